@@ -1,0 +1,8 @@
+#include "canon/v111_hp.hpp"
+
+namespace morvane {
+
+void InitV111hp() {}
+void DoneV111hp() {}
+
+}  // namespace morvane

@@ -1,0 +1,4 @@
+#include "field/tables.hpp"
+
+namespace morvane {
+}  // namespace morvane

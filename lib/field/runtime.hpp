@@ -1,0 +1,124 @@
+// The run-time error report, the index and overflow guard, and line input from the console.
+// Every unhandled failure of every program ends in one report: two lines on standard
+// error and exit status 1. Library code raises it by throwing RunTimeFailure; the
+// program block (RunProgram) catches it, prints the report and returns status 1.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#ifndef MORVANE_INDEX_CHECK
+#define MORVANE_INDEX_CHECK 0
+#endif
+
+namespace morvane {
+
+using Integer = std::int32_t;  // the 32-bit signed integer of every record and file
+using Byte = std::uint8_t;
+
+// Error numbers of the report.
+enum RunTimeCode : int {
+  kFileNotFound = 2,
+  kFileAccessDenied = 5,
+  kReadBeyondEnd = 100,
+  kDiskWriteError = 101,
+  kInvalidNumericFormat = 106,
+  kRangeCheckError = 201,
+  kHeapOverflow = 203,
+  kArithmeticOverflow = 215,
+  kEndOfInput = 100,
+  kInputRefused = 217,
+};
+
+class RunTimeFailure : public std::exception {
+ public:
+  RunTimeFailure(int code, std::string name, std::string where);
+  const char* what() const noexcept override { return name_.c_str(); }
+  int code() const { return code_; }
+  const std::string& name() const { return name_; }
+  const std::string& where() const { return where_; }
+  // The two lines of the report, each ending with a line end.
+  std::string Report() const;
+
+ private:
+  int code_;
+  std::string name_;
+  std::string where_;
+};
+
+// Raise the run-time error report: code and name on the first line, the place on the second.
+[[noreturn]] void RunTimeError(int code, std::string name, std::string where);
+
+// The program block: runs body, turns a RunTimeFailure (or an allocation failure) into the
+// report on standard error and returns the exit status (0 after a normal return).
+int RunProgram(void (*body)());
+
+// A program-decided stop: ends the process with the given status after flushing output.
+[[noreturn]] void StopProcess(int status);
+
+// Guard of the length builds: array index outside its declared bounds.
+[[noreturn]] void IndexOutOfRange(long long index, long long low, long long high);
+
+// Signed 32-bit arithmetic that never wraps: an overflow raises the report.
+[[noreturn]] void IntegerOverflow();
+inline Integer CheckedAdd(Integer a, Integer b) {
+  Integer r;
+  if (__builtin_add_overflow(a, b, &r)) IntegerOverflow();
+  return r;
+}
+inline Integer CheckedSub(Integer a, Integer b) {
+  Integer r;
+  if (__builtin_sub_overflow(a, b, &r)) IntegerOverflow();
+  return r;
+}
+inline Integer CheckedMul(Integer a, Integer b) {
+  Integer r;
+  if (__builtin_mul_overflow(a, b, &r)) IntegerOverflow();
+  return r;
+}
+// Narrowing to Integer; refuses values that do not fit.
+inline Integer CheckedNarrow(long long v) {
+  if (v < INT32_MIN || v > INT32_MAX) IntegerOverflow();
+  return static_cast<Integer>(v);
+}
+
+// Array with a declared index range low..high. With Check (on in the length builds and in
+// builds that define MORVANE_INDEX_CHECK) every index is tested and an index outside the
+// range raises the report; without it the access is a plain offset. No initialiser: large
+// global arrays stay in zeroed static storage.
+template <class T, long long Low, long long High, bool Check = (MORVANE_INDEX_CHECK != 0)>
+struct Array {
+  static_assert(High >= Low);
+  static constexpr long long low = Low;
+  static constexpr long long high = High;
+  static constexpr long long size = High - Low + 1;
+  T v[size];
+
+  T& operator[](long long i) {
+    if constexpr (Check) {
+      if (i < Low || i > High) IndexOutOfRange(i, Low, High);
+    }
+    return v[i - Low];
+  }
+  const T& operator[](long long i) const {
+    if constexpr (Check) {
+      if (i < Low || i > High) IndexOutOfRange(i, Low, High);
+    }
+    return v[i - Low];
+  }
+  // Pointer to the element with index i, without a check (for bulk copies of a range).
+  T* at_unchecked(long long i) { return v + (i - Low); }
+  const T* at_unchecked(long long i) const { return v + (i - Low); }
+  T* data() { return v; }
+  const T* data() const { return v; }
+};
+
+// Console line input. Every prompt reads its answer as one line of standard input; at the
+// end of standard input the program ends with the report (status 1) instead of asking again.
+// A carriage return before the line end is dropped.
+std::string ReadInputLine(const char* where);
+// Reads one line and drops it.
+void WaitForEnter();
+
+}  // namespace morvane

@@ -1,0 +1,13 @@
+// The length-extension program: run settings, menu and run driver.
+#pragma once
+
+#include "field/tables.hpp"
+
+namespace morvane {
+
+void InitExtl();
+void DoneExtl();
+// Main procedure of the program: menu, run, menu, until the user leaves.
+void LengthExtensionMain();
+
+}  // namespace morvane

@@ -1,0 +1,57 @@
+// Shared helpers of the tests: temporary directories, running a deliverable with typed
+// input, reading files, and the fixture of textbook codes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace morvane::test {
+
+// A fresh directory, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ProcessResult {
+  int status = -1;  // exit status; 128 + signal when killed; 124 after the timeout
+  std::string out;
+  std::string err;
+};
+
+// Runs a deliverable (by name, from the build's bin directory) in dir with the given
+// standard input, killing it after timeout_seconds.
+ProcessResult RunDeliverable(const std::string& name, const std::filesystem::path& dir,
+                             const std::string& input, int timeout_seconds = 60);
+
+// Copies the bit-count table of the build into dir.
+void CopyBitCountTable(const std::filesystem::path& dir);
+
+std::string ReadFile(const std::filesystem::path& p);
+void WriteFile(const std::filesystem::path& p, const std::string& text);
+
+// A textbook code of the fixture file: its record text and the values of its '#' line.
+struct TextbookCode {
+  std::string name;             // the comment of the record header
+  int k = 0, n = 0, q = 0;
+  std::vector<std::string> rows;  // one string of digits per row
+  std::string record;           // the record as it stands in the file
+  std::vector<std::pair<int, std::int64_t>> weights;  // (w, A_w) for A_w > 0
+  int d = 0;
+  int covering_radius = 0;
+  std::string group_order;      // decimal
+};
+std::vector<TextbookCode> TextbookCodes();
+const TextbookCode& TextbookCodeNamed(const std::string& name);
+
+}  // namespace morvane::test
