@@ -1,2 +1,3 @@
 list(APPEND MORVANE_LIB_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/v111_hp.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/v111_hp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/canonical_form.cpp)
