@@ -1,4 +1,5 @@
 list(APPEND MORVANE_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/v111_hp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/canonical_form.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fold_readers.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/fold_readers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/store.cpp)
