@@ -11,3 +11,4 @@ void InitMinTup();
 void DoneMinTup();
 
 }  // namespace morvane
+#include "weights/bitsliced_weights.hpp"
