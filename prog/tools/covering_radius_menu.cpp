@@ -1,0 +1,36 @@
+#include "tools/covering_radius_menu.hpp"
+
+#include "tools/main_d.hpp"
+
+namespace morvane {
+
+namespace {
+
+void DrawCoveringRadiusMenu() {
+  WriteSubMenuHead("                Morvane Tools - covering radius");
+  WriteConsole("     1. Find the covering radius of the linear codes \n"
+               "     2. Find the linear codes with covering radius <= r\n" +
+               FileNameEntry("     3. Change the infilename : \"", in_file_name) +
+               FileNameEntry("     4. Change the outfilename : \"", out_file_name) +
+               FileNameEntry("     5. Show infile \"", in_file_name) +
+               FileNameEntry("     6. Show outfile\"", out_file_name) +
+               "     7. Main menu\n");
+  WriteMenuPrompt();
+}
+
+// Choices 8 to 10 have no entry: the frame saves and reloads the configuration only.
+void ActCoveringRadiusMenu(Integer choice) {
+  switch (choice) {
+    case 1: break;  // timed action with CoveringRadius in mode 1, then wait for Enter
+    case 2: break;  // timed action with CoveringRadius in mode 3, then wait for Enter
+    default: break;
+  }
+}
+
+}  // namespace
+
+void CoveringRadiusMenu() {
+  RunMenu(MenuFrame{7, 3, 4, 5, 6, 10, DrawCoveringRadiusMenu, ActCoveringRadiusMenu});
+}
+
+}  // namespace morvane

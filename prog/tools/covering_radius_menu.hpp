@@ -1,0 +1,8 @@
+// The covering-radius menu.
+#pragma once
+
+namespace morvane {
+
+void CoveringRadiusMenu();
+
+}  // namespace morvane

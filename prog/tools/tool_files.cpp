@@ -1,0 +1,224 @@
+#include "tools/tool_files.hpp"
+
+#include <cerrno>
+#include <filesystem>
+#include <iostream>
+
+namespace morvane {
+
+double start_time = 0, stop_time = 0, elapsed_time = 0;
+std::string time_text;
+st_string_type structure_tally;
+
+namespace {
+
+[[noreturn]] void RaiseOpenError(const std::string& name) {
+  if (errno == ENOENT || errno == ENOTDIR) RunTimeError(kFileNotFound, "File not found", name);
+  RunTimeError(kFileAccessDenied, "File access denied", name);
+}
+
+// One line of a C file without its line end (and without a carriage return before it);
+// empty at the end of the file.
+std::string ReadConfigLine(std::FILE* f) {
+  std::string line;
+  for (int c = std::getc(f); c != EOF && c != '\n'; c = std::getc(f)) line.push_back(static_cast<char>(c));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// Reads the two names of a configuration file and the character of its third line.
+void ReadConfigFile(const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) RaiseOpenError(name);
+  in_file_name = CutFileName(ReadConfigLine(f));
+  out_file_name = CutFileName(ReadConfigLine(f));
+  (void)std::getc(f);  // the marker line: read and ignored
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) RunTimeError(kReadBeyondEnd, "Read error", name);
+  code_marker = '?';
+}
+
+void WriteOkLine(std::FILE* f) {
+  if (std::fputs("ok\n", f) == EOF) RunTimeError(kDiskWriteError, "Disk write error", out_file_name);
+}
+
+// The answer to "Do you want to delete it (y/n)" for an existing output file: 'y' to empty it,
+// 'n' to append; asked until one of the two; 0 when the file does not exist.
+char AskOutputMode() {
+  for (;;) {
+    if (!CanOpenForReading(out_file_name)) return 0;
+    WriteConsole("\nFILE with this name already exists\nDo you want to delete it (y/n)");
+    const char answer = ReadCharLine();
+    if (answer == 'y' || answer == 'Y') return 'y';
+    if (answer == 'n' || answer == 'N') return 'n';
+  }
+}
+
+void RefuseInputAsOutput() { WriteConsole("\nERROR:THE OUTPUT FILE IS THE INPUT FILE\n"); }
+
+}  // namespace
+
+std::string CutFileName(std::string_view name) { return std::string(name.substr(0, kFileNameLength)); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
+}
+
+void LoadConfig(char suffix) {
+  if (CanOpenForReading(conf1_name)) {
+    ReadConfigFile(conf1_name);
+    return;
+  }
+  if (!CanOpenForReading(conf0_name)) {
+    WriteConsole("\nERROR:CONF0.TTT FILE NOT FOUND\n");
+    WaitForEnter();
+    StopProcess(1);
+  }
+  if (std::FILE* probe = std::fopen(conf0_name.c_str(), "rb")) {
+    std::fclose(probe);
+  } else {
+    WriteConsole("error\n");
+    StopProcess(1);
+  }
+  ReadConfigFile(conf0_name);
+  out_file_name = CutFileName(in_file_name + "_" + suffix);
+}
+
+void SaveConfig() {
+  code_marker = '?';
+  std::FILE* f = std::fopen(conf1_name.c_str(), "wb");
+  if (f == nullptr) RaiseOpenError(conf1_name);
+  const std::string text = in_file_name + "\n" + out_file_name + "\n" + code_marker + "\n";
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !written) RunTimeError(kDiskWriteError, "Disk write error", conf1_name);
+}
+
+void ChangeInFileName() {
+  for (;;) {
+    WriteConsole("\n\nEnter input file name  :");
+    in_file_name = CutFileName(ReadInputLine("input file name"));
+    if (CanOpenForReading(in_file_name)) break;
+    WriteConsole("\nERROR:FILE NOT FOUND\n");
+  }
+  out_file_name = CutFileName(in_file_name + "_m");
+  // A name of 30 characters leaves no room for the "_m": the derived name would be the input.
+  if (SameFile(out_file_name, in_file_name)) {
+    RefuseInputAsOutput();
+    ChangeOutFileName();
+  }
+}
+
+void ChangeOutFileName() {
+  for (;;) {
+    WriteConsole("\n\nEnter output file name  :");
+    out_file_name = CutFileName(ReadInputLine("output file name"));
+    if (SameFile(out_file_name, in_file_name)) {
+      RefuseInputAsOutput();
+      continue;
+    }
+    if (!CanOpenForReading(out_file_name)) return;
+    WriteConsole("\nFILE with this name already exists\nDo you want to continue (y/n)");
+    const char answer = ReadCharLine();
+    if (answer == 'y' || answer == 'Y') return;
+  }
+}
+
+void EnsureDistinctOutFileName() {
+  if (!SameFile(out_file_name, in_file_name)) return;
+  RefuseInputAsOutput();
+  ChangeOutFileName();
+  SaveConfig();
+}
+
+bool OpenInFile(std::FILE*& f) {
+  CloseToolFile(f);
+  if (CanOpenForReading(in_file_name)) f = std::fopen(in_file_name.c_str(), "rb");
+  if (f != nullptr) return true;
+  WriteConsole("ERROR\n");
+  WaitForEnter();
+  return false;
+}
+
+bool OpenInFile(std::ifstream& f) {
+  CloseToolFile(f);
+  f.clear();
+  if (CanOpenForReading(in_file_name)) f.open(in_file_name, std::ios::binary);
+  if (f.is_open()) return true;
+  f.clear();
+  WriteConsole("ERROR\n");
+  WaitForEnter();
+  return false;
+}
+
+void OpenOutFile(std::FILE*& f) {
+  CloseToolFile(f);
+  const char mode = AskOutputMode();
+  errno = 0;
+  f = std::fopen(out_file_name.c_str(), mode == 'n' ? "ab" : "wb");
+  if (f == nullptr) RaiseOpenError(out_file_name);
+  WriteOkLine(f);
+}
+
+void OpenOutFile(std::ofstream& f) {
+  CloseToolFile(f);
+  f.clear();
+  const char mode = AskOutputMode();
+  errno = 0;
+  f.open(out_file_name, std::ios::binary | (mode == 'n' ? std::ios::app : std::ios::trunc));
+  if (!f.is_open()) RaiseOpenError(out_file_name);
+  f << "ok\n";
+  if (!f) RunTimeError(kDiskWriteError, "Disk write error", out_file_name);
+}
+
+void CloseToolFile(std::FILE*& f) {
+  if (f == nullptr) return;
+  std::FILE* g = f;
+  f = nullptr;
+  if (std::fclose(g) != 0) RunTimeError(kDiskWriteError, "Disk write error", "closing a tool file");
+}
+
+void CloseToolFile(std::ifstream& f) {
+  if (f.is_open()) f.close();
+  f.clear();
+}
+
+void CloseToolFile(std::ofstream& f) {
+  if (!f.is_open()) return;
+  f.close();
+  if (!f) RunTimeError(kDiskWriteError, "Disk write error", out_file_name);
+}
+
+bool NextRecord(std::FILE* in) {
+  if (in == nullptr) return false;
+  const int marker = static_cast<unsigned char>(code_marker);
+  for (int c = std::getc(in); c != EOF; c = std::getc(in))
+    if (c == marker) return true;
+  if (std::ferror(in)) RunTimeError(kReadBeyondEnd, "Read error", in_file_name);
+  return false;
+}
+
+bool NextRecord(std::istream& in) {
+  if (!in) return false;
+  const std::istream::int_type marker = std::istream::traits_type::to_int_type(code_marker);
+  for (auto c = in.get(); c != std::istream::traits_type::eof(); c = in.get())
+    if (c == marker) return true;
+  if (in.bad()) RunTimeError(kReadBeyondEnd, "Read error", in_file_name);
+  return false;
+}
+
+void WriteAdditionalInfo(const std::string& name) {
+  TallyRecordResultLines(name, structure_tally);
+  WriteTallyBlocks(name, structure_tally, "DIFFERENT STRUCTURES :", SummaryFileName());
+}
+
+void ReportElapsedTime() {
+  stop_time = CurrentTime();
+  elapsed_time = stop_time - start_time;
+  time_text = TimeToText(elapsed_time);
+  WriteConsole("\nComputational time is " + time_text + "\n");
+}
+
+}  // namespace morvane

@@ -1,0 +1,37 @@
+#include "tools/utilities_menu.hpp"
+
+#include "tools/main_d.hpp"
+
+namespace morvane {
+
+namespace {
+
+void DrawUtilitiesMenu() {
+  WriteSubMenuHead("                Morvane Tools -Utilities");
+  WriteConsole("     1. Find the Basis\n"
+               "     2. Systematic form\n"
+               "     3. Dual code\n"
+               "     4. Random code\n" +
+               FileNameEntry("     5. Change the infilename : \"", in_file_name) +
+               FileNameEntry("     6. Change the outfilename : \"", out_file_name) +
+               FileNameEntry("     7. Show infile \"", in_file_name) +
+               FileNameEntry("     8. Show outfile\"", out_file_name) +
+               "     9. Main menu\n");
+  WriteMenuPrompt();
+}
+
+void ActUtilitiesMenu(Integer choice) {
+  switch (choice) {
+    case 1: break;  // untimed action with FindBasis
+    case 2: break;  // untimed action with ToSystematicForm
+    case 3: break;  // untimed action with DualCode
+    case 4: break;  // untimed action with RandomCodes (reads nothing from the input)
+    default: break;
+  }
+}
+
+}  // namespace
+
+void UtilitiesMenu() { RunMenu(MenuFrame{9, 5, 6, 7, 8, 9, DrawUtilitiesMenu, ActUtilitiesMenu}); }
+
+}  // namespace morvane
