@@ -1,0 +1,62 @@
+// Test helpers of the program tests: the console redirected to strings, and a working
+// directory changed for the life of a scope.
+#pragma once
+
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace morvane::test {
+
+// Standard input reads from the given text and standard output goes to a string while the
+// object lives.
+class ConsoleCapture {
+ public:
+  explicit ConsoleCapture(const std::string& input) : in_(input) {
+    old_in_ = std::cin.rdbuf(in_.rdbuf());
+    old_out_ = std::cout.rdbuf(out_.rdbuf());
+    std::cin.clear();
+  }
+  ~ConsoleCapture() {
+    std::cin.rdbuf(old_in_);
+    std::cout.rdbuf(old_out_);
+    std::cin.clear();
+    std::cout.clear();
+  }
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+  std::string Output() const { return out_.str(); }
+  // The input not read yet.
+  std::string Rest() { return std::string(std::istreambuf_iterator<char>(in_.rdbuf()), {}); }
+
+ private:
+  std::istringstream in_;
+  std::ostringstream out_;
+  std::streambuf* old_in_;
+  std::streambuf* old_out_;
+};
+
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~ScopedWorkingDirectory() { std::filesystem::current_path(old_); }
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+// Number of non-overlapping occurrences of what in text.
+inline int CountOccurrences(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++count;
+  return count;
+}
+
+}  // namespace morvane::test
