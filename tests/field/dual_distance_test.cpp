@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <new>
 #include <random>
 #include <set>
@@ -78,8 +79,12 @@ class DualDistanceTest : public ::testing::Test {
     std::cin.rdbuf(old_in_);
     std::cout.rdbuf(old_out_);
     std::cin.clear();
+    std::cout.clear();
     EXPECT_EQ(out_.str(), "");
   }
+  // Replaces the empty standard input.
+  void SetInput(const std::string& text) { in_.str(text); }
+  std::string RestOfInput() { return std::string(std::istreambuf_iterator<char>(in_.rdbuf()), {}); }
   static void UseField(Integer q) {
     SetFieldTables(q);
     field_q = q;
@@ -427,6 +432,23 @@ TEST_F(DualDistanceTest, NoHeapAllocationPerCall) {
   EXPECT_FALSE(h4);
   EXPECT_FALSE(r2);
   EXPECT_EQ(allocation_count, 0);
+}
+
+// A long-integer message on a failed console: the extension programs end with the report,
+// the tools program does not check the write and still waits for its line.
+TEST_F(DualDistanceTest, LongIntegerMessageOnAFailedConsole) {
+  SetInput("first\nsecond\n");
+  std::cout.setstate(std::ios::badbit);
+  long_num q = {}, r = {};
+  long_num zero = {};
+  if constexpr (lib.program == constants::Program::tools) {
+    DivModNum(q, zero, q, r);
+    EXPECT_EQ(RestOfInput(), "second\n");
+  } else {
+    EXPECT_THROW(DivModNum(q, zero, q, r), RunTimeFailure);
+    EXPECT_EQ(RestOfInput(), "first\nsecond\n");
+  }
+  std::cout.clear();
 }
 
 TEST_F(DualDistanceTest, ArgumentsOutsideTheTablesAreRefused) {
