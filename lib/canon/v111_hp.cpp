@@ -2,7 +2,7 @@
 
 namespace morvane {
 
-void InitV111hp() {}
+void InitV111hp() { SetDefaultSearchSettings(); }
 void DoneV111hp() {}
 
 }  // namespace morvane

@@ -1,0 +1,79 @@
+#include "canon/canonical_matrix.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace morvane {
+
+namespace {
+
+MatrixRow work_row;                      // one row while its columns are moved
+Array<Integer, 1, lib_rows> row_order;   // rows of canonical_buffer in sorted order
+
+// Row a before row b when a is greater, words compared as unsigned numbers.
+bool RowGreater(const PackedRow& a, const PackedRow& b, Integer words) {
+  for (Integer w = 1; w <= words; ++w)
+    if (a[w] != b[w]) return a[w] > b[w];
+  return false;
+}
+
+}  // namespace
+
+void BuildCanonicalMatrix() {
+  genmatl& M = incidence_matrix;
+  const Integer n = M.width;
+  const Integer m = M.count;
+  if (n < 1 || n > lib_nmax || m < 0 || m > lib_rows)
+    RunTimeError(kInputRefused, "Incidence structure beyond the canonical form", "BuildCanonicalMatrix");
+  for (Integer j = 1; j <= n; ++j)
+    if (M.canon_pos[j] < 1 || M.canon_pos[j] > n)
+      RunTimeError(kRangeCheckError, "Range check error", "BuildCanonicalMatrix: canonical position");
+
+  for (Integer r = 1; r <= m; ++r) {
+    MatrixRow& row = M.rows[r];
+    for (Integer j = 1; j <= n; ++j) work_row[M.canon_pos[j]] = row[j];
+    std::memcpy(row.at_unchecked(1), work_row.at_unchecked(1), n);
+  }
+
+  canonical_form_rec& F = canonical_form;
+  const Integer words = n / 32 + 1;
+  F.m = m;
+  F.words = words;
+  F.n = n;
+  F.flag = 1;
+  F.order = static_cast<Integer>(M.group_order % 65535);
+  for (Integer j = 1; j <= n; ++j) F.colour[M.canon_pos[j]] = incidence_colour[j];
+  for (Integer j = 1; j <= n; ++j) F.reserved[j] = 0;
+
+  canonical_form_rec& B = canonical_buffer;
+  B.m = m;
+  B.words = words;
+  for (Integer r = 1; r <= m; ++r) {
+    PackedRow& packed = B.rows[r];
+    for (Integer w = 1; w <= packed_row_words; ++w) packed[w] = 0;
+    const MatrixRow& row = M.rows[r];
+    for (Integer j = 1; j <= n; ++j)
+      if (row[j] != 0) packed[(j - 1) / 32 + 1] |= std::uint32_t{1} << ((j - 1) % 32);
+    row_order[r] = r;
+  }
+  // Descending order; equal rows are equal words, so the result is the stable one.
+  std::sort(row_order.at_unchecked(1), row_order.at_unchecked(1) + m,
+            [&](Integer a, Integer b) { return RowGreater(B.rows[a], B.rows[b], words); });
+  for (Integer r = 1; r <= m; ++r) F.rows[r] = B.rows[row_order[r]];
+}
+
+Integer StoreHash(Integer leaf_invariant, const canonical_form_rec& form, Integer buckets) {
+  long long s = leaf_invariant % buckets;
+  for (Integer k = 1; k <= form.m; ++k) {
+    const long long w = form.rows[k][1];
+    if (w > 11838)
+      s = (s + k * (w - 11383)) % buckets;
+    else
+      s = (s + (k + 3) * (w + 11535)) % buckets;
+  }
+  if (s < 0) s += buckets;  // a negative leaf invariant must not give a negative bucket
+  if (s == 0) s = 1;
+  return static_cast<Integer>(s);
+}
+
+}  // namespace morvane

@@ -1,0 +1,575 @@
+#include "canon/refine.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+#include "canon/canonical_form.hpp"
+
+namespace morvane {
+
+Array<partition_rec, 1, max_search_level> level_partition;
+value_tally_rec colour_tally;
+
+namespace {
+
+// Work storage of the splits, sized once from the build's constants.
+value_tally_rec split_tally;                 // distinct counts of one split
+partition_rec split_pieces;                  // pieces of the cell being split
+partition_rec split_snapshot;                // the splitting cell (cell 1)
+Array<Integer, 1, lib_points> point_count;   // count of every point number of the cell split
+Array<Integer, 0, lib_points> count_slot;    // count value -> index in split_tally, 0 = none
+Array<Integer, 1, lib_points> slot_rank;     // index in split_tally -> piece number
+Array<Integer, 1, lib_points> piece_fill;    // next free position of every piece
+Array<Integer, 1, lib_points> queued_entry;  // position -> last queue entry starting there
+Array<Integer, 1, lib_points> colour_fill;   // next free position of every initial cell
+Array<Byte, 1, lib_points> cell_seen;        // ChooseTargetCell: cells met by some point
+
+// Tuple signatures: sig of the k-th point (0-based) of the cell split, component i (1-based),
+// at signature_table[k * t + i - 1], t = size of the splitting cell; t * size <= n * m.
+std::uint16_t signature_table[static_cast<std::size_t>(lib_nmax) * lib_rows];
+// Partial sums of the splitting cell's points (0-based) for tuple lengths 1..5.
+std::uint16_t partial_sum[5][lib_points];
+// Grouping of equal signatures: group of a point, first point and size of a group, the groups
+// in ascending order of their signatures, and the piece number of a group.
+Array<Integer, 1, lib_points> group_of_point;
+Array<Integer, 1, lib_points> group_first;
+Array<Integer, 1, lib_points> group_size;
+Array<Integer, 1, lib_points> groups_sorted;
+Array<Integer, 1, lib_points> group_piece;
+
+// The invariant hash is taken modulo 2^32: it is a hash and indexes nothing.
+inline Integer HashAdd(Integer a, long long b) {
+  return static_cast<Integer>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+void RefuseColouring(const char* what) {
+  RunTimeError(kInputRefused, what, "PartitionFromColouring");
+}
+
+// Shift cells from..cell_count of P by delta places (delta > 0: up).
+void ShiftCells(partition_rec& P, Integer from, Integer delta) {
+  const Integer count = P.cell_count - from + 1;
+  if (count <= 0) return;
+  if (P.cell_count + delta > lib_points) RunTimeError(kRangeCheckError, "Range check error", "ShiftCells");
+  std::memmove(P.cell_start.at_unchecked(from + delta), P.cell_start.at_unchecked(from),
+               sizeof(Integer) * count);
+  std::memmove(P.cell_size.at_unchecked(from + delta), P.cell_size.at_unchecked(from),
+               sizeof(Integer) * count);
+  std::memmove(P.cell_kind.at_unchecked(from + delta), P.cell_kind.at_unchecked(from),
+               sizeof(Byte) * count);
+}
+
+// The entry of point p of a cell of kind `kind` against point s of the other kind.
+inline Byte Entry(const genmatl& matrix, Byte kind, Integer p, Integer s) {
+  return kind == 0 ? matrix.rows[s][p] : matrix.rows[p][s];
+}
+
+// Pieces 1..K of cell c from the piece number of every point (piece_of(pos)) and the sizes.
+template <class PieceOf>
+void FillPieces(partition_rec& pieces, const partition_rec& P, Integer c, Integer K,
+                const Array<Integer, 1, lib_points>& sizes, PieceOf piece_of) {
+  const Integer start = P.cell_start[c];
+  const Integer size = P.cell_size[c];
+  Integer next = start;
+  for (Integer i = 1; i <= K; ++i) {
+    pieces.cell_start[i] = next;
+    pieces.cell_size[i] = sizes[i];
+    pieces.cell_kind[i] = P.cell_kind[c];
+    piece_fill[i] = next;
+    next += sizes[i];
+  }
+  pieces.cell_count = K;
+  for (Integer pos = start; pos < start + size; ++pos) {
+    const Integer i = piece_of(pos);
+    pieces.cell_points[piece_fill[i]++] = P.cell_points[pos];
+  }
+}
+
+}  // namespace
+
+void CopyPartition(partition_rec& dst, const partition_rec& src) {
+  const Integer points = incidence_matrix.width + incidence_matrix.count;
+  const Integer cells = src.cell_count;
+  if (cells < 0 || cells > lib_points || points < 0 || points > lib_points)
+    RunTimeError(kRangeCheckError, "Range check error", "CopyPartition");
+  dst.cell_count = cells;
+  std::memcpy(dst.cell_start.at_unchecked(1), src.cell_start.at_unchecked(1), sizeof(Integer) * cells);
+  std::memcpy(dst.cell_size.at_unchecked(1), src.cell_size.at_unchecked(1), sizeof(Integer) * cells);
+  std::memcpy(dst.cell_kind.at_unchecked(1), src.cell_kind.at_unchecked(1), sizeof(Byte) * cells);
+  const Integer* from = src.cell_points.at_unchecked(1);
+  Integer* to = dst.cell_points.at_unchecked(1);
+  for (Integer pos = 0; pos < points; ++pos) {
+    const Integer p = from[pos];
+    if (p < 1 || p > points) {
+      std::cout << "ERRORl" << std::endl;
+      WaitForEnter();
+    }
+    to[pos] = p;
+  }
+  dst.target_cell = src.target_cell;
+  dst.invariant_hash = src.invariant_hash;
+  dst.target_first_column = src.target_first_column;
+}
+
+void PartitionFromColouring(partition_rec& P, const Array<Integer, 0, lib_points>& colour) {
+  const Integer n = incidence_matrix.width;
+  const Integer m = incidence_matrix.count;
+  const Integer points = n + m;
+  if (n < 0 || m < 0 || points > lib_points) RefuseColouring("Structure beyond the point table");
+  Integer C = 0;
+  for (Integer p = 1; p <= points; ++p) {
+    const Integer c = colour[p];
+    if (c < 1 || c > points) RefuseColouring("Point colour outside 1..n+m");
+    if (c > C) {
+      for (Integer i = C + 1; i <= c; ++i) P.cell_size[i] = 0;
+      C = c;
+    }
+    const Byte kind = p <= n ? 0 : 1;
+    if (P.cell_size[c] > 0 && P.cell_kind[c] != kind) RefuseColouring("Colour shared by a column and a row");
+    P.cell_kind[c] = kind;
+    ++P.cell_size[c];
+  }
+  P.cell_count = C;
+  for (Integer i = 1; i <= C; ++i) {
+    if (P.cell_size[i] == 0) RefuseColouring("Point colours with a gap");
+    if (i > 1 && P.cell_kind[i] < P.cell_kind[i - 1]) RefuseColouring("Row colour below a column colour");
+    P.cell_start[i] = i == 1 ? 1 : P.cell_start[i - 1] + P.cell_size[i - 1];
+    colour_fill[i] = P.cell_start[i];
+  }
+  for (Integer p = 1; p <= points; ++p) {
+    const Integer c = colour[p];
+    P.cell_points[colour_fill[c]++] = p <= n ? p : p - n;
+  }
+  P.target_cell = 0;
+  P.invariant_hash = 0;
+  P.target_first_column = -1;
+}
+
+void SortColourValues(value_tally_rec& R) {
+  const Integer K = R.value_count;
+  for (Integer i = 1; i <= K; ++i) R.order[i] = i;
+  for (Integer i = 2; i <= K; ++i) {
+    const Integer x = R.order[i];
+    const Integer v = R.value[x];
+    Integer j = i - 1;
+    while (j >= 1 && R.value[R.order[j]] > v) {
+      R.order[j + 1] = R.order[j];
+      --j;
+    }
+    R.order[j + 1] = x;
+  }
+  for (Integer i = 1; i <= K; ++i) {
+    R.sorted_value[i] = R.value[R.order[i]];
+    R.sorted_multiplicity[i] = R.multiplicity[R.order[i]];
+  }
+}
+
+void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partition_rec& T,
+                   Integer& h, Integer& piece_count, Integer& largest, const genmatl& matrix,
+                   Integer c) {
+  const Byte kind = P.cell_kind[c];
+  const Byte t_kind = T.cell_kind[1];
+  if (kind == t_kind) {
+    piece_count = 1;
+    return;
+  }
+  const Integer start = P.cell_start[c];
+  const Integer size = P.cell_size[c];
+  const Integer t_start = T.cell_start[1];
+  const Integer t_size = T.cell_size[1];
+
+  // count[p] := ones of point p against the points of T.
+  if (kind == 0) {
+    for (Integer pos = start; pos < start + size; ++pos) point_count[P.cell_points[pos]] = 0;
+    for (Integer tpos = t_start; tpos < t_start + t_size; ++tpos) {
+      const MatrixRow& row = matrix.rows[T.cell_points[tpos]];
+      for (Integer pos = start; pos < start + size; ++pos) {
+        const Integer p = P.cell_points[pos];
+        if (row[p] == 1) ++point_count[p];
+      }
+    }
+  } else {
+    for (Integer pos = start; pos < start + size; ++pos) {
+      const Integer p = P.cell_points[pos];
+      const MatrixRow& row = matrix.rows[p];
+      Integer count = 0;
+      for (Integer tpos = t_start; tpos < t_start + t_size; ++tpos)
+        if (row[T.cell_points[tpos]] == 1) ++count;
+      point_count[p] = count;
+    }
+  }
+
+  // Distinct counts in order of first appearance, then ascending.
+  value_tally_rec& R = split_tally;
+  Integer K = 0;
+  for (Integer pos = start; pos < start + size; ++pos) {
+    const Integer v = point_count[P.cell_points[pos]];
+    Integer& slot = count_slot[v];
+    if (slot == 0) {
+      slot = ++K;
+      R.value[K] = v;
+      R.multiplicity[K] = 1;
+    } else {
+      ++R.multiplicity[slot];
+    }
+  }
+  R.value_count = K;
+  SortColourValues(R);
+
+  const Integer e = t_kind == 1 ? 1 : 3;
+  h = HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e) % 1000000;
+  for (Integer i = 1; i <= K; ++i)
+    h = HashAdd(h, static_cast<long long>(c) + i + R.sorted_value[i] + R.sorted_multiplicity[i]);
+
+  largest = 1;
+  for (Integer i = 2; i <= K; ++i)
+    if (R.sorted_multiplicity[i] > R.sorted_multiplicity[largest]) largest = i;
+  for (Integer i = 1; i <= K; ++i) slot_rank[R.order[i]] = i;
+  if (K > 1)
+    FillPieces(pieces, P, c, K, R.sorted_multiplicity,
+               [&](Integer pos) { return slot_rank[count_slot[point_count[P.cell_points[pos]]]]; });
+  for (Integer i = 1; i <= K; ++i) count_slot[R.value[i]] = 0;
+  piece_count = K;
+}
+
+void SplitByInvariant(partition_rec& pieces, const partition_rec& P, const partition_rec& T,
+                      Byte a, Integer& /*h*/, Integer& piece_count, Integer& largest,
+                      const genmatl& matrix, Integer c) {
+  const Byte kind = P.cell_kind[c];
+  const Integer size = P.cell_size[c];
+  if (kind == T.cell_kind[1] || size == 1) {
+    piece_count = 1;
+    return;
+  }
+  const Integer start = P.cell_start[c];
+  const Integer t_start = T.cell_start[1];
+  const Integer t = T.cell_size[1];
+  Integer depth = std::min<Integer>({static_cast<Integer>(a), size - 1, t, 5});
+  if (static_cast<long long>(size) * t > static_cast<long long>(lib_nmax) * lib_rows)
+    RunTimeError(kRangeCheckError, "Range check error", "SplitByInvariant");
+
+  std::fill_n(signature_table, static_cast<std::size_t>(size) * t, std::uint16_t{0});
+  const Integer* t_points = T.cell_points.at_unchecked(t_start);
+  Integer tuple[6];  // positions (0-based in cell c) of the tuple's points
+  Integer n_v[6];
+  // Depth-first over the increasing tuples of 1..depth positions: (0), (0,1), (0,1,2), ...
+  Integer d = 1;
+  tuple[1] = 0;
+  while (d >= 1) {
+    if (tuple[d] >= size) {  // this level exhausted: back to the level before
+      --d;
+      if (d >= 1) ++tuple[d];
+      continue;
+    }
+    const Integer e = P.cell_points[start + tuple[d]];
+    std::uint16_t* sums = partial_sum[d - 1];
+    const std::uint16_t* before = d > 1 ? partial_sum[d - 2] : nullptr;
+    for (Integer v = 1; v <= depth; ++v) n_v[v] = 0;
+    for (Integer s = 0; s < t; ++s) {
+      const std::uint16_t sum =
+          static_cast<std::uint16_t>((before ? before[s] : 0) + Entry(matrix, kind, e, t_points[s]));
+      sums[s] = sum;
+      // Sums of 0 and above the complexity are not counted.
+      if (sum >= 1 && sum <= depth) ++n_v[sum];
+    }
+    for (Integer v = 1; v <= depth; ++v) {
+      if (n_v[v] == 0) continue;
+      const Integer w = kind == 0 ? v * v : v;
+      for (Integer i = 1; i <= d; ++i) {
+        std::uint16_t& x = signature_table[static_cast<std::size_t>(tuple[i]) * t + (n_v[v] - 1)];
+        x = static_cast<std::uint16_t>((x + w) % 65000);
+      }
+    }
+    if (d < depth && tuple[d] + 1 < size) {
+      tuple[d + 1] = tuple[d] + 1;
+      ++d;
+    } else {
+      ++tuple[d];
+    }
+  }
+
+  // Group equal signatures; groups_sorted keeps the groups in ascending signature order.
+  auto compare = [&](Integer k1, Integer k2) {
+    const std::uint16_t* x = signature_table + static_cast<std::size_t>(k1) * t;
+    const std::uint16_t* y = signature_table + static_cast<std::size_t>(k2) * t;
+    for (Integer i = 0; i < t; ++i)
+      if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+    return 0;
+  };
+  Integer G = 0;
+  for (Integer k = 0; k < size; ++k) {
+    Integer lo = 1, hi = G;  // binary search among groups_sorted[1..G]
+    Integer found = 0;
+    while (lo <= hi) {
+      const Integer mid = (lo + hi) / 2;
+      const Integer r = compare(k, group_first[groups_sorted[mid]]);
+      if (r == 0) {
+        found = groups_sorted[mid];
+        break;
+      }
+      if (r < 0) hi = mid - 1; else lo = mid + 1;
+    }
+    if (found == 0) {
+      found = ++G;
+      group_first[G] = k;
+      group_size[G] = 0;
+      std::memmove(groups_sorted.at_unchecked(lo + 1), groups_sorted.at_unchecked(lo),
+                   sizeof(Integer) * (G - lo));
+      groups_sorted[lo] = G;
+    }
+    ++group_size[found];
+    group_of_point[k + 1] = found;
+  }
+  piece_count = G;
+  if (G == 1) return;
+  for (Integer i = 1; i <= G; ++i) {
+    group_piece[groups_sorted[i]] = i;
+    split_tally.sorted_multiplicity[i] = group_size[groups_sorted[i]];
+  }
+  largest = 1;
+  for (Integer i = 2; i <= G; ++i)
+    if (split_tally.sorted_multiplicity[i] > split_tally.sorted_multiplicity[largest]) largest = i;
+  FillPieces(pieces, P, c, G, split_tally.sorted_multiplicity,
+             [&](Integer pos) { return group_piece[group_of_point[pos - start + 1]]; });
+}
+
+void SplicePieces(partition_rec& P, const partition_rec& pieces, Integer c) {
+  const Integer K = pieces.cell_count;
+  if (K <= 1) return;
+  const Integer start = P.cell_start[c];
+  const Integer size = P.cell_size[c];
+  ShiftCells(P, c + 1, K - 1);
+  for (Integer i = 1; i <= K; ++i) {
+    P.cell_start[c + i - 1] = pieces.cell_start[i];
+    P.cell_size[c + i - 1] = pieces.cell_size[i];
+    P.cell_kind[c + i - 1] = pieces.cell_kind[i];
+  }
+  std::memcpy(P.cell_points.at_unchecked(start), pieces.cell_points.at_unchecked(start),
+              sizeof(Integer) * size);
+  P.cell_count += K - 1;
+}
+
+void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer& h) {
+  const Integer points = incidence_matrix.width + incidence_matrix.count;
+  if (level < 1 || level > max_search_level)
+    RunTimeError(kRangeCheckError, "Range check error", "RefinePartition: level");
+  h = level == 1 ? 0 : level_partition[level - 1].invariant_hash;
+  const Byte complexity = global_invariant_complexity[level];
+  for (Integer i = 1; i <= Q.cell_count; ++i) queued_entry[Q.cell_start[i]] = i;
+  partition_rec& T = split_snapshot;
+  partition_rec& pieces = split_pieces;
+  Integer qi = 1;
+  while (P.cell_count != points && qi <= Q.cell_count) {
+    // Snapshot of the splitting cell.
+    const Integer t_start = Q.cell_start[qi];
+    const Integer t_size = Q.cell_size[qi];
+    T.cell_count = 1;
+    T.cell_start[1] = t_start;
+    T.cell_size[1] = t_size;
+    T.cell_kind[1] = Q.cell_kind[qi];
+    std::memcpy(T.cell_points.at_unchecked(t_start), Q.cell_points.at_unchecked(t_start),
+                sizeof(Integer) * t_size);
+    ++qi;
+    Integer c = 1;
+    while (c <= P.cell_count) {
+      Integer K = 1, largest = 1;
+      if (complexity == 1 || t_size == 1)
+        SplitByCounts(pieces, P, T, h, K, largest, incidence_matrix, c);
+      else
+        SplitByInvariant(pieces, P, T, complexity, h, K, largest, incidence_matrix, c);
+      if (K > 1) {
+        // The queued copy of cell c (one not yet processed, at most) becomes its largest
+        // piece; queued copies already processed are never read again.
+        const Integer start = P.cell_start[c];
+        const Integer entry = queued_entry[start];
+        if (entry >= qi && entry <= Q.cell_count && Q.cell_start[entry] == start &&
+            Q.cell_size[entry] == P.cell_size[c]) {
+          const Integer s = pieces.cell_start[largest];
+          Q.cell_start[entry] = s;
+          Q.cell_size[entry] = pieces.cell_size[largest];
+          Q.cell_kind[entry] = pieces.cell_kind[largest];
+          std::memcpy(Q.cell_points.at_unchecked(s), pieces.cell_points.at_unchecked(s),
+                      sizeof(Integer) * pieces.cell_size[largest]);
+          queued_entry[s] = entry;
+        }
+        for (Integer i = 1; i <= K; ++i) {
+          if (i == largest) continue;
+          const Integer s = pieces.cell_start[i];
+          const Integer e = ++Q.cell_count;
+          if (e > lib_points) RunTimeError(kRangeCheckError, "Range check error", "RefinePartition: queue");
+          Q.cell_start[e] = s;
+          Q.cell_size[e] = pieces.cell_size[i];
+          Q.cell_kind[e] = pieces.cell_kind[i];
+          std::memcpy(Q.cell_points.at_unchecked(s), pieces.cell_points.at_unchecked(s),
+                      sizeof(Integer) * pieces.cell_size[i]);
+          queued_entry[s] = e;
+        }
+        SplicePieces(P, pieces, c);
+        c += K - 1;
+      }
+      ++c;
+      while (c <= P.cell_count && (P.cell_size[c] == 1 || P.cell_kind[c] == T.cell_kind[1])) ++c;
+    }
+  }
+  P.target_cell = 0;
+  P.invariant_hash = h;
+}
+
+namespace {
+
+// Cell of P whose range holds position pos (binary search over the ascending starts); 0 if none.
+Integer CellAtPosition(const partition_rec& P, Integer pos) {
+  Integer lo = 1, hi = P.cell_count, cell = 0;
+  while (lo <= hi) {
+    const Integer mid = (lo + hi) / 2;
+    if (P.cell_start[mid] <= pos) {
+      cell = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  if (cell != 0 && pos >= P.cell_start[cell] + P.cell_size[cell]) cell = 0;
+  return cell;
+}
+
+// Finds column v among positions 1..n and its cell; writes "ERROR cel_pos" when none holds it.
+Integer FindColumnCell(const partition_rec& P, Integer v, Integer& position) {
+  const Integer n = incidence_matrix.width;
+  position = 0;
+  for (Integer pos = 1; pos <= n; ++pos)
+    if (P.cell_points[pos] == v) {
+      position = pos;
+      break;
+    }
+  const Integer cell = position == 0 ? 0 : CellAtPosition(P, position);
+  if (cell == 0) {
+    std::cout << "ERROR cel_pos" << std::flush;
+    WaitForEnter();
+  }
+  return cell;
+}
+
+// Cuts cell `cell` of P after its first `first` points.
+void CutCell(partition_rec& P, Integer cell, Integer first) {
+  ShiftCells(P, cell + 1, 1);
+  P.cell_start[cell + 1] = P.cell_start[cell] + first;
+  P.cell_size[cell + 1] = P.cell_size[cell] - first;
+  P.cell_kind[cell + 1] = P.cell_kind[cell];
+  P.cell_size[cell] = first;
+  ++P.cell_count;
+}
+
+}  // namespace
+
+void IndividualisePoint(partition_rec& P, Integer v, Integer& cell) {
+  Integer position;
+  cell = FindColumnCell(P, v, position);
+  if (cell == 0) return;
+  const Integer start = P.cell_start[cell];
+  if (P.cell_size[cell] < 2) return;
+  for (Integer pos = position; pos > start; --pos) P.cell_points[pos] = P.cell_points[pos - 1];
+  P.cell_points[start] = v;
+  CutCell(P, cell, 1);
+}
+
+void IndividualiseBlock(partition_rec& P, Integer v, Integer& cell) {
+  Integer position;
+  cell = FindColumnCell(P, v, position);
+  if (cell == 0) return;
+  const Integer L = incidence_matrix.search_orbit_length;
+  const Integer start = P.cell_start[cell];
+  const Integer size = P.cell_size[cell];
+  if (L < 1 || size <= L) return;
+  if (P.cell_points[start] != v) {
+    // The block's members first, then the others, each in their order (via the pieces record).
+    Integer next = start;
+    for (Integer pos = start; pos < start + size; ++pos) {
+      const Integer p = P.cell_points[pos];
+      if (p >= v && p < v + L) split_pieces.cell_points[next++] = p;
+    }
+    for (Integer pos = start; pos < start + size; ++pos) {
+      const Integer p = P.cell_points[pos];
+      if (!(p >= v && p < v + L)) split_pieces.cell_points[next++] = p;
+    }
+    std::memcpy(P.cell_points.at_unchecked(start), split_pieces.cell_points.at_unchecked(start),
+                sizeof(Integer) * size);
+  }
+  CutCell(P, cell, L);
+}
+
+void ChooseTargetCell(partition_rec& P, Array<Integer, 0, lib_points>& point_cell,
+                      Integer& target_size, Integer& target, Integer& first_column) {
+  const Integer n = incidence_matrix.width;
+  for (Integer i = 1; i <= P.cell_count; ++i) cell_seen[i] = 0;
+  for (Integer i = 1; i <= P.cell_count; ++i) {
+    const Integer start = P.cell_start[i];
+    const Integer offset = P.cell_kind[i] == 0 ? 0 : n;
+    for (Integer pos = start; pos < start + P.cell_size[i]; ++pos) {
+      const Integer point = P.cell_points[pos] + offset;
+      point_cell[point] = i;
+    }
+  }
+  for (Integer p = 1; p <= n + incidence_matrix.count; ++p) {
+    const Integer i = point_cell[p];
+    if (i >= 1 && i <= P.cell_count) cell_seen[i] = 1;
+  }
+  for (Integer i = 1; i <= P.cell_count; ++i)
+    if (cell_seen[i] == 0) {
+      std::cout << "ERROR p_d" << std::endl;
+      WaitForEnter();
+      WaitForEnter();
+    }
+  target = 0;
+  for (Integer i = 1; i <= P.cell_count; ++i)
+    if (P.cell_kind[i] == 0 && P.cell_size[i] >= 2 && (target == 0 || P.cell_size[i] > P.cell_size[target]))
+      target = i;
+  if (target == 0) target = 1;
+  target_size = P.cell_size[target];
+  first_column = -1;
+  for (Integer j = 1; j <= n; ++j)
+    if (point_cell[j] == target) {
+      first_column = j;
+      break;
+    }
+  P.target_cell = target;
+  P.target_first_column = first_column;
+}
+
+Integer CountColumnCells(const partition_rec& P) {
+  Integer count = 0;
+  for (Integer i = 1; i <= P.cell_count; ++i)
+    if (P.cell_kind[i] == 0) ++count;
+  return count;
+}
+
+void NumberPointColours(Integer coordinate_rows) {
+  const Integer n = incidence_matrix.width;
+  const Integer m = incidence_matrix.count;
+  if (n < 1 || n > lib_nmax || m < 0 || m > lib_rows || coordinate_rows < 0 || coordinate_rows > m)
+    RunTimeError(kInputRefused, "Incidence structure beyond its tables", "NumberPointColours");
+  value_tally_rec& R = colour_tally;
+  Integer K = 0;
+  for (Integer j = 1; j <= n; ++j) {
+    const Integer v = incidence_colour[j];
+    Integer i = 1;
+    while (i <= K && R.value[i] != v) ++i;
+    if (i > K) {
+      K = i;
+      R.value[K] = v;
+      R.multiplicity[K] = 0;
+    }
+    ++R.multiplicity[i];
+    colour_of_point[j] = i;  // index of the value for now
+  }
+  R.value_count = K;
+  SortColourValues(R);
+  for (Integer i = 1; i <= K; ++i) slot_rank[R.order[i]] = i;
+  for (Integer j = 1; j <= n; ++j) colour_of_point[j] = slot_rank[colour_of_point[j]];
+  const Integer word_rows = m - coordinate_rows;
+  const Integer coordinate_colour = word_rows > 0 ? K + 2 : K + 1;
+  for (Integer r = 1; r <= m; ++r) colour_of_point[n + r] = r <= word_rows ? K + 1 : coordinate_colour;
+}
+
+}  // namespace morvane

@@ -1,0 +1,519 @@
+#include "canon/search.hpp"
+
+#include <iostream>
+
+namespace morvane {
+
+Integer search_level;
+Integer first_path_level;
+Array<candidate_set_rec, 1, max_search_level> candidate_set;
+Integer generator_count;
+Array<Integer, 1, max_search_level> current_path, best_leaf_path, first_leaf_path;
+partition_rec first_leaf, best_leaf;
+leaf_pair leaf_labels;
+automorphism_rec last_automorphism;
+Array<automorphism_rec, 1, max_generators> generator_store;
+orbit_rec search_orbits;
+bool orbit_blocks_flag;
+
+namespace {
+
+// Work storage of one search.
+partition_rec initial_partition;  // the partition of the point colours
+partition_rec refine_queue;       // splitting cells of a refinement
+partition_rec local_snapshot;     // the splitting cell of the local invariant
+partition_rec local_pieces;       // the pieces it makes
+Array<Integer, 1, max_search_level> candidates_taken;  // per level: candidates tried
+Array<bool, 1, max_search_level> block_flag;          // per level: blocks individualised below
+Array<Integer, 1, 2 * lib_nmax> orbit_parent;         // union-find over old orbits and new cycles
+Array<Integer, 1, 2 * lib_nmax> orbit_number;         // number of the merged orbit of a root
+Array<Integer, 1, lib_nmax> merged_orbit;             // new orbit of every column
+Array<Byte, 1, lib_points> block_cell_seen;            // block mode: cells met among the blocks
+
+Integer width;          // n
+Integer block_length;   // L
+Integer block_count;    // N (width div L when the setting is 0)
+Integer bad_leaves;     // leaves that differ from the first leaf
+GroupOrder running_order;
+Integer orbit_counter;  // c: the first path column's orbit at the first path level
+
+void ConsistencyMessage(const char* text) {
+  std::cout << text << std::endl;
+  WaitForEnter();
+  WaitForEnter();
+}
+
+// A level beyond the program's limit: the per-level tables cannot hold it.
+void CheckDepth(Integer level) {
+  if (level <= max_search_level) return;
+  ConsistencyMessage("ERROR max_leb");
+  RunTimeError(kInputRefused, "Canonical search deeper than its level limit", "CanonicalSearch");
+}
+
+// Block mode: every block within one cell, and not every block alone in its cell.
+bool CheckBlockColouring() {
+  if (block_length == 1) return false;
+  const Integer columns = block_length * block_count;
+  for (Integer b = 0; b < block_count; ++b)
+    for (Integer i = 2; i <= block_length; ++i)
+      if (colour_of_point[b * block_length + i] != colour_of_point[b * block_length + 1]) return false;
+  Integer distinct = 0;
+  for (Integer j = 1; j <= columns; ++j) {
+    Byte& seen = block_cell_seen[colour_of_point[j]];
+    if (seen == 0) {
+      seen = 1;
+      ++distinct;
+    }
+  }
+  for (Integer j = 1; j <= columns; ++j) block_cell_seen[colour_of_point[j]] = 0;
+  return distinct != block_count;
+}
+
+// Block mode: every block lies within one column orbit (0 counts as an orbit).
+void CheckOrbitBlocks() {
+  for (Integer b = 0; b < block_count; ++b)
+    for (Integer i = 2; i <= block_length; ++i)
+      if (search_orbits.orbit_id[b * block_length + i] != search_orbits.orbit_id[b * block_length + 1])
+        return;
+  orbit_blocks_flag = true;
+}
+
+// Block mode: may candidate column p be tried at level?
+bool CandidateAdmissible(Integer level, Integer p) {
+  if (block_flag[level]) return p <= block_length * block_count && p % block_length == 1;
+  if (level == 1) return false;
+  if (!block_flag[level - 1] || !orbit_blocks_flag) return true;
+  return p % block_length == 1;
+}
+
+void ChooseLevelTarget(Integer level) {
+  Integer target_size, target, first_column;
+  ChooseTargetCell(level_partition[level], colour_of_point, target_size, target, first_column);
+  if (block_length > 1) block_flag[level] = CheckBlockColouring();
+}
+
+// Enters the node of `level` below column v of level-1.
+void EnterNode(Integer level, Integer v) {
+  partition_rec& P = level_partition[level];
+  CopyPartition(P, level_partition[level - 1]);
+  Integer cell;
+  refine_queue.cell_count = 1;
+  refine_queue.cell_start[1] = 1;
+  refine_queue.cell_kind[1] = 0;
+  if (block_length > 1 && block_flag[level - 1]) {
+    IndividualiseBlock(P, v, cell);
+    Integer size = 0;
+    for (Integer p = v; p < v + block_length && p <= width; ++p) refine_queue.cell_points[++size] = p;
+    refine_queue.cell_size[1] = size;
+  } else {
+    IndividualisePoint(P, v, cell);
+    refine_queue.cell_size[1] = 1;
+    refine_queue.cell_points[1] = v;
+  }
+  Integer h;
+  RefinePartition(P, refine_queue, level, h);
+  ApplyLocalInvariant(P, local_invariant_complexity[level], local_invariant_kind[level], level);
+  ChooseLevelTarget(level);
+}
+
+void StoreIfRoom(const automorphism_rec& g) {
+  if (generator_count < max_generators) {
+    ++generator_count;
+    StoreGenerator(generator_count, g);
+  }
+}
+
+bool InFirstPathOrbit(Integer column) {
+  const Integer id = search_orbits.orbit_id[column];
+  return id != 0 && id == search_orbits.orbit_id[first_leaf_path[first_path_level]];
+}
+
+// A leaf at `level`: compare it with the best leaf, then with the first leaf.
+void ProcessLeaf(Integer level) {
+  const partition_rec& P = level_partition[level];
+  const Integer fpl = first_path_level;
+  leaf_labels.labels_a = &P.cell_points;
+  leaf_labels.labels_b = &best_leaf.cell_points;
+  const Integer r = CompareLeafAndPermutation(leaf_labels, last_automorphism);
+  if (r == 0) {
+    if (MergeOrbits(leaf_labels, last_automorphism, search_orbits)) {
+      if (block_length > 1 && !orbit_blocks_flag) CheckOrbitBlocks();
+      StoreIfRoom(last_automorphism);
+      const Integer column = current_path[fpl];
+      if (search_orbits.orbit_rep[column] == 0) {
+        search_level = fpl;
+        if (InFirstPathOrbit(column)) ++orbit_counter;
+      } else {
+        Integer i = 1;
+        while (i < level && current_path[i] == best_leaf_path[i]) ++i;
+        if (i < level) {
+          const Integer a = last_automorphism.cycle_id[current_path[i]];
+          const Integer b = last_automorphism.cycle_id[best_leaf_path[i]];
+          if (i == 1 || a == 0 || a != b) ConsistencyMessage("error");
+          if (i <= fpl) ConsistencyMessage("ERROR");
+          search_level = i;
+        }
+      }
+    }
+  } else if (r > 0) {
+    incidence_matrix.leaf_invariant = P.invariant_hash;
+    for (Integer i = 1; i <= level; ++i) best_leaf_path[i] = current_path[i];
+    CopyPartition(best_leaf, P);
+  }
+  leaf_labels.labels_b = &first_leaf.cell_points;
+  const Integer r2 = CompareLeafAndPermutation(leaf_labels, last_automorphism);
+  if (r2 == 0) {
+    if (MergeOrbits(leaf_labels, last_automorphism, search_orbits)) {
+      if (block_length > 1 && !orbit_blocks_flag) CheckOrbitBlocks();
+      StoreIfRoom(last_automorphism);
+      ++orbit_counter;
+    }
+    search_level = fpl;
+  } else {
+    ++bad_leaves;
+  }
+}
+
+void MultiplyOrder(Integer factor) {
+  GroupOrder product;
+  if (__builtin_mul_overflow(running_order, static_cast<GroupOrder>(factor), &product))
+    RunTimeError(kArithmeticOverflow, "Automorphism group order beyond 128 bits", "CanonicalSearch");
+  running_order = product;
+}
+
+Integer FindOrbitRoot(Integer x) {
+  while (orbit_parent[x] != x) {
+    orbit_parent[x] = orbit_parent[orbit_parent[x]];
+    x = orbit_parent[x];
+  }
+  return x;
+}
+
+}  // namespace
+
+bool CompareLeaves(const genmatl& matrix, const Array<Integer, 1, lib_points>& A,
+                   const Array<Integer, 1, lib_points>& B, Integer& result) {
+  const Integer n = matrix.width;
+  const Integer m = matrix.count;
+  const Integer* a_columns = A.at_unchecked(1);
+  const Integer* b_columns = B.at_unchecked(1);
+  for (Integer i = 1; i <= m; ++i) {
+    const MatrixRow& ra = matrix.rows[A[n + i]];
+    const MatrixRow& rb = matrix.rows[B[n + i]];
+    for (Integer j = 0; j < n; ++j) {
+      const Byte x = ra[a_columns[j]];
+      const Byte y = rb[b_columns[j]];
+      if (x != y) {
+        result = x > y ? 1 : -1;
+        return false;
+      }
+    }
+  }
+  result = 0;
+  return true;
+}
+
+Integer CompareLeafAndPermutation(leaf_pair& pair, automorphism_rec& g) {
+  Integer result;
+  if (!CompareLeaves(incidence_matrix, *pair.labels_a, *pair.labels_b, result)) return result;
+  const Integer n = incidence_matrix.width;
+  const auto& a = *pair.labels_a;
+  const auto& b = *pair.labels_b;
+  for (Integer j = 1; j <= n; ++j) {
+    g.image[a[j]] = b[j];
+    pair.image_of[a[j]] = b[j];
+  }
+  for (Integer j = 1; j <= n; ++j) {
+    g.fixed[j] = 0;
+    g.cycle_start[j] = 0;
+    g.cycle_id[j] = 0;
+  }
+  g.fixed_count = 0;
+  g.cycle_count = 0;
+  g.moved_cycle_count = 0;
+  for (Integer j = 1; j <= n; ++j) {
+    if (g.fixed[j] != 0 || g.cycle_id[j] != 0) continue;
+    if (g.image[j] == j) {
+      g.fixed[j] = 1;
+      ++g.fixed_count;
+      continue;
+    }
+    const Integer id = ++g.moved_cycle_count;
+    g.cycle_start[j] = 1;
+    ++g.cycle_count;
+    Integer x = j;
+    do {
+      g.cycle_id[x] = id;
+      x = g.image[x];
+    } while (x != j);
+  }
+  for (Integer j = 1; j <= n; ++j) {
+    if (g.fixed[j] != 0) {
+      g.cycle_start[j] = 1;
+      ++g.cycle_count;
+    }
+    pair.cycle_of[j] = g.cycle_id[j];
+  }
+  pair.cycle_total = g.moved_cycle_count;
+  return 0;
+}
+
+bool MergeOrbits(const leaf_pair& /*pair*/, const automorphism_rec& g, orbit_rec& orbits) {
+  const Integer n = incidence_matrix.width;
+  if (orbits.orbit_total == 0) {
+    for (Integer j = 1; j <= n; ++j) {
+      orbits.orbit_id[j] = g.cycle_id[j];
+      orbits.orbit_rep[j] = g.cycle_start[j];
+    }
+    orbits.orbit_total = g.moved_cycle_count;
+    return true;
+  }
+  // Old orbits are nodes 1..T, new cycles nodes T+1..T+M; a column joins its two nodes, and
+  // the merged orbits are the connected classes, numbered by their lowest column.
+  const Integer T = orbits.orbit_total;
+  const Integer M = g.moved_cycle_count;
+  for (Integer x = 1; x <= T + M; ++x) {
+    orbit_parent[x] = x;
+    orbit_number[x] = 0;
+  }
+  Integer old_moved = 0;
+  for (Integer j = 1; j <= n; ++j) {
+    const Integer o = orbits.orbit_id[j];
+    const Integer y = g.cycle_id[j];
+    if (o != 0) ++old_moved;
+    if (o != 0 && y != 0) {
+      const Integer ro = FindOrbitRoot(o);
+      const Integer ry = FindOrbitRoot(T + y);
+      if (ro != ry) orbit_parent[ry] = ro;
+    }
+  }
+  Integer total = 0, moved = 0;
+  for (Integer j = 1; j <= n; ++j) {
+    const Integer o = orbits.orbit_id[j];
+    const Integer y = g.cycle_id[j];
+    merged_orbit[j] = 0;
+    if (o == 0 && y == 0) continue;
+    const Integer root = FindOrbitRoot(o != 0 ? o : T + y);
+    if (orbit_number[root] == 0) orbit_number[root] = ++total;
+    merged_orbit[j] = orbit_number[root];
+    ++moved;
+  }
+  for (Integer j = 1; j <= n; ++j)
+    if ((orbits.orbit_id[j] != 0 || g.cycle_id[j] != 0) && merged_orbit[j] == 0) ConsistencyMessage("ERRR");
+  for (Integer i = 1; i <= total; ++i) orbits.orbit_list[i] = 0;
+  for (Integer j = 1; j <= n; ++j) {
+    const Integer id = merged_orbit[j];
+    orbits.orbit_id[j] = id;
+    if (id == 0) {
+      orbits.orbit_rep[j] = 1;
+    } else {
+      orbits.orbit_rep[j] = orbits.orbit_list[id] == 0 ? 1 : 0;
+      orbits.orbit_list[id] = 1;
+    }
+  }
+  const bool changed = moved > old_moved || total != T;
+  orbits.orbit_total = total;
+  return changed;
+}
+
+void StoreGenerator(Integer slot, const automorphism_rec& g) {
+  automorphism_rec& s = generator_store[slot];
+  const Integer n = incidence_matrix.width;
+  for (Integer j = 1; j <= n; ++j) {
+    s.fixed[j] = g.fixed[j];
+    s.cycle_start[j] = g.cycle_start[j];
+    s.image[j] = g.image[j];
+    s.cycle_id[j] = g.cycle_id[j];
+  }
+  s.fixed_count = g.fixed_count;
+  s.cycle_count = g.cycle_count;
+  s.moved_cycle_count = g.moved_cycle_count;
+}
+
+void SetupCandidates(Integer level) {
+  const partition_rec& P = level_partition[level];
+  candidate_set_rec& C = candidate_set[level];
+  for (Integer j = 1; j <= width; ++j) C.flags[j] = 0;
+  const Integer target = P.target_cell;
+  C.count = 0;
+  if (target < 1 || target > P.cell_count || P.cell_kind[target] != 0) return;
+  const Integer start = P.cell_start[target];
+  for (Integer pos = start; pos < start + P.cell_size[target]; ++pos) C.flags[P.cell_points[pos]] = 1;
+  C.count = P.cell_size[target];
+  if (level == 1 && block_length > 1 && C.count > block_length * block_count)
+    C.count = block_length * block_count;
+}
+
+void NextCandidate(Integer& column, const candidate_set_rec& flags) {
+  if (column == -1) return;
+  for (Integer j = column + 1; j <= width; ++j)
+    if (flags.flags[j] != 0) {
+      column = j;
+      return;
+    }
+  column = -1;
+}
+
+void PruneByStabiliser(Integer count, Integer level, candidate_set_rec& candidates,
+                       const Array<Integer, 1, max_search_level>& path,
+                       const Array<automorphism_rec, 1, max_generators>& store) {
+  for (Integer s = 1; s <= count; ++s) {
+    const automorphism_rec& g = store[s];
+    bool fixes_path = true;
+    for (Integer i = 1; i < level; ++i) {
+      const Integer column = path[i];
+      if (g.fixed[column] != 1) {
+        fixes_path = false;
+      } else if (g.image[column] != column) {
+        ConsistencyMessage("EEEE");
+      }
+    }
+    if (!fixes_path) continue;
+    for (Integer j = 1; j <= width; ++j) candidates.flags[j] &= g.cycle_start[j];
+  }
+  Integer left = 0;
+  for (Integer j = 1; j <= width; ++j) left += candidates.flags[j] != 0 ? 1 : 0;
+  candidates.count = left;
+}
+
+void ApplyLocalInvariant(partition_rec& P, Byte complexity, Byte kind, Integer level) {
+  if (complexity <= 1) return;
+  Integer X = 0, Y = 0;
+  for (Integer i = 1; i <= P.cell_count; ++i) {
+    const Integer size = P.cell_size[i];
+    if (P.cell_kind[i] == kind) {
+      if (size > complexity && (X == 0 || size > P.cell_size[X])) X = i;
+    } else if (size > 1 && (Y == 0 || size > P.cell_size[Y])) {
+      Y = i;
+    }
+  }
+  if (X == 0 || Y == 0) return;
+  const Integer y_start = P.cell_start[Y];
+  local_snapshot.cell_count = 1;
+  local_snapshot.cell_start[1] = y_start;
+  local_snapshot.cell_size[1] = P.cell_size[Y];
+  local_snapshot.cell_kind[1] = P.cell_kind[Y];
+  for (Integer pos = y_start; pos < y_start + P.cell_size[Y]; ++pos)
+    local_snapshot.cell_points[pos] = P.cell_points[pos];
+  Integer h = P.invariant_hash, K = 1, largest = 1;
+  SplitByInvariant(local_pieces, P, local_snapshot, complexity, h, K, largest, incidence_matrix, X);
+  if (K < 2) return;
+  SplicePieces(P, local_pieces, X);
+  CopyPartition(refine_queue, P);
+  RefinePartition(P, refine_queue, level, h);
+}
+
+void CanonicalSearch() {
+  genmatl& M = incidence_matrix;
+  const Integer n = M.width;
+  const Integer m = M.count;
+  if (n < 1 || n > lib_nmax || m < 0 || m > lib_rows || n + m > lib_points)
+    RunTimeError(kInputRefused, "Incidence structure beyond the tables of the canonical search",
+                 "CanonicalSearch");
+  width = n;
+  block_length = M.search_orbit_length;
+  if (block_length < 1 || block_length > n)
+    RunTimeError(kInputRefused, "Orbit length outside 1..n", "CanonicalSearch");
+  block_count = M.search_orbit_count == 0 ? n / block_length : M.search_orbit_count;
+  if (block_count < 0 || static_cast<long long>(block_count) * block_length > n)
+    RunTimeError(kInputRefused, "Orbit blocks beyond the columns", "CanonicalSearch");
+  bad_leaves = 0;
+  orbit_blocks_flag = false;
+  for (Integer i = 1; i <= max_search_level; ++i) block_flag[i] = false;
+
+  // Level 1: the refined partition of the point colours.
+  PartitionFromColouring(initial_partition, colour_of_point);
+  CopyPartition(level_partition[1], initial_partition);
+  CopyPartition(refine_queue, initial_partition);
+  Integer h;
+  RefinePartition(level_partition[1], refine_queue, 1, h);
+  ApplyLocalInvariant(level_partition[1], local_invariant_complexity[1], local_invariant_kind[1], 1);
+  ChooseLevelTarget(1);
+  search_level = 1;
+  first_path_level = 0;
+  generator_count = 0;
+  running_order = 1;
+  orbit_counter = 1;
+
+  // The first path: always the lowest column of the target cell.
+  ChooseLevelTarget(1);
+  SetupCandidates(1);
+  current_path[1] = level_partition[1].target_first_column;
+  while (CountColumnCells(level_partition[search_level]) != n) {
+    CheckDepth(search_level + 1);
+    ++search_level;
+    EnterNode(search_level, current_path[search_level - 1]);
+    SetupCandidates(search_level);
+    current_path[search_level] = level_partition[search_level].target_first_column;
+  }
+  const Integer leaf = search_level;
+  first_path_level = leaf - 1;
+  for (Integer i = 1; i <= leaf; ++i) {
+    first_leaf_path[i] = current_path[i];
+    best_leaf_path[i] = current_path[i];
+  }
+  CopyPartition(first_leaf, level_partition[leaf]);
+  CopyPartition(best_leaf, level_partition[leaf]);
+  M.leaf_invariant = level_partition[leaf].invariant_hash;
+  M.max_level = leaf;
+  search_level = leaf - 1;
+  for (Integer j = 1; j <= n; ++j) {
+    search_orbits.orbit_id[j] = 0;
+    search_orbits.orbit_rep[j] = 1;
+  }
+  search_orbits.orbit_total = 0;
+  for (Integer i = 1; i < leaf; ++i) candidates_taken[i] = 1;
+
+  while (search_level != 0) {
+    const Integer level = search_level;
+    if (candidates_taken[level] >= candidate_set[level].count) {
+      // Back up; leaving the first path level multiplies the order by its orbit's size.
+      search_level = level - 1;
+      if (search_level < first_path_level) {
+        if (orbit_counter % block_length == 0) orbit_counter /= block_length;
+        first_path_level = search_level;
+        MultiplyOrder(orbit_counter);
+        orbit_counter = 1;
+      }
+      continue;
+    }
+    ++candidates_taken[level];
+    NextCandidate(current_path[level], candidate_set[level]);
+    const Integer column = current_path[level];
+    if (column == -1) {  // no flagged column left
+      candidates_taken[level] = candidate_set[level].count;
+      continue;
+    }
+    if (level == first_path_level) {
+      if (InFirstPathOrbit(column)) ++orbit_counter;
+      if (search_orbits.orbit_rep[column] == 0) continue;
+    }
+    if (block_length > 1 && !CandidateAdmissible(level, column)) continue;
+    const Integer next = level + 1;
+    if (next > M.max_level) {
+      M.max_level = next;
+      CheckDepth(next);
+    }
+    search_level = next;
+    candidates_taken[next] = 0;
+    current_path[next] = 0;
+    EnterNode(next, column);
+    candidate_set[next].count = 0;
+    if (CountColumnCells(level_partition[next]) != n) {
+      SetupCandidates(next);
+      if (block_length == 1 && candidate_set[next].count > 1)
+        PruneByStabiliser(generator_count, next, candidate_set[next], current_path, generator_store);
+      continue;
+    }
+    ProcessLeaf(next);
+  }
+
+  for (Integer j = 1; j <= n; ++j) M.canon_pos[best_leaf.cell_points[j]] = j;
+  MultiplyOrder(block_length);
+  M.group_order = running_order;
+#if MORVANE_PROGRAM_TOOLS
+  M.bad_leaf_count = bad_leaves;
+#endif
+}
+
+}  // namespace morvane
