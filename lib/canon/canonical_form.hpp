@@ -66,4 +66,9 @@ extern Array<Integer, 0, lib_nmax> column_colour;
 // over the columns of each coordinate, as it does with row 0.
 extern Array<Integer, 0, lib_nmax> incidence_colour;
 
+// Spreads the colours of code columns 1..n (column_colour) over the columns of the list
+// form: column (t-1)(q-1)+c, c = 1..q-1, gets the colour of coordinate t (as row 0 does).
+// Refuses n(q-1) beyond the row width.
+void SpreadColumnColours(Integer n, Integer q);
+
 }  // namespace morvane

@@ -8,7 +8,9 @@
 namespace morvane {
 
 #if MORVANE_PROGRAM_TOOLS
-bool real_automorphisms;
+// The switch belongs to the classification settings; this weak definition lets the readers
+// link without them and yields to theirs.
+__attribute__((weak)) bool real_automorphisms;
 #else
 Integer completed_rows;
 #endif

@@ -184,6 +184,16 @@ TEST(ReadCodeFoldColumns, WideColoursNeitherWrapNorCollide) {
   EXPECT_EQ(folded_code.rows[0][1], 255);
 }
 
+TEST(SpreadColumnColours, EveryCoordinateCoversItsQMinusOneColumns) {
+  // Columns (1,2) twice, (0,1), (2,0): colours 2, 1, 1.
+  ReadCode(CodeRecord({"1102", "2210"}, 4, 3, 0, ""), kNoMark, 3);
+  ASSERT_EQ(folded_code.n, 3);
+  SpreadColumnColours(folded_code.n, 3);
+  const std::vector<Integer> expected{2, 2, 1, 1, 1, 1};
+  for (int j = 1; j <= 6; ++j) EXPECT_EQ(incidence_colour[j], expected[j - 1]) << j;
+  EXPECT_THROW(SpreadColumnColours(lib_nmax / 2 + 1, 3), RunTimeFailure);
+}
+
 TEST(ClassColour, DifferentPairsNeverShareAColour) {
   std::vector<Integer> seen;
   for (Integer m = 1; m < lib_nmax; ++m) {
