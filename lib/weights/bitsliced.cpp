@@ -6,9 +6,9 @@
 
 namespace morvane {
 
-Array<PlaneBlock, 1, lib.max_blocks> plane_blocks;
+Array<PlaneBlock, 1, kPlaneBlockCapacity> plane_blocks;
 PlaneBlock level_rows;
-Array<Byte, 1, lib.max_blocks> block_depth;
+Array<Byte, 1, kPlaneBlockCapacity> block_depth;
 Integer half_depth;
 Integer pad_bits;
 Integer plane_row_words;

@@ -29,13 +29,15 @@ struct PlaneRow {
 // Rows 0..maxdim of one block; row i holds block row i (row 0 unused).
 using PlaneBlock = Array<PlaneRow, 0, maxdim>;
 
-// Block rows of every information-set block. Room for every block the information sets can
-// hold; the running sums have their own table.
-extern Array<PlaneBlock, 1, lib.max_blocks> plane_blocks;
+// Blocks with plane rows: as many as the information sets can build (every block covers at
+// least one column, so never more than lib_nmax). The running sums have their own table.
+inline constexpr int kPlaneBlockCapacity = lib_nmax;
+// Block rows of every information-set block.
+extern Array<PlaneBlock, 1, kPlaneBlockCapacity> plane_blocks;
 // Running combinations: row L is the sum chosen at recursion levels 1..L.
 extern PlaneBlock level_rows;
 // Rows combined at most in each block during the running pass.
-extern Array<Byte, 1, lib.max_blocks> block_depth;
+extern Array<Byte, 1, kPlaneBlockCapacity> block_depth;
 // Depth of the second minimum-distance pass, kept for the third.
 extern Integer half_depth;
 // Bits of the last word in use that hold no column: 64 - (c mod 64) for rows of c columns.

@@ -4,3 +4,5 @@
 
 #include "weights/bitsliced.hpp"
 #include "weights/spectrum.hpp"
+#include "weights/min_distance3.hpp"
+#include "weights/count_weights.hpp"
