@@ -1,6 +1,8 @@
 #include "field/tables.hpp"
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -108,18 +110,45 @@ void ProjectiveWeightDistribution(const genmat& M, std::span<Integer> A, Integer
     link[i] = i + 1;
   }
   Integer weight = 0;
+  // The binary path needs entries 0 and 1 only; any other byte takes the table path.
+  bool binary = field_q == 2;
+  for (Integer r = 1; r <= k && binary; ++r)
+    for (Integer j = 1; j <= n; ++j)
+      if (M.rows[r][j] > 1) {
+        binary = false;
+        break;
+      }
   Integer i = 1;
   do {
     const Byte old = digit[i];
     digit[i] = static_cast<Byte>((old + 1) % field_q);
     const Byte delta = gf_add[digit[i]][gf_neg[old]];
     const Byte* row = M.rows[i].data();
-    const Byte* scaled = gf_mul[delta];
-    for (Integer j = 0; j < n; ++j) {
-      const Byte before = codeword[j];
-      const Byte after = gf_add[before][scaled[row[j]]];
-      codeword[j] = after;
-      weight += (after != 0) - (before != 0);
+    if (binary) {
+      // GF(2): entries are 0 or 1, so eight entries at a time are added by XOR and their
+      // weight is the number of one bits.
+      weight = 0;
+      Integer j = 0;
+      for (; j + 8 <= n; j += 8) {
+        std::uint64_t x, r;
+        std::memcpy(&x, codeword + j, 8);
+        std::memcpy(&r, row + j, 8);
+        x ^= r;
+        std::memcpy(codeword + j, &x, 8);
+        weight += std::popcount(x);
+      }
+      for (; j < n; ++j) {
+        codeword[j] ^= row[j];
+        weight += codeword[j];
+      }
+    } else {
+      const Byte* scaled = gf_mul[delta];
+      for (Integer j = 0; j < n; ++j) {
+        const Byte before = codeword[j];
+        const Byte after = gf_add[before][scaled[row[j]]];
+        codeword[j] = after;
+        weight += (after != 0) - (before != 0);
+      }
     }
     ++A[weight];
     --count[i];
