@@ -12,7 +12,6 @@
 #include "canon/refine.hpp"
 #include "canon/search.hpp"
 #include "canon/search_settings.hpp"
-#include "canon/canonical_form.hpp"
 #include "canon/fold_readers.hpp"
 #include "canon/store.hpp"
 #include "field/tables.hpp"
