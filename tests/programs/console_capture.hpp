@@ -59,4 +59,16 @@ inline int CountOccurrences(const std::string& text, const std::string& what) {
   return count;
 }
 
+// Text with the time of every "Computational time is " line replaced by "T", so that console
+// output and output files can be compared whatever the time of day and the run time.
+inline std::string MaskTimeLines(std::string text) {
+  const std::string line = "Computational time is ";
+  for (auto p = text.find(line); p != std::string::npos; p = text.find(line, p + line.size())) {
+    auto end = text.find('\n', p);
+    if (end == std::string::npos) end = text.size();
+    text.replace(p + line.size(), end - p - line.size(), "T");
+  }
+  return text;
+}
+
 }  // namespace morvane::test

@@ -375,16 +375,6 @@ void WriteOneRecord(std::FILE*& in, std::FILE*& out) {
   std::fputs("\n?1 2 2 r\n11\nresult\n", out);
 }
 
-// The console output with the text of every time line replaced by "T".
-std::string MaskTimes(std::string s) {
-  const std::string line = "Computational time is ";
-  for (auto p = s.find(line); p != std::string::npos; p = s.find(line, p + 1)) {
-    const auto end = s.find('\n', p);
-    s.replace(p + line.size(), end - p - line.size(), "T");
-  }
-  return s;
-}
-
 TEST_F(ToolFilesTest, TimedActionReportsTheTimeWaitsAndSummarises) {
   WriteFile("in.txt", "");
   in_file_name = "in.txt";
@@ -392,7 +382,7 @@ TEST_F(ToolFilesTest, TimedActionReportsTheTimeWaitsAndSummarises) {
   {
     ConsoleCapture console("rest\n");
     TimedAction<std::FILE*, std::FILE*>(WriteOneRecord, ToolEnd::kTimeLine);
-    EXPECT_EQ(MaskTimes(console.Output()), "\nComputational time is T\n");
+    EXPECT_EQ(test::MaskTimeLines(console.Output()), "\nComputational time is T\n");
     EXPECT_EQ(console.Rest(), "rest\n");
     EXPECT_EQ(ReadFile("out.txt"), "ok\n\n?1 2 2 r\n11\nresult\n");
     EXPECT_EQ(time_text, TimeToText(elapsed_time));
