@@ -7,11 +7,7 @@
 
 namespace morvane {
 
-#if MORVANE_PROGRAM_TOOLS
-// The switch belongs to the classification settings; this weak definition lets the readers
-// link without them and yields to theirs.
-__attribute__((weak)) bool real_automorphisms;
-#else
+#if !MORVANE_PROGRAM_TOOLS
 Integer completed_rows;
 #endif
 

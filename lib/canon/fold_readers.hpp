@@ -10,13 +10,13 @@
 #include <ostream>
 
 #include "canon/canonical_form.hpp"
+#include "canon/search_settings.hpp"
 #include "field/tables.hpp"
 
 namespace morvane {
 
 #if MORVANE_PROGRAM_TOOLS
-// When set, no column is folded: every column is its own class of multiplicity 1.
-extern bool real_automorphisms;
+// real_automorphisms (classification settings): when set, no column is folded.
 #else
 // The second header number of the last code record read.
 extern Integer completed_rows;
