@@ -177,7 +177,7 @@ void ShowTextFile(const std::string& name) {
     text += ReadFileLine(file);
     text += '\n';
   }
-  if (std::ferror(file.f)) RunTimeError(kReadBeyondEnd, "Read error", name);
+  if (std::ferror(file.f)) RunTimeError(kReadBeyondEnd, "Disk read error", name);
   file.Close();
   text += "\n\nPress \"Enter\" to continue\n";
   WriteConsole(text);
@@ -202,7 +202,7 @@ void CopyTextFile(const std::string& source, const std::string& destination) {
     if (got > 0) WriteFileText(out, std::string_view(buffer, got));
     if (got < sizeof buffer) break;
   }
-  if (std::ferror(in.f)) RunTimeError(kReadBeyondEnd, "Read error", source);
+  if (std::ferror(in.f)) RunTimeError(kReadBeyondEnd, "Disk read error", source);
   in.Close();
   out.Close();
 }
@@ -239,7 +239,7 @@ void TallyRecordResultLines(const std::string& file_name, st_string_type& tally)
     for (Integer row = 1; row <= k && !std::feof(file.f); ++row) SkipFileLine(file);
     AddToStringTally(tally, ReadFileLine(file));
   }
-  if (std::ferror(file.f)) RunTimeError(kReadBeyondEnd, "Read error", file_name);
+  if (std::ferror(file.f)) RunTimeError(kReadBeyondEnd, "Disk read error", file_name);
   file.Close();
 }
 

@@ -35,7 +35,7 @@ void ReadConfigFile(const std::string& name) {
   (void)std::getc(f);  // the marker line: read and ignored
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (failed) RunTimeError(kReadBeyondEnd, "Read error", name);
+  if (failed) RunTimeError(kReadBeyondEnd, "Disk read error", name);
   code_marker = '?';
 }
 
@@ -196,7 +196,7 @@ bool NextRecord(std::FILE* in) {
   const int marker = static_cast<unsigned char>(code_marker);
   for (int c = std::getc(in); c != EOF; c = std::getc(in))
     if (c == marker) return true;
-  if (std::ferror(in)) RunTimeError(kReadBeyondEnd, "Read error", in_file_name);
+  if (std::ferror(in)) RunTimeError(kReadBeyondEnd, "Disk read error", in_file_name);
   return false;
 }
 
@@ -205,7 +205,7 @@ bool NextRecord(std::istream& in) {
   const std::istream::int_type marker = std::istream::traits_type::to_int_type(code_marker);
   for (auto c = in.get(); c != std::istream::traits_type::eof(); c = in.get())
     if (c == marker) return true;
-  if (in.bad()) RunTimeError(kReadBeyondEnd, "Read error", in_file_name);
+  if (in.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", in_file_name);
   return false;
 }
 

@@ -450,5 +450,12 @@ TEST(TimeToText, FormatsAFractionOfADayAsATimeOfDay) {
   EXPECT_LT(now, 1.0);
 }
 
+TEST(TimeToText, FollowsTheLocalesTimeFormat) {
+  if (std::setlocale(LC_TIME, "en_US.UTF-8") == nullptr) GTEST_SKIP() << "locale en_US.UTF-8 not installed";
+  EXPECT_EQ(TimeToText(5.0 / 86400), "12:00:05 AM");
+  EXPECT_EQ(TimeToText(13.5 / 24), "01:30:00 PM");
+  std::setlocale(LC_TIME, "C");
+}
+
 }  // namespace
 }  // namespace morvane
