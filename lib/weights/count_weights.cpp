@@ -53,75 +53,17 @@ inline void Unpack(UnpackedWord& v, const PlaneRow& row, Integer words) {
   }
 }
 
-template <int Q>
-inline void Consider(const PlaneRow& sum, Integer wt) {
-  if (wt > run.w) return;
-  Unpack<Q>(unpacked, sum, run.words);
-  if (IsNewUnpacked(run.k, unpacked, run.j)) ++counts[wt];
-}
-
-template <int Q>
-inline Integer CopyRow(PlaneRow& dest, const PlaneRow& src) {
-  Integer wt = 0;
-  for (Integer w = 0; w < run.words; ++w) {
-    if constexpr (Q == 2) {
-      dest.plane[1][w] = src.plane[1][w];
-      wt += Popcount64(src.plane[1][w]);
-    } else if constexpr (Q == 3) {
-      dest.plane[0][w] = src.plane[0][w];
-      dest.plane[1][w] = src.plane[1][w];
-      dest.plane[2][w] = src.plane[2][w];
-      wt += 64 - Popcount64(src.plane[0][w]);
-    } else {
-      dest.plane[1][w] = src.plane[1][w];
-      dest.plane[2][w] = src.plane[2][w];
-      dest.plane[0][w] = src.plane[1][w] | src.plane[2][w];
-      wt += Popcount64(dest.plane[0][w]);
-    }
-  }
-  if constexpr (Q == 3) wt -= run.pad;
-  return wt;
-}
-
-template <int Q>
-void EnumerateCounts(Integer start, Integer level) {
-  const PlaneBlock& rows = *run.rows;
-  PlaneRow& cur = level_rows[level];
-  for (Integer i = start; i <= run.k; ++i) {
-    const PlaneRow& row = rows[i];
-    Integer wt;
-    if (level == 1) {
-      wt = CopyRow<Q>(cur, row);
-      Consider<Q>(cur, wt);
-      if (level < block_depth[run.j]) EnumerateCounts<Q>(i + 1, level + 1);
-      continue;
-    }
-    const PlaneRow& prev = level_rows[level - 1];
-    if constexpr (Q == 2) {
-      XorPlanesQ2(cur, prev, row, wt);
-      Consider<Q>(cur, wt);
-      if (level < block_depth[run.j]) EnumerateCounts<Q>(i + 1, level + 1);
-    } else if constexpr (Q == 3) {
-      AddPlanesQ3(cur, prev, row, wt);  // coefficient 1
-      Consider<Q>(cur, wt);
-      if (level < block_depth[run.j]) EnumerateCounts<Q>(i + 1, level + 1);
-      AddPlanesQ3(cur, cur, row, wt);  // coefficient 2
-      Consider<Q>(cur, wt);
-      if (level < block_depth[run.j]) EnumerateCounts<Q>(i + 1, level + 1);
-    } else {
-      AddPlanesQ4(cur, prev, row, wt);  // coefficient 1
-      Consider<Q>(cur, wt);
-      if (level < block_depth[run.j]) EnumerateCounts<Q>(i + 1, level + 1);
-      MulPlanesByX(times_x_row, row);
-      AddPlanesQ4(cur, cur, times_x_row, wt);  // 1 + x = 3
-      Consider<Q>(cur, wt);
-      if (level < block_depth[run.j]) EnumerateCounts<Q>(i + 1, level + 1);
-      AddPlanesQ4(cur, cur, row, wt);  // 3 + 1 = x = 2
-      Consider<Q>(cur, wt);
-      if (level < block_depth[run.j]) EnumerateCounts<Q>(i + 1, level + 1);
-    }
-  }
-}
+namespace generic {
+#include "weights/count_weights_kernels.inc"
+}  // namespace generic
+#if MORVANE_HW_POPCOUNT_KERNELS
+#pragma GCC push_options
+#pragma GCC target("popcnt")
+namespace hw {
+#include "weights/count_weights_kernels.inc"
+}  // namespace hw
+#pragma GCC pop_options
+#endif
 
 template <int Q>
 void EnumerateBlock(Integer j, Integer k, Integer w) {
@@ -129,7 +71,13 @@ void EnumerateBlock(Integer j, Integer k, Integer w) {
   run.k = k;
   run.w = w;
   run.rows = &plane_blocks[j];
-  EnumerateCounts<Q>(1, 1);
+#if MORVANE_HW_POPCOUNT_KERNELS
+  if (HardwarePopcount()) {
+    hw::EnumerateCounts<Q>(1, 1);
+    return;
+  }
+#endif
+  generic::EnumerateCounts<Q>(1, 1);
 }
 
 template <int Q>
@@ -142,6 +90,11 @@ void CountWeightsUpTo(genmat& code, Integer w) {
   run.words = code.row_words;
   run.pad = pad_bits;
   SetFieldTables(Q);
+  if (k <= 0 || m <= 0) {  // only the zero word
+    for (Integer t = 1; t <= n; ++t) weight_distribution[t] = 0;
+    weight_distribution[0] = 1;
+    return;
+  }
   for (Integer j = 1; j <= m; ++j) {
     if constexpr (Q == 2) BuildPlanesQ2(k, n, j);
     else if constexpr (Q == 3) BuildPlanesQ3(k, n, j);

@@ -80,74 +80,17 @@ inline bool Visit(Integer wt) {
   return false;
 }
 
-// Level 1: a copy of a block row with its weight on the block's columns.
-template <int Q>
-inline Integer CopyBlockRow(PlaneRow& dest, const PlaneRow& src) {
-  const Integer words = plane_row_words;
-  Integer wt = 0;
-  for (Integer w = 0; w < words; ++w) {
-    if constexpr (Q == 2) {
-      dest.plane[1][w] = src.plane[1][w];
-      wt += Popcount64(src.plane[1][w]);
-    } else if constexpr (Q == 3) {
-      dest.plane[0][w] = src.plane[0][w];
-      dest.plane[1][w] = src.plane[1][w];
-      dest.plane[2][w] = src.plane[2][w];
-      wt += 64 - Popcount64(src.plane[0][w]);
-    } else {
-      dest.plane[1][w] = src.plane[1][w];
-      dest.plane[2][w] = src.plane[2][w];
-      dest.plane[0][w] = src.plane[1][w] | src.plane[2][w];
-      wt += Popcount64(dest.plane[0][w]);
-    }
-  }
-  if constexpr (Q == 3) wt -= run.pad;
-  return wt;
-}
-
-// Every combination of rows start..k from level `level` on; e counts the rows chosen so
-// far with index up to r (their identity columns). True when the pass is abandoned.
-template <int Q>
-bool EnumerateMin(Integer start, Integer level, Integer e) {
-  const PlaneBlock& rows = *run.rows;
-  PlaneRow& cur = level_rows[level];
-  for (Integer i = start; i <= run.k; ++i) {
-    const PlaneRow& row = rows[i];
-    const Integer e1 = e + (i <= run.r ? 1 : 0);
-    Integer wt;
-    if (level == 1) {
-      wt = CopyBlockRow<Q>(cur, row);
-      if (Visit(wt + e1)) return true;
-      if (level < block_depth[run.j] && EnumerateMin<Q>(i + 1, level + 1, e1)) return true;
-      continue;
-    }
-    const PlaneRow& prev = level_rows[level - 1];
-    if constexpr (Q == 2) {
-      XorPlanesQ2(cur, prev, row, wt);
-      if (Visit(wt + e1)) return true;
-      if (level < block_depth[run.j] && EnumerateMin<Q>(i + 1, level + 1, e1)) return true;
-    } else if constexpr (Q == 3) {
-      AddPlanesQ3(cur, prev, row, wt);  // coefficient 1
-      if (Visit(wt + e1)) return true;
-      if (level < block_depth[run.j] && EnumerateMin<Q>(i + 1, level + 1, e1)) return true;
-      AddPlanesQ3(cur, cur, row, wt);  // coefficient 2
-      if (Visit(wt + e1)) return true;
-      if (level < block_depth[run.j] && EnumerateMin<Q>(i + 1, level + 1, e1)) return true;
-    } else {
-      AddPlanesQ4(cur, prev, row, wt);  // coefficient 1
-      if (Visit(wt + e1)) return true;
-      if (level < block_depth[run.j] && EnumerateMin<Q>(i + 1, level + 1, e1)) return true;
-      MulPlanesByX(times_x_row, row);
-      AddPlanesQ4(cur, cur, times_x_row, wt);  // 1 + x = 3
-      if (Visit(wt + e1)) return true;
-      if (level < block_depth[run.j] && EnumerateMin<Q>(i + 1, level + 1, e1)) return true;
-      AddPlanesQ4(cur, cur, row, wt);  // 3 + 1 = x = 2
-      if (Visit(wt + e1)) return true;
-      if (level < block_depth[run.j] && EnumerateMin<Q>(i + 1, level + 1, e1)) return true;
-    }
-  }
-  return false;
-}
+namespace generic {
+#include "weights/min_distance3_kernels.inc"
+}  // namespace generic
+#if MORVANE_HW_POPCOUNT_KERNELS
+#pragma GCC push_options
+#pragma GCC target("popcnt")
+namespace hw {
+#include "weights/min_distance3_kernels.inc"
+}  // namespace hw
+#pragma GCC pop_options
+#endif
 
 // Byte rows: block rows of info_blocks[j], running sums in rows of incidence_matrix.
 Integer byte_q;
@@ -205,7 +148,13 @@ void EnumeratePlanes(genmat& code, Integer j, Integer& d, Integer D, Integer thr
     byte_q = code.q;
     EnumerateMinBytes(1, 1, 0);
   } else {
-    EnumerateMin<Q>(1, 1, 0);
+#if MORVANE_HW_POPCOUNT_KERNELS
+    if (HardwarePopcount()) {
+      hw::EnumerateMin<Q>(1, 1, 0);
+      return;
+    }
+#endif
+    generic::EnumerateMin<Q>(1, 1, 0);
   }
 }
 
@@ -244,9 +193,14 @@ void MinDistanceThreePass(genmat& code, Integer& d, Integer& count) {
   } else {
     SetFieldTables(code.q);
   }
-  DropIdentityColumns(code);
   d = n;
   count = 0;
+  if (k <= 0 || m <= 0) {  // no nonzero codeword: nothing to enumerate
+    d = 0;
+    code.code_ok = 1;
+    return;
+  }
+  DropIdentityColumns(code);
 
   // Pass 1: single rows of every block.
   Integer bound = BlockLowerBound(1);

@@ -58,6 +58,13 @@ struct SpectrumRun {
 SpectrumRun run;
 PlaneRow times_x_row;  // x times a folded row (q = 4)
 
+// A code without rows: A := 1, 0, ..., 0.
+bool ZeroWordOnly(Integer n) {
+  for (Integer t = 1; t <= n; ++t) weight_distribution[t] = 0;
+  weight_distribution[0] = 1;
+  return true;
+}
+
 // True when q^k exceeds 2^31: some count could then exceed 2^31 - 1. Clears A and reports.
 bool RefuseLargeSpectrum(const genmat& code) {
   std::int64_t size = 1;
@@ -68,112 +75,21 @@ bool RefuseLargeSpectrum(const genmat& code) {
   return true;
 }
 
-// Ones of plane p of row on the front columns.
-inline Integer FrontOnes(const PlaneWord* p) {
-  Integer c = 0;
-  for (Integer w = 0; w < run.front_full; ++w) c += Popcount64(p[w]);
-  return c + Popcount64(p[run.front_full] & run.last_word_mask);
-}
-
-// Adds the q weights of the codewords v + a * (row k), a in GF(q), for the running sum v.
-template <int Q>
-inline void CountSums(const PlaneRow& v, Integer wt) {
-  Integer* A = run.A;
-  const Integer fc = run.front_count;
-  ++A[wt];
-  if constexpr (Q == 2) {
-    const Integer f = FrontOnes(v.plane[1]);
-    ++A[wt - f + (fc - f)];
-  } else if constexpr (Q == 3) {
-    const Integer c1 = FrontOnes(v.plane[1]);
-    const Integer c2 = FrontOnes(v.plane[2]);
-    const Integer z = fc - c1 - c2;
-    ++A[wt - c1 + z];
-    ++A[wt - c2 + z];
-  } else {
-    Integer c1 = 0, c2 = 0, c3 = 0;
-    const PlaneWord* p1 = v.plane[1];
-    const PlaneWord* p2 = v.plane[2];
-    for (Integer w = 0; w <= run.front_full; ++w) {
-      const PlaneWord mask = w < run.front_full ? ~PlaneWord{0} : run.last_word_mask;
-      c3 += Popcount64(p1[w] & p2[w] & mask);
-      c1 += Popcount64(p1[w] & ~p2[w] & mask);
-      c2 += Popcount64(p2[w] & ~p1[w] & mask);
-    }
-    const Integer z = fc - c1 - c2 - c3;
-    ++A[wt - c1 + z];
-    ++A[wt - c2 + z];
-    ++A[wt - c3 + z];
-  }
-}
-
-// Level 1: a copy of folded row i; returns its weight over all n columns.
-template <int Q>
-inline Integer CopyRow(PlaneRow& dest, const PlaneRow& src) {
-  Integer wt = 0;
-  for (Integer w = 0; w < run.words; ++w) {
-    if constexpr (Q == 2) {
-      dest.plane[1][w] = src.plane[1][w];
-      wt += Popcount64(src.plane[1][w]);
-    } else if constexpr (Q == 3) {
-      dest.plane[0][w] = src.plane[0][w];
-      dest.plane[1][w] = src.plane[1][w];
-      dest.plane[2][w] = src.plane[2][w];
-      wt += 64 - Popcount64(src.plane[0][w]);
-    } else {
-      dest.plane[1][w] = src.plane[1][w];
-      dest.plane[2][w] = src.plane[2][w];
-      dest.plane[0][w] = src.plane[1][w] | src.plane[2][w];
-      wt += Popcount64(dest.plane[0][w]);
-    }
-  }
-  if constexpr (Q == 3) wt -= run.pad;
-  return wt;
-}
-
-template <int Q>
-void EnumerateSpectrum(Integer start, Integer level) {
-  PlaneBlock& sums = *run.sums;
-  const PlaneBlock& rows = *run.rows;
-  PlaneRow& cur = sums[level];
-  for (Integer i = start; i <= run.last_level; ++i) {
-    const PlaneRow& row = rows[i];
-    Integer wt;
-    if (level == 1) {
-      wt = CopyRow<Q>(cur, row);
-      CountSums<Q>(cur, wt);
-      if (level < run.last_level) EnumerateSpectrum<Q>(i + 1, level + 1);
-      continue;
-    }
-    const PlaneRow& prev = sums[level - 1];
-    if constexpr (Q == 2) {
-      XorPlanesQ2(cur, prev, row, wt);
-      CountSums<Q>(cur, wt);
-      if (level < run.last_level) EnumerateSpectrum<Q>(i + 1, level + 1);
-    } else if constexpr (Q == 3) {
-      AddPlanesQ3(cur, prev, row, wt);  // coefficient 1
-      CountSums<Q>(cur, wt);
-      if (level < run.last_level) EnumerateSpectrum<Q>(i + 1, level + 1);
-      AddPlanesQ3(cur, cur, row, wt);  // coefficient 2
-      CountSums<Q>(cur, wt);
-      if (level < run.last_level) EnumerateSpectrum<Q>(i + 1, level + 1);
-    } else {
-      AddPlanesQ4(cur, prev, row, wt);  // coefficient 1
-      CountSums<Q>(cur, wt);
-      if (level < run.last_level) EnumerateSpectrum<Q>(i + 1, level + 1);
-      MulPlanesByX(times_x_row, row);
-      AddPlanesQ4(cur, cur, times_x_row, wt);  // 1 + x = 3
-      CountSums<Q>(cur, wt);
-      if (level < run.last_level) EnumerateSpectrum<Q>(i + 1, level + 1);
-      AddPlanesQ4(cur, cur, row, wt);  // 3 + 1 = x = 2
-      CountSums<Q>(cur, wt);
-      if (level < run.last_level) EnumerateSpectrum<Q>(i + 1, level + 1);
-    }
-  }
-}
+namespace generic {
+#include "weights/spectrum_kernels.inc"
+}  // namespace generic
+#if MORVANE_HW_POPCOUNT_KERNELS
+#pragma GCC push_options
+#pragma GCC target("popcnt")
+namespace hw {
+#include "weights/spectrum_kernels.inc"
+}  // namespace hw
+#pragma GCC pop_options
+#endif
 
 template <int Q>
 bool SpectrumPlanes(const genmat& code) {
+  if (code.k <= 0) return ZeroWordOnly(code.n);
   if (RefuseLargeSpectrum(code)) return false;
   const Integer k = code.k, n = code.n;
   Integer* A = weight_distribution.at_unchecked(0);
@@ -197,7 +113,14 @@ bool SpectrumPlanes(const genmat& code) {
   run.A = A;
   run.rows = &SpectrumFoldedPlanes();
   run.sums = &SpectrumSumPlanes();
-  if (k > 1) EnumerateSpectrum<Q>(1, 1);
+  if (k > 1) {
+#if MORVANE_HW_POPCOUNT_KERNELS
+    if (HardwarePopcount()) hw::EnumerateSpectrum<Q>(1, 1);
+    else generic::EnumerateSpectrum<Q>(1, 1);
+#else
+    generic::EnumerateSpectrum<Q>(1, 1);
+#endif
+  }
   for (Integer t = 1; t <= n; ++t) A[t] *= Q - 1;
   return true;
 }
@@ -255,6 +178,7 @@ bool SpectrumQ3(const genmat& code, genmatl&) { return SpectrumPlanes<3>(code); 
 bool SpectrumQ4(const genmat& code, genmatl&) { return SpectrumPlanes<4>(code); }
 
 bool SpectrumOtherQ(const genmat& code) {
+  if (code.k <= 0) return ZeroWordOnly(code.n);
   if (RefuseLargeSpectrum(code)) return false;
   const Integer k = code.k, n = code.n, q = code.q;
   Integer* A = weight_distribution.at_unchecked(0);

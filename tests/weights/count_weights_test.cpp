@@ -86,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(Fields, CountsAgainstBruteForce, ::testing::ValuesIn(Co
 
 // Many short random codes at the bounds near their minimum distance.
 TEST(CountWeightsUpTo, RandomCodesNearTheMinimumDistance) {
+  for (bool hardware : {true, false})
   for (int q : {2, 3, 4}) {
+    hardware_popcount_allowed = hardware;
     for (int rep = 0; rep < 40; ++rep) {
       const std::uint64_t seed = 777u * q + rep;
       SCOPED_TRACE(test::SeedTrace(seed));
@@ -98,6 +100,7 @@ TEST(CountWeightsUpTo, RandomCodesNearTheMinimumDistance) {
       for (int w = d - 1; w <= d + 2 && w <= n; ++w) ExpectCounts(q, m, w);
     }
   }
+  hardware_popcount_allowed = true;
 }
 
 TEST(CountWeightsUpTo, HammingCodeUpToThree) {

@@ -50,7 +50,13 @@ TEST(MinDistanceThreePass, BinaryCode39x12HasDistance9) {
 
 // Hundreds of random codes of length about 3k to 4k, every q: the third pass with its
 // lowered depths runs on most of them.
-TEST(MinDistanceThreePass, RandomCodesAgainstBruteForce) {
+class MinDistanceKernels : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { hardware_popcount_allowed = GetParam(); }
+  void TearDown() override { hardware_popcount_allowed = true; }
+};
+
+TEST_P(MinDistanceKernels, RandomCodesAgainstBruteForce) {
   struct Range {
     int q, k_low, k_high;
   };
@@ -76,6 +82,11 @@ TEST(MinDistanceThreePass, RandomCodesAgainstBruteForce) {
   }
   EXPECT_EQ(cases, 400);
 }
+
+// The kernels with the population-count instruction (where the processor has it) and the
+// portable ones.
+INSTANTIATE_TEST_SUITE_P(Popcount, MinDistanceKernels, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "hardware" : "portable"; });
 
 struct DistanceCase {
   int q;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "field/u111p.hpp"
+#include "weights/bitsliced.hpp"
 #include "weights/spectrum.hpp"
 #include "weights/brute_force_codes.hpp"
 
@@ -51,7 +52,11 @@ TEST_P(SpectrumAgainstBruteForce, RandomCodes) {
     std::vector<int> zero_columns;
     for (int z = 0; z < zeros; ++z) zero_columns.push_back(static_cast<int>(rng() % n));
     const Matrix m = test::RandomBasis(q, k, n, rng, zero_columns);
-    if (q <= 4) ExpectSpectrum(q, m, false);
+    if (q <= 4) {
+      hardware_popcount_allowed = rep != 1;  // the portable kernels once
+      ExpectSpectrum(q, m, false);
+      hardware_popcount_allowed = true;
+    }
     ExpectSpectrum(q, m, true);
   }
 }
