@@ -245,7 +245,11 @@ void SplitByInvariant(partition_rec& pieces, const partition_rec& P, const parti
   const Integer start = P.cell_start[c];
   const Integer t_start = T.cell_start[1];
   const Integer t = T.cell_size[1];
-  Integer depth = std::min<Integer>({static_cast<Integer>(a), size - 1, t, 5});
+  const Integer depth = std::min<Integer>({static_cast<Integer>(a), size - 1, t, 5});
+  if (depth < 1) {  // no tuple: every signature is empty
+    piece_count = 1;
+    return;
+  }
   if (static_cast<long long>(size) * t > static_cast<long long>(lib_nmax) * lib_rows)
     RunTimeError(kRangeCheckError, "Range check error", "SplitByInvariant");
 

@@ -1,0 +1,371 @@
+// The canonical search on codes and 0/1 matrices: invariance of the canonical form, hash and
+// group order under equivalences, separation of inequivalent structures (brute force), the
+// automorphisms found, textbook group orders, colours, the depth limit and exact orders.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "canon/v111_hp.hpp"
+#include "canon_test_util.hpp"
+#include "support/test_support.hpp"
+
+namespace morvane::test {
+namespace {
+
+class CanonicalSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetDefaultSearchSettings(); }
+};
+
+// Feeds standard input for the waits of the messages, and captures standard output.
+class ConsoleCapture {
+ public:
+  explicit ConsoleCapture(const std::string& input) : in_(input) {
+    old_in_ = std::cin.rdbuf(in_.rdbuf());
+    old_out_ = std::cout.rdbuf(out_.rdbuf());
+  }
+  ~ConsoleCapture() {
+    std::cin.rdbuf(old_in_);
+    std::cout.rdbuf(old_out_);
+  }
+  std::string Output() const { return out_.str(); }
+
+ private:
+  std::istringstream in_;
+  std::ostringstream out_;
+  std::streambuf* old_in_;
+  std::streambuf* old_out_;
+};
+
+GroupOrder Factorial(int n) {
+  GroupOrder f = 1;
+  for (int i = 2; i <= n; ++i) f *= i;
+  return f;
+}
+
+TEST_F(CanonicalSearchTest, TextbookGroupOrders) {
+  for (const TextbookCode& t : TextbookCodes()) {
+    if (t.q > 7) continue;
+    SCOPED_TRACE(t.name);
+    const Code c = CodeFromRows(t.q, t.rows);
+    const int coordinate_rows = LoadCodeIncidence(c);
+    const Matrix rows = CurrentRows();
+    const std::vector<int> colours = CurrentColours();
+    const Canon r = CanonicalOf(coordinate_rows);
+    EXPECT_EQ(OrderText(r.group_order), t.group_order);
+    EXPECT_EQ(r.order_mod, static_cast<Integer>(r.group_order % 65535));
+    ExpectGeneratorsAreAutomorphisms(rows, static_cast<int>(colours.size()), colours, coordinate_rows);
+  }
+}
+
+TEST_F(CanonicalSearchTest, CompleteStructuresAndFanoPlane) {
+  // All 2-subsets of 6 points: the symmetric group, 720.
+  Matrix pairs;
+  for (int a = 0; a < 6; ++a)
+    for (int b = a + 1; b < 6; ++b) {
+      std::vector<int> row(6, 0);
+      row[a] = row[b] = 1;
+      pairs.push_back(row);
+    }
+  LoadMatrix(pairs, 6);
+  EXPECT_EQ(OrderText(CanonicalOf(0).group_order), "720");
+  // The lines of the Fano plane: 168.
+  const Matrix fano = {{1, 1, 0, 1, 0, 0, 0}, {0, 1, 1, 0, 1, 0, 0}, {0, 0, 1, 1, 0, 1, 0},
+                       {0, 0, 0, 1, 1, 0, 1}, {1, 0, 0, 0, 1, 1, 0}, {0, 1, 0, 0, 0, 1, 1},
+                       {1, 0, 1, 0, 0, 0, 1}};
+  LoadMatrix(fano, 7);
+  EXPECT_EQ(OrderText(CanonicalOf(0).group_order), "168");
+}
+
+TEST_F(CanonicalSearchTest, CodeFormInvariantUnderMonomialMapsAndBasisChange) {
+  struct Case { int q, k, n; };
+  std::vector<Case> cases = {{2, 4, 10}, {2, 5, 14}, {3, 3, 8}, {3, 4, 9}, {4, 3, 7}, {5, 3, 6}};
+  if (lib.program == constants::Program::tools) cases.push_back({7, 2, 6});
+  const unsigned seed = 20261212;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  for (const Case& cs : cases) {
+    for (int trial = 0; trial < 4; ++trial) {
+      SCOPED_TRACE(testing::Message() << "q " << cs.q << " [" << cs.n << "," << cs.k << "] trial " << trial);
+      const Code c = RandomCode(rng, cs.q, cs.k, cs.n);
+      const Canon base = CodeCanon(c);
+      for (int e = 0; e < 3; ++e) {
+        const Code d = RandomEquivalent(rng, c, cs.q == 4 && e == 2);
+        EXPECT_TRUE(CodeCanon(d) == base) << "equivalent code, transformation " << e;
+      }
+    }
+  }
+}
+
+TEST_F(CanonicalSearchTest, MatrixFormInvariantUnderRowAndColumnPermutations) {
+  const unsigned seed = 77123;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  const int sizes[][2] = {{6, 8}, {12, 10}, {20, 16}, {9, 9}};
+  for (const auto& size : sizes) {
+    const int m = size[0], n = size[1];
+    for (int trial = 0; trial < 5; ++trial) {
+      Matrix rows(m, std::vector<int>(n));
+      for (auto& r : rows)
+        for (auto& e : r) e = static_cast<int>(rng() % 3 == 0);
+      std::vector<int> colours(n);
+      for (auto& c : colours) c = 1 + static_cast<int>(rng() % 2);
+      LoadMatrix(rows, n, colours);
+      const Canon base = CanonicalOf(0);
+      std::vector<int> cp(n), rp(m);
+      std::iota(cp.begin(), cp.end(), 0);
+      std::iota(rp.begin(), rp.end(), 0);
+      std::shuffle(cp.begin(), cp.end(), rng);
+      std::shuffle(rp.begin(), rp.end(), rng);
+      Matrix moved(m, std::vector<int>(n));
+      std::vector<int> moved_colours(n);
+      for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j) moved[rp[i]][cp[j]] = rows[i][j];
+      for (int j = 0; j < n; ++j) moved_colours[cp[j]] = colours[j];
+      LoadMatrix(moved, n, moved_colours);
+      EXPECT_TRUE(CanonicalOf(0) == base) << m << "x" << n << " trial " << trial;
+    }
+  }
+}
+
+TEST_F(CanonicalSearchTest, MatrixGroupOrdersAndGeneratorsAgainstBruteForce) {
+  const unsigned seed = 4242;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int n = 3 + static_cast<int>(rng() % 5), m = 1 + static_cast<int>(rng() % 7);
+    Matrix rows(m, std::vector<int>(n));
+    for (auto& r : rows)
+      for (auto& e : r) e = static_cast<int>(rng() % 2);
+    if (trial % 3 == 0) rows.push_back(rows[0]);  // a repeated row
+    std::vector<int> colours(n, 1);
+    if (trial % 4 == 1) colours[rng() % n] = 5;
+    LoadMatrix(rows, n, colours);
+    const Canon r = CanonicalOf(0);
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    EXPECT_EQ(static_cast<long long>(r.group_order), CountMatrixAutomorphisms(rows, n, colours));
+    ExpectGeneratorsAreAutomorphisms(rows, n, colours, 0);
+  }
+}
+
+TEST_F(CanonicalSearchTest, MatricesSeparatedExactlyAsBruteForceIsomorphism) {
+  const unsigned seed = 99;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  const int m = 4, n = 5;
+  std::vector<Matrix> mats;
+  std::vector<Canon> forms;
+  for (int i = 0; i < 40; ++i) {
+    Matrix rows(m, std::vector<int>(n));
+    for (auto& r : rows)
+      for (auto& e : r) e = static_cast<int>(rng() % 2);
+    LoadMatrix(rows, n);
+    forms.push_back(CanonicalOf(0));
+    mats.push_back(rows);
+  }
+  auto canonical_key = [&](const Matrix& x) {  // least sorted row list over column permutations
+    std::vector<int> perm(n);
+    std::iota(perm.begin(), perm.end(), 0);
+    Matrix best;
+    do {
+      Matrix y = x;
+      for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j) y[i][perm[j]] = x[i][j];
+      std::sort(y.begin(), y.end());
+      if (best.empty() || y < best) best = y;
+    } while (std::next_permutation(perm.begin(), perm.end()));
+    return best;
+  };
+  std::vector<Matrix> keys;
+  for (const auto& x : mats) keys.push_back(canonical_key(x));
+  for (std::size_t a = 0; a < mats.size(); ++a)
+    for (std::size_t b = a + 1; b < mats.size(); ++b)
+      EXPECT_EQ(keys[a] == keys[b], forms[a].form == forms[b].form) << a << " " << b;
+}
+
+TEST_F(CanonicalSearchTest, CodesSeparatedExactlyAsBruteForceEquivalence) {
+  struct Case { int q, k, n, count; };
+  const Case cases[] = {{2, 3, 6, 30}, {3, 2, 5, 30}, {4, 2, 4, 30}, {5, 2, 4, 25}};
+  const unsigned seed = 31337;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(testing::Message() << "q " << cs.q);
+    std::vector<Code> codes;
+    std::vector<Canon> forms;
+    for (int i = 0; i < cs.count; ++i) {
+      codes.push_back(RandomCode(rng, cs.q, cs.k, cs.n));
+      forms.push_back(CodeCanon(codes.back()));
+    }
+    int classes_equal = 0;
+    for (int a = 0; a < cs.count; ++a)
+      for (int b = a + 1; b < cs.count; ++b) {
+        const bool equivalent = CountMonomialMaps(codes[a], codes[b], true) > 0;
+        classes_equal += equivalent;
+        EXPECT_EQ(equivalent, forms[a].form == forms[b].form) << a << " " << b;
+        if (equivalent) {
+          EXPECT_EQ(forms[a].group_order, forms[b].group_order);
+        }
+      }
+    EXPECT_GT(classes_equal, 0);  // the sample holds equivalent pairs as well
+  }
+}
+
+TEST_F(CanonicalSearchTest, CodeGroupOrdersAgainstBruteForceMonomialMaps) {
+  // Codes with d = q - 1, whose words of weight q - 1 cover as many columns as a coordinate
+  // row: the coordinate rows' own colour keeps them apart (12 and 80, not 72 and 800).
+  const std::vector<Code> exact = {CodeFromRows(3, {"101", "011"}), CodeFromRows(5, {"11110", "01231"}),
+                                   CodeFromRows(4, {"1100", "0111"}), CodeFromRows(3, {"1120", "0111"}),
+                                   CodeFromRows(4, {"11100", "01111"}), CodeFromRows(3, {"1100", "0011"})};
+  for (const Code& c : exact) {
+    SCOPED_TRACE(testing::Message() << "q " << c.q << " first row " << testing::PrintToString(c.rows[0]));
+    EXPECT_EQ(static_cast<long long>(CodeCanon(c).group_order), CountMonomialMaps(c, c));
+  }
+  EXPECT_EQ(static_cast<long long>(CodeCanon(exact[0]).group_order), 12);
+  EXPECT_EQ(static_cast<long long>(CodeCanon(exact[1]).group_order), 80);
+  // Random codes. Over GF(2) and GF(3) the structure's group is the monomial group. Over
+  // GF(4) and GF(5) every (semi)monomial automorphism is one of the structure, so its order
+  // divides the structure's; codes whose spanning words do not tie the coordinates together
+  // (such as the GF(5) [4,1,4] code 1111: 576 against 96) have more structure automorphisms.
+  const unsigned seed = 5;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  const int random_cases[][3] = {{2, 3, 6}, {2, 4, 7}, {3, 2, 5}, {3, 3, 5}, {4, 2, 4}, {5, 2, 4}};
+  for (const auto& rc : random_cases)
+    for (int i = 0; i < 8; ++i) {
+      const Code c = RandomCode(rng, rc[0], rc[1], rc[2]);
+      SCOPED_TRACE(testing::Message() << "q " << c.q << " n " << c.n << " k " << c.k() << " trial " << i);
+      const long long order = static_cast<long long>(CodeCanon(c).group_order);
+      const long long maps = CountMonomialMaps(c, c);
+      if (c.q <= 3)
+        EXPECT_EQ(order, maps);
+      else
+        EXPECT_EQ(order % maps, 0) << order << " " << maps;
+    }
+}
+
+TEST_F(CanonicalSearchTest, Gf4FrobeniusIsPartOfTheEquivalence) {
+  // A GF(4) code and its image under x -> x^2 have one form; the hexacode's group counts it.
+  const Code hexacode = CodeFromRows(4, {"100111", "010123", "001132"});
+  Code conjugate = hexacode;
+  UseField(4);
+  for (auto& row : conjugate.rows)
+    for (auto& e : row) e = gf_mul[e][e];
+  EXPECT_TRUE(CodeCanon(conjugate) == CodeCanon(hexacode));
+  EXPECT_EQ(OrderText(CodeCanon(hexacode).group_order), "2160");
+}
+
+TEST_F(CanonicalSearchTest, WideColoursKeepMarkAndMultiplicityApart) {
+  // The same structure whose first column class is unmarked with multiplicity 91, marked
+  // with multiplicity 1, or of multiplicity 1 + 256: three different forms.
+  const Matrix rows = {{1, 1, 0, 0}, {0, 1, 1, 0}, {0, 0, 1, 1}, {1, 0, 0, 1}};
+  std::vector<std::vector<uint32_t>> forms;
+  for (Integer first : {91, ClassColour(1, true), 257, 1}) {
+    LoadMatrix(rows, 4, {first, 1, 1, 1});
+    const Canon r = CanonicalOf(0);
+    forms.push_back(r.form);
+    EXPECT_EQ(static_cast<long long>(r.group_order), first == 1 ? 8 : 2);
+  }
+  for (std::size_t a = 0; a < forms.size(); ++a)
+    for (std::size_t b = a + 1; b < forms.size(); ++b) EXPECT_NE(forms[a], forms[b]) << a << " " << b;
+  // The form carries the wide colour itself.
+  LoadMatrix(rows, 4, {ClassColour(1, true), 1, 1, 1});
+  CanonicalOf(0);
+  bool found = false;
+  for (int j = 1; j <= 4; ++j) found = found || canonical_form.colour[j] == ClassColour(1, true);
+  EXPECT_TRUE(found);
+}
+
+TEST_F(CanonicalSearchTest, InvariantComplexitiesKeepGroupOrdersAndInvariance) {
+  const unsigned seed = 8;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  for (Byte global : {1, 2, 3}) {
+    for (Byte local : {1, 2, 3}) {
+      SetDefaultSearchSettings();
+      for (int l = 1; l <= setting_levels; ++l) {
+        global_invariant_complexity[l] = global;
+        local_invariant_complexity[l] = local;
+        local_invariant_kind[l] = static_cast<Byte>(l % 2);
+      }
+      SCOPED_TRACE(testing::Message() << "global " << int(global) << " local " << int(local));
+      for (const char* name : {"hamming_7_4_3", "ext_hamming_8_4_4", "rm_1_4_16_5_8", "hexacode_6_3_4"}) {
+        const TextbookCode& t = TextbookCodeNamed(name);
+        const Code c = CodeFromRows(t.q, t.rows);
+        const Canon base = CodeCanon(c);
+        EXPECT_EQ(OrderText(base.group_order), t.group_order) << name;
+        EXPECT_TRUE(CodeCanon(RandomEquivalent(rng, c)) == base) << name;
+      }
+    }
+  }
+}
+
+TEST_F(CanonicalSearchTest, SingleLevelLeafNeedsNoSearch) {
+  // Distinct colours on every column: level 1 is already a leaf.
+  LoadMatrix({{1, 0, 1}, {0, 1, 1}}, 3, {1, 2, 3});
+  const Canon r = CanonicalOf(0);
+  EXPECT_EQ(static_cast<long long>(r.group_order), 1);
+  EXPECT_EQ(incidence_matrix.max_level, 1);
+  EXPECT_EQ(generator_count, 0);
+}
+
+TEST_F(CanonicalSearchTest, SymmetricGroupAtTheDepthLimitIsExact) {
+  // n columns that are all alike need n - 1 individualisations: the leaf is at level n.
+  const int n = std::min(max_search_level, 30);
+  LoadMatrix({std::vector<int>(n, 1)}, n);
+  const Canon r = CanonicalOf(0);
+  EXPECT_EQ(OrderText(r.group_order), OrderText(Factorial(n)));
+  EXPECT_EQ(incidence_matrix.max_level, n);
+  EXPECT_EQ(r.order_mod, static_cast<Integer>(Factorial(n) % 65535));
+}
+
+TEST_F(CanonicalSearchTest, FirstPathDeeperThanTheLimitStopsWithMessage) {
+  const int n = max_search_level + 1;
+  LoadMatrix({std::vector<int>(n, 1)}, n);
+  NumberPointColours(0);
+  ConsoleCapture console("\n\n");
+  bool stopped = false;
+  try {
+    CanonicalSearch();
+  } catch (const RunTimeFailure& f) {
+    stopped = true;
+    EXPECT_EQ(f.code(), kInputRefused);
+  }
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(console.Output(), "ERROR max_leb\n");
+}
+
+TEST_F(CanonicalSearchTest, GroupOrderBeyond128BitsIsRefusedNotWrapped) {
+  if (max_search_level < 40) GTEST_SKIP() << "only the length program searches 40 levels deep";
+  const int n = 40;  // 40! > 2^127
+  LoadMatrix({std::vector<int>(n, 1)}, n);
+  NumberPointColours(0);
+  EXPECT_THROW(CanonicalSearch(), RunTimeFailure);
+}
+
+TEST_F(CanonicalSearchTest, OversizedStructureIsRefused) {
+  incidence_matrix.width = lib_nmax + 1;
+  incidence_matrix.count = 1;
+  EXPECT_THROW(CanonicalSearch(), RunTimeFailure);
+  incidence_matrix.width = 3;
+  incidence_matrix.count = lib_rows + 1;
+  EXPECT_THROW(NumberPointColours(0), RunTimeFailure);
+}
+
+TEST_F(CanonicalSearchTest, GeneratorStoreKeepsAtMostTheProgramsLimit) {
+  // A large group with many orbit changes: the store never exceeds its limit and the order
+  // stays exact.
+  const TextbookCode& t = TextbookCodeNamed("golay_24_12_8");
+  const Code c = CodeFromRows(t.q, t.rows);
+  const Canon r = CodeCanon(c);
+  EXPECT_LE(generator_count, max_generators);
+  EXPECT_EQ(OrderText(r.group_order), "244823040");
+  std::mt19937 rng(3);
+  const Code d = RandomEquivalent(rng, c);
+  EXPECT_TRUE(CodeCanon(d) == r);
+}
+
+}  // namespace
+}  // namespace morvane::test
