@@ -1,0 +1,418 @@
+// Partition refinement, individualisation, target cells, colour numbering, the canonical
+// matrix and the store hash, each against the rule it follows or a naive twin.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "canon/v111_hp.hpp"
+#include "canon_test_util.hpp"
+
+namespace morvane::test {
+namespace {
+
+class RefineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetDefaultSearchSettings(); }
+};
+
+class ConsoleCapture {
+ public:
+  explicit ConsoleCapture(const std::string& input) : in_(input) {
+    old_in_ = std::cin.rdbuf(in_.rdbuf());
+    old_out_ = std::cout.rdbuf(out_.rdbuf());
+  }
+  ~ConsoleCapture() {
+    std::cin.rdbuf(old_in_);
+    std::cout.rdbuf(old_out_);
+  }
+  std::string Output() const { return out_.str(); }
+  bool InputLeft() { return in_.peek() != std::char_traits<char>::eof(); }
+
+ private:
+  std::istringstream in_;
+  std::ostringstream out_;
+  std::streambuf* old_in_;
+  std::streambuf* old_out_;
+};
+
+// Global work records of the tests (too large for the stack).
+partition_rec P, Q, T, pieces;
+
+// Cells of P as lists of (kind, point) in position order.
+std::vector<std::vector<int>> Cells(const partition_rec& p) {
+  std::vector<std::vector<int>> cells;
+  for (int i = 1; i <= p.cell_count; ++i) {
+    std::vector<int> c;
+    for (int pos = p.cell_start[i]; pos < p.cell_start[i] + p.cell_size[i]; ++pos)
+      c.push_back(p.cell_points[pos] + (p.cell_kind[i] == 1 ? 1000 : 0));
+    cells.push_back(c);
+  }
+  return cells;
+}
+
+void Colour(const std::vector<int>& colours) {
+  for (std::size_t p = 0; p < colours.size(); ++p) colour_of_point[p + 1] = colours[p];
+}
+
+TEST_F(RefineTest, SortColourValuesIsStableAscending) {
+  value_tally_rec& R = colour_tally;
+  const int values[] = {3, 1, 3, 2, 1};
+  R.value_count = 5;
+  for (int i = 1; i <= 5; ++i) {
+    R.value[i] = values[i - 1];
+    R.multiplicity[i] = 10 * i;
+  }
+  SortColourValues(R);
+  const int order[] = {2, 5, 4, 1, 3};
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(R.order[i], order[i - 1]);
+    EXPECT_EQ(R.sorted_value[i], values[order[i - 1] - 1]);
+    EXPECT_EQ(R.sorted_multiplicity[i], 10 * order[i - 1]);
+  }
+}
+
+TEST_F(RefineTest, PartitionFromColouringAndItsRefusals) {
+  LoadMatrix({{1, 0, 1}, {0, 1, 1}}, 3);
+  Colour({2, 1, 2, 3, 3});
+  PartitionFromColouring(P, colour_of_point);
+  EXPECT_EQ(Cells(P), (std::vector<std::vector<int>>{{2}, {1, 3}, {1001, 1002}}));
+  Colour({1, 1, 3, 4, 4});  // gap: colour 2 unused
+  EXPECT_THROW(PartitionFromColouring(P, colour_of_point), RunTimeFailure);
+  Colour({2, 2, 2, 1, 1});  // rows below columns
+  EXPECT_THROW(PartitionFromColouring(P, colour_of_point), RunTimeFailure);
+  Colour({1, 1, 2, 2, 0});
+  EXPECT_THROW(PartitionFromColouring(P, colour_of_point), RunTimeFailure);
+}
+
+TEST_F(RefineTest, SplitByCountsHashTermsAndPieces) {
+  // Columns 1..4 in one cell, the row cell {1, 2} as the splitting cell.
+  LoadMatrix({{1, 1, 0, 0}, {1, 0, 0, 1}}, 4);
+  Colour({1, 1, 1, 1, 2, 2});
+  PartitionFromColouring(P, colour_of_point);
+  T.cell_count = 1;
+  T.cell_start[1] = 5;
+  T.cell_size[1] = 2;
+  T.cell_kind[1] = 1;
+  T.cell_points[5] = 1;
+  T.cell_points[6] = 2;
+  Integer h = 7, K = 0, largest = 0;
+  // Same kind: nothing, hash unchanged.
+  SplitByCounts(pieces, P, T, h, K, largest, incidence_matrix, 2);
+  EXPECT_EQ(K, 1);
+  EXPECT_EQ(h, 7);
+  // Counts 2, 1, 0, 1: pieces {3}, {2, 4}, {1}; the largest is piece 2.
+  SplitByCounts(pieces, P, T, h, K, largest, incidence_matrix, 1);
+  ASSERT_EQ(K, 3);
+  EXPECT_EQ(largest, 2);
+  EXPECT_EQ(Cells(pieces), (std::vector<std::vector<int>>{{3}, {2, 4}, {1}}));
+  const Integer expected_h = (7 + 5 + 1 + 2 + 4 + 1) % 1000000 + (1 + 1 + 0 + 1) + (1 + 2 + 1 + 2) + (1 + 3 + 2 + 1);
+  EXPECT_EQ(h, expected_h);
+  // Equal counts: not split, but the hash terms are added.
+  LoadMatrix({{1, 1, 1, 1}, {0, 0, 0, 0}}, 4);
+  h = 0;
+  SplitByCounts(pieces, P, T, h, K, largest, incidence_matrix, 1);
+  EXPECT_EQ(K, 1);
+  EXPECT_EQ(h, (5 + 1 + 2 + 4 + 1) + (1 + 1 + 1 + 4));
+}
+
+TEST_F(RefineTest, RefinementIsEquitableAndKeepsCellOrder) {
+  const unsigned seed = 1234;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int n = 2 + static_cast<int>(rng() % 12), m = 1 + static_cast<int>(rng() % 12);
+    Matrix rows(m, std::vector<int>(n));
+    for (auto& r : rows)
+      for (auto& e : r) e = static_cast<int>(rng() % 2);
+    LoadMatrix(rows, n);
+    std::vector<int> colours(n + m);
+    for (int j = 0; j < n; ++j) colours[j] = 1;
+    for (int r = 0; r < m; ++r) colours[n + r] = 2;
+    Colour(colours);
+    PartitionFromColouring(P, colour_of_point);
+    CopyPartition(Q, P);
+    CopyPartition(level_partition[1], P);
+    Integer h;
+    RefinePartition(level_partition[1], Q, 1, h);
+    const partition_rec& R = level_partition[1];
+    EXPECT_EQ(R.invariant_hash, h);
+    EXPECT_EQ(R.target_cell, 0);
+    // Every point counts the same number of ones into every cell of the other kind.
+    for (int x = 1; x <= R.cell_count; ++x)
+      for (int y = 1; y <= R.cell_count; ++y) {
+        if (R.cell_kind[x] == R.cell_kind[y]) continue;
+        std::set<int> counts;
+        for (int px = R.cell_start[x]; px < R.cell_start[x] + R.cell_size[x]; ++px) {
+          int count = 0;
+          for (int py = R.cell_start[y]; py < R.cell_start[y] + R.cell_size[y]; ++py) {
+            const int a = R.cell_points[px], b = R.cell_points[py];
+            count += R.cell_kind[x] == 0 ? rows[b - 1][a - 1] : rows[a - 1][b - 1];
+          }
+          counts.insert(count);
+        }
+        EXPECT_EQ(counts.size(), 1u) << "trial " << trial << " cells " << x << " " << y;
+      }
+    // Columns first, points ascending within a cell, all points present once.
+    std::set<int> seen;
+    for (int i = 1; i <= R.cell_count; ++i) {
+      if (i > 1) {
+        EXPECT_GE(R.cell_kind[i], R.cell_kind[i - 1]);
+      }
+      for (int pos = R.cell_start[i]; pos < R.cell_start[i] + R.cell_size[i]; ++pos) {
+        if (pos > R.cell_start[i]) {
+          EXPECT_LT(R.cell_points[pos - 1], R.cell_points[pos]);
+        }
+        seen.insert(R.cell_points[pos] + (R.cell_kind[i] ? 1000 : 0));
+      }
+    }
+    EXPECT_EQ(static_cast<int>(seen.size()), n + m);
+  }
+}
+
+// Naive tuple signatures of every point of cell c against snapshot T.
+std::vector<std::vector<int>> NaiveSignatures(const partition_rec& p, const partition_rec& t, int a, int c) {
+  const int start = p.cell_start[c], size = p.cell_size[c];
+  const int ts = t.cell_start[1], tn = t.cell_size[1];
+  const bool columns = p.cell_kind[c] == 0;
+  a = std::min({a, size - 1, tn});
+  std::vector<std::vector<int>> sig(size, std::vector<int>(tn, 0));
+  // Every subset of 1..a positions.
+  for (int mask = 1; mask < (1 << size); ++mask) {
+    const int bits = __builtin_popcount(mask);
+    if (bits > a) continue;
+    std::vector<int> nv(a + 1, 0);
+    for (int s = 0; s < tn; ++s) {
+      int sum = 0;
+      for (int k = 0; k < size; ++k)
+        if (mask >> k & 1) {
+          const int e = p.cell_points[start + k], x = t.cell_points[ts + s];
+          sum += columns ? incidence_matrix.rows[x][e] : incidence_matrix.rows[e][x];
+        }
+      if (sum >= 1 && sum <= a) ++nv[sum];
+    }
+    for (int v = 1; v <= a; ++v) {
+      if (nv[v] == 0) continue;
+      for (int k = 0; k < size; ++k)
+        if (mask >> k & 1) sig[k][nv[v] - 1] = (sig[k][nv[v] - 1] + (columns ? v * v : v)) % 65000;
+    }
+  }
+  return sig;
+}
+
+TEST_F(RefineTest, SplitByInvariantAgainstNaiveSignatures) {
+  const unsigned seed = 777;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int n = 2 + static_cast<int>(rng() % 8), m = 1 + static_cast<int>(rng() % 8);
+    Matrix rows(m, std::vector<int>(n));
+    for (auto& r : rows)
+      for (auto& e : r) e = static_cast<int>(rng() % 2);
+    LoadMatrix(rows, n);
+    std::vector<int> colours(n + m);
+    for (int j = 0; j < n; ++j) colours[j] = 1;
+    for (int r = 0; r < m; ++r) colours[n + r] = 2;
+    Colour(colours);
+    PartitionFromColouring(P, colour_of_point);
+    const int split = trial % 2 == 0 ? 1 : 2, other = 3 - split;
+    T.cell_count = 1;
+    T.cell_start[1] = P.cell_start[other];
+    T.cell_size[1] = P.cell_size[other];
+    T.cell_kind[1] = P.cell_kind[other];
+    for (int pos = P.cell_start[other]; pos < P.cell_start[other] + P.cell_size[other]; ++pos)
+      T.cell_points[pos] = P.cell_points[pos];
+    const int a = 1 + static_cast<int>(rng() % 4);
+    Integer h = 5, K = 0, largest = 0;
+    SplitByInvariant(pieces, P, T, static_cast<Byte>(a), h, K, largest, incidence_matrix, split);
+    EXPECT_EQ(h, 5);
+    // Expected pieces: groups of equal signatures in ascending order of the signature.
+    const auto sig = NaiveSignatures(P, T, a, split);
+    std::map<std::vector<int>, std::vector<int>> groups;
+    for (int k = 0; k < P.cell_size[split]; ++k) groups[sig[k]].push_back(P.cell_points[P.cell_start[split] + k]);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " a " << a);
+    ASSERT_EQ(K, static_cast<Integer>(groups.size()));
+    if (K == 1) continue;
+    std::vector<std::vector<int>> expected;
+    std::size_t biggest = 0;
+    int expected_largest = 0, i = 0;
+    for (auto& [s, pts] : groups) {
+      ++i;
+      for (auto& x : pts) x += split == 2 ? 1000 : 0;
+      expected.push_back(pts);
+      if (pts.size() > biggest) {
+        biggest = pts.size();
+        expected_largest = i;
+      }
+    }
+    EXPECT_EQ(Cells(pieces), expected);
+    EXPECT_EQ(largest, expected_largest);
+  }
+}
+
+TEST_F(RefineTest, IndividualiseKeepsOrderAndReportsMissingColumn) {
+  LoadMatrix({{1, 1, 1, 1, 1}}, 5);
+  Colour({1, 1, 1, 1, 1, 2});
+  PartitionFromColouring(P, colour_of_point);
+  Integer cell = 0;
+  IndividualisePoint(P, 3, cell);
+  EXPECT_EQ(cell, 1);
+  EXPECT_EQ(Cells(P), (std::vector<std::vector<int>>{{3}, {1, 2, 4, 5}, {1001}}));
+  IndividualisePoint(P, 1, cell);  // first of its cell
+  EXPECT_EQ(cell, 2);
+  EXPECT_EQ(Cells(P), (std::vector<std::vector<int>>{{3}, {1}, {2, 4, 5}, {1001}}));
+  EXPECT_EQ(CountColumnCells(P), 3);
+  // A column that is in no cell: message, one wait, nothing changed.
+  ConsoleCapture console("\n");
+  IndividualisePoint(P, 9, cell);
+  EXPECT_EQ(cell, 0);
+  EXPECT_EQ(console.Output(), "ERROR cel_pos");
+  EXPECT_EQ(P.cell_count, 4);
+}
+
+TEST_F(RefineTest, IndividualiseBlockPutsTheBlockFirst) {
+  LoadMatrix({{1, 1, 1, 1, 1, 1}}, 6);
+  incidence_matrix.search_orbit_length = 2;
+  Colour({1, 1, 1, 1, 1, 1, 2});
+  PartitionFromColouring(P, colour_of_point);
+  Integer cell = 0;
+  IndividualiseBlock(P, 3, cell);
+  EXPECT_EQ(Cells(P), (std::vector<std::vector<int>>{{3, 4}, {1, 2, 5, 6}, {1001}}));
+  // A cell that is exactly one block is not cut (no empty cell).
+  IndividualiseBlock(P, 3, cell);
+  EXPECT_EQ(P.cell_count, 3);
+}
+
+TEST_F(RefineTest, ChooseTargetCellTakesTheFirstLargestColumnCell) {
+  LoadMatrix({{1, 1, 1, 1, 1, 1}}, 6);
+  Colour({1, 2, 2, 3, 3, 3, 4});
+  PartitionFromColouring(P, colour_of_point);
+  Integer size, target, first;
+  ChooseTargetCell(P, colour_of_point, size, target, first);
+  EXPECT_EQ(target, 3);
+  EXPECT_EQ(size, 3);
+  EXPECT_EQ(first, 4);
+  EXPECT_EQ(colour_of_point[7], 4);
+  // No column cell of two or more points: cell 1.
+  LoadMatrix({{1, 0}, {1, 1}, {0, 1}}, 2);
+  Colour({1, 2, 3, 3, 3});
+  PartitionFromColouring(P, colour_of_point);
+  ChooseTargetCell(P, colour_of_point, size, target, first);
+  EXPECT_EQ(target, 1);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(CountColumnCells(P), 2);
+}
+
+TEST_F(RefineTest, CopyPartitionReportsBadPointNumbers) {
+  LoadMatrix({{1, 1}}, 2);
+  Colour({1, 1, 2});
+  PartitionFromColouring(P, colour_of_point);
+  P.cell_points[2] = 7;
+  ConsoleCapture console("\n");
+  CopyPartition(Q, P);
+  EXPECT_EQ(console.Output(), "ERRORl\n");
+  EXPECT_EQ(Q.cell_points[2], 7);
+  EXPECT_EQ(Q.cell_count, 2);
+}
+
+TEST_F(RefineTest, NumberPointColoursGivesCoordinateRowsTheirOwnColour) {
+  LoadMatrix({{1, 0, 0, 1}, {0, 1, 1, 0}, {1, 1, 0, 0}, {0, 0, 1, 1}}, 4, {900001, 3, 91, 3});
+  NumberPointColours(2);
+  const int expected[] = {3, 1, 2, 1, 4, 4, 5, 5};
+  for (int p = 1; p <= 8; ++p) EXPECT_EQ(colour_of_point[p], expected[p - 1]) << p;
+  NumberPointColours(0);
+  EXPECT_EQ(colour_of_point[8], 4);
+  NumberPointColours(4);  // only coordinate rows: no gap
+  EXPECT_EQ(colour_of_point[5], 4);
+  EXPECT_THROW(NumberPointColours(5), RunTimeFailure);
+}
+
+TEST_F(RefineTest, CanonicalMatrixPacksSortsAndMovesColumns) {
+  // 33 columns: two words per row; column j moves to canon_pos[j] = 34 - j.
+  const int n = 33;
+  Matrix rows = {std::vector<int>(n, 0), std::vector<int>(n, 0), std::vector<int>(n, 0)};
+  rows[0][0] = 1;   // goes to column 33: word 2, bit 0
+  rows[1][32] = 1;  // goes to column 1: word 1, bit 0
+  rows[2][31] = 1;  // goes to column 2: word 1, bit 1
+  LoadMatrix(rows, n);
+  for (int j = 1; j <= n; ++j) {
+    incidence_matrix.canon_pos[j] = n + 1 - j;
+    incidence_colour[j] = j;
+  }
+  incidence_matrix.group_order = static_cast<GroupOrder>(65535) * 1000000007 + 12;
+  BuildCanonicalMatrix();
+  const canonical_form_rec& F = canonical_form;
+  EXPECT_EQ(F.m, 3);
+  EXPECT_EQ(F.words, 2);
+  EXPECT_EQ(F.n, 33);
+  EXPECT_EQ(F.flag, 1);
+  EXPECT_EQ(F.order, 12);
+  EXPECT_EQ(F.colour[1], 33);
+  EXPECT_EQ(F.colour[33], 1);
+  EXPECT_EQ(F.rows[1][1], 2u);
+  EXPECT_EQ(F.rows[2][1], 1u);
+  EXPECT_EQ(F.rows[3][1], 0u);
+  EXPECT_EQ(F.rows[3][2], 1u);
+  EXPECT_EQ(F.rows[1][2], 0u);
+  EXPECT_EQ(incidence_matrix.rows[1][33], 1);  // the matrix keeps its canonical columns
+  // n = 32 also gives two words, the second always 0.
+  LoadMatrix({std::vector<int>(32, 1)}, 32);
+  for (int j = 1; j <= 32; ++j) incidence_matrix.canon_pos[j] = j;
+  BuildCanonicalMatrix();
+  EXPECT_EQ(canonical_form.words, 2);
+  EXPECT_EQ(canonical_form.rows[1][1], 0xFFFFFFFFu);
+  EXPECT_EQ(canonical_form.rows[1][2], 0u);
+}
+
+TEST_F(RefineTest, StoreHashBranchesAndBucketZero) {
+  canonical_form_rec& F = canonical_buffer;
+  F.m = 1;
+  const Integer B = 333333;
+  F.rows[1][1] = 11838;  // second branch
+  EXPECT_EQ(StoreHash(10, F, B), static_cast<Integer>((10 + 4LL * (11838 + 11535)) % B));
+  F.rows[1][1] = 11839;  // first branch
+  EXPECT_EQ(StoreHash(10, F, B), static_cast<Integer>((10 + 1LL * (11839 - 11383)) % B));
+  F.rows[1][1] = 0xFFFFFFFFu;  // unsigned word
+  EXPECT_EQ(StoreHash(0, F, B), static_cast<Integer>((0xFFFFFFFFLL - 11383) % B));
+  // A hash of 0 becomes bucket 1.
+  F.rows[1][1] = 11839;
+  EXPECT_EQ(StoreHash(B - 456, F, B), 1);
+  // A negative leaf invariant never gives a bucket outside 1..B-1.
+  const Integer s = StoreHash(-1000000, F, B);
+  EXPECT_GE(s, 1);
+  EXPECT_LT(s, B);
+}
+
+TEST_F(RefineTest, MergeOrbitsNumbersOrbitsByLowestColumn) {
+  incidence_matrix.width = 6;
+  orbit_rec& O = search_orbits;
+  automorphism_rec& g = last_automorphism;
+  leaf_pair pair{};
+  O.orbit_total = 0;
+  // g1 = (1 2)(5 6)
+  const int cycles1[] = {1, 1, 0, 0, 2, 2};
+  for (int j = 1; j <= 6; ++j) {
+    g.cycle_id[j] = cycles1[j - 1];
+    g.cycle_start[j] = (j == 2 || j == 6) ? 0 : 1;
+  }
+  g.moved_cycle_count = 2;
+  EXPECT_TRUE(MergeOrbits(pair, g, O));
+  EXPECT_EQ(O.orbit_total, 2);
+  // g2 = (2 3): joins {1,2} and 3; {5,6} becomes orbit 2 still.
+  const int cycles2[] = {0, 1, 1, 0, 0, 0};
+  for (int j = 1; j <= 6; ++j) g.cycle_id[j] = cycles2[j - 1];
+  g.moved_cycle_count = 1;
+  EXPECT_TRUE(MergeOrbits(pair, g, O));
+  const int ids[] = {1, 1, 1, 0, 2, 2}, reps[] = {1, 0, 0, 1, 1, 0};
+  for (int j = 1; j <= 6; ++j) {
+    EXPECT_EQ(O.orbit_id[j], ids[j - 1]) << j;
+    EXPECT_EQ(O.orbit_rep[j], reps[j - 1]) << j;
+  }
+  // The same again changes nothing.
+  EXPECT_FALSE(MergeOrbits(pair, g, O));
+}
+
+}  // namespace
+}  // namespace morvane::test
