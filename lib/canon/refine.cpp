@@ -38,6 +38,47 @@ Array<Integer, 1, lib_points> group_size;
 Array<Integer, 1, lib_points> groups_sorted;
 Array<Integer, 1, lib_points> group_piece;
 
+// Cell starts of the partition being refined, by position: every cell, and the cells of two
+// or more points. They let the refinement pass over runs of single points a word at a time.
+constexpr int kPositionWords = lib_points / 64 + 2;
+std::uint64_t cell_start_bits[kPositionWords];
+std::uint64_t large_cell_bits[kPositionWords];
+
+inline void SetBit(std::uint64_t* bits, Integer pos, bool on) {
+  const std::uint64_t mask = std::uint64_t{1} << (pos & 63);
+  if (on) bits[pos >> 6] |= mask; else bits[pos >> 6] &= ~mask;
+}
+
+// Lowest set position in from..to, or 0.
+Integer NextBit(const std::uint64_t* bits, Integer from, Integer to) {
+  if (from > to) return 0;
+  Integer w = from >> 6;
+  std::uint64_t word = bits[w] & (~std::uint64_t{0} << (from & 63));
+  const Integer last = to >> 6;
+  for (;;) {
+    if (word != 0) {
+      const Integer pos = (w << 6) + __builtin_ctzll(word);
+      return pos <= to ? pos : 0;
+    }
+    if (++w > last) return 0;
+    word = bits[w];
+  }
+}
+
+// Number of set positions in from..to.
+Integer CountBits(const std::uint64_t* bits, Integer from, Integer to) {
+  if (from > to) return 0;
+  Integer count = 0;
+  const Integer first = from >> 6, last = to >> 6;
+  for (Integer w = first; w <= last; ++w) {
+    std::uint64_t word = bits[w];
+    if (w == first) word &= ~std::uint64_t{0} << (from & 63);
+    if (w == last && (to & 63) != 63) word &= (std::uint64_t{1} << ((to & 63) + 1)) - 1;
+    count += __builtin_popcountll(word);
+  }
+  return count;
+}
+
 // The invariant hash is taken modulo 2^32: it is a hash and indexes nothing.
 inline Integer HashAdd(Integer a, long long b) {
   return static_cast<Integer>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -361,6 +402,13 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
   h = level == 1 ? 0 : level_partition[level - 1].invariant_hash;
   const Byte complexity = global_invariant_complexity[level];
   for (Integer i = 1; i <= Q.cell_count; ++i) queued_entry[Q.cell_start[i]] = i;
+  const Integer n = incidence_matrix.width;
+  std::fill_n(cell_start_bits, points / 64 + 1, std::uint64_t{0});
+  std::fill_n(large_cell_bits, points / 64 + 1, std::uint64_t{0});
+  for (Integer i = 1; i <= P.cell_count; ++i) {
+    SetBit(cell_start_bits, P.cell_start[i], true);
+    SetBit(large_cell_bits, P.cell_start[i], P.cell_size[i] >= 2);
+  }
   partition_rec& T = split_snapshot;
   partition_rec& pieces = split_pieces;
   Integer qi = 1;
@@ -410,10 +458,20 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
           queued_entry[s] = e;
         }
         SplicePieces(P, pieces, c);
+        for (Integer i = 1; i <= K; ++i) {
+          SetBit(cell_start_bits, pieces.cell_start[i], true);
+          SetBit(large_cell_bits, pieces.cell_start[i], pieces.cell_size[i] >= 2);
+        }
         c += K - 1;
       }
-      ++c;
-      while (c <= P.cell_count && (P.cell_size[c] == 1 || P.cell_kind[c] == T.cell_kind[1])) ++c;
+      // Next cell: c + 1, passing over single points and cells of T's kind (column cells
+      // hold positions 1..n, row cells n+1..n+m).
+      const Integer end = P.cell_start[c] + P.cell_size[c] - 1;
+      const Integer from = T.cell_kind[1] == 0 ? std::max(end + 1, n + 1) : end + 1;
+      const Integer to = T.cell_kind[1] == 0 ? points : n;
+      const Integer next = NextBit(large_cell_bits, from, to);
+      if (next == 0) break;
+      c += CountBits(cell_start_bits, end + 1, next);
     }
   }
   P.target_cell = 0;

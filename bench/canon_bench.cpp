@@ -1,0 +1,154 @@
+// Canonical form (colours, search, canonical matrix, hash) of code incidence structures:
+// the [24,12,8] Golay code through its 759 octads, a random binary [30,10] code and a random
+// ternary [20,6] code, each through its spanning smallest-weight words.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "canon/v111_hp.hpp"
+#include "field/u111p.hpp"
+
+namespace morvane {
+namespace {
+
+using Rows = std::vector<std::vector<int>>;
+
+Rows AllCodewords(const Rows& g, int n, int q) {
+  Rows words;
+  const int k = static_cast<int>(g.size());
+  std::vector<int> coeff(k, 0);
+  for (;;) {
+    std::vector<int> w(n, 0);
+    for (int i = 0; i < k; ++i)
+      for (int j = 0; j < n; ++j) w[j] = gf_add[w[j]][gf_mul[coeff[i]][g[i][j]]];
+    words.push_back(w);
+    int i = 0;
+    while (i < k && ++coeff[i] == q) coeff[i++] = 0;
+    if (i == k) break;
+  }
+  return words;
+}
+
+int Rank(Rows m) {
+  int rank = 0;
+  const int cols = static_cast<int>(m[0].size());
+  for (int col = 0; col < cols && rank < static_cast<int>(m.size()); ++col) {
+    int pivot = -1;
+    for (int r = rank; r < static_cast<int>(m.size()); ++r)
+      if (m[r][col] != 0) { pivot = r; break; }
+    if (pivot < 0) continue;
+    std::swap(m[rank], m[pivot]);
+    const int inv = gf_inv[m[rank][col]];
+    for (auto& x : m[rank]) x = gf_mul[inv][x];
+    for (int r = 0; r < static_cast<int>(m.size()); ++r) {
+      if (r == rank || m[r][col] == 0) continue;
+      const int f = m[r][col];
+      for (int j = 0; j < cols; ++j) m[r][j] = gf_add[m[r][j]][gf_neg[gf_mul[f][m[rank][j]]]];
+    }
+    ++rank;
+  }
+  return rank;
+}
+
+// The incidence structure of the spanning smallest-weight words (list form, coordinate rows
+// for q > 2) as rows of width n(q-1); returns it with the number of coordinate rows.
+struct Structure {
+  Rows rows;
+  int width = 0;
+  int coordinate_rows = 0;
+};
+
+Structure Incidence(const Rows& g, int n, int q) {
+  SetFieldTables(q);
+  field_q = field_q2 = q;
+  const Rows all = AllCodewords(g, n, q);
+  Rows chosen;
+  for (int w = 1; w <= n; ++w) {
+    for (const auto& x : all)
+      if (std::count_if(x.begin(), x.end(), [](int v) { return v != 0; }) == w) chosen.push_back(x);
+    if (!chosen.empty() && Rank(chosen) == static_cast<int>(g.size())) break;
+  }
+  Structure s;
+  s.width = n * (q - 1);
+  for (const auto& x : chosen) {
+    std::vector<int> row(s.width, 0);
+    for (int t = 0; t < n; ++t)
+      for (int c = 1; c < q; ++c) row[t * (q - 1) + c - 1] = gf_mul[c][x[t]] == 1;
+    s.rows.push_back(row);
+  }
+  if (q > 2) {
+    for (int t = 0; t < n; ++t) {
+      std::vector<int> row(s.width, 0);
+      for (int c = 0; c < q - 1; ++c) row[t * (q - 1) + c] = 1;
+      s.rows.push_back(row);
+    }
+    s.coordinate_rows = n;
+  }
+  return s;
+}
+
+Rows RandomGenerator(std::mt19937& rng, int k, int n, int q) {
+  for (;;) {
+    Rows g(k, std::vector<int>(n));
+    for (auto& r : g)
+      for (auto& e : r) e = static_cast<int>(rng() % q);
+    if (Rank(g) == k) return g;
+  }
+}
+
+void Load(const Structure& s) {
+  incidence_matrix.width = s.width;
+  incidence_matrix.count = static_cast<Integer>(s.rows.size());
+  incidence_matrix.search_orbit_length = 1;
+  incidence_matrix.search_orbit_count = 0;
+  for (std::size_t i = 0; i < s.rows.size(); ++i)
+    for (int j = 0; j < s.width; ++j) incidence_matrix.rows[i + 1][j + 1] = static_cast<Byte>(s.rows[i][j]);
+  for (int j = 1; j <= s.width; ++j) incidence_colour[j] = 1;
+}
+
+void RunCanonicalForm(benchmark::State& state, const Structure& s) {
+  SetFilterSearchSettings();
+  for (auto _ : state) {
+    Load(s);  // the canonical matrix moves the columns of incidence_matrix
+    NumberPointColours(s.coordinate_rows);
+    CanonicalSearch();
+    BuildCanonicalMatrix();
+    benchmark::DoNotOptimize(StoreHash(incidence_matrix.leaf_invariant, canonical_form, lib.store_buckets));
+  }
+  state.counters["rows"] = static_cast<double>(s.rows.size());
+  state.counters["group_order"] = static_cast<double>(incidence_matrix.group_order);
+}
+
+void BM_CanonicalGolay24(benchmark::State& state) {
+  // Generator matrix of the extended binary Golay code.
+  const char* rows[] = {"101011100011000000000001", "010101110001100000000001", "001010111000110000000001", "000101011100011000000001", "000010101110001100000001", "000001010111000110000001", "000000101011100011000001", "000000010101110001100001", "000000001010111000110001", "000000000101011100011001", "000000000010101110001101", "000000000001010111000111"};
+  Rows g;
+  for (const char* r : rows) {
+    std::vector<int> v;
+    for (const char* c = r; *c; ++c) v.push_back(*c - '0');
+    g.push_back(v);
+  }
+  static const Structure s = Incidence(g, 24, 2);
+  RunCanonicalForm(state, s);
+}
+BENCHMARK(BM_CanonicalGolay24)->Unit(benchmark::kMicrosecond);
+
+void BM_CanonicalRandomBinary30_10(benchmark::State& state) {
+  std::mt19937 rng(30);
+  SetFieldTables(2);
+  static const Structure s = Incidence(RandomGenerator(rng, 10, 30, 2), 30, 2);
+  RunCanonicalForm(state, s);
+}
+BENCHMARK(BM_CanonicalRandomBinary30_10)->Unit(benchmark::kMicrosecond);
+
+void BM_CanonicalRandomTernary20_6(benchmark::State& state) {
+  std::mt19937 rng(20);
+  SetFieldTables(3);
+  static const Structure s = Incidence(RandomGenerator(rng, 6, 20, 3), 20, 3);
+  RunCanonicalForm(state, s);
+}
+BENCHMARK(BM_CanonicalRandomTernary20_6)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace morvane
