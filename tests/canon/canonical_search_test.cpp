@@ -367,5 +367,26 @@ TEST_F(CanonicalSearchTest, GeneratorStoreKeepsAtMostTheProgramsLimit) {
   EXPECT_TRUE(CodeCanon(d) == r);
 }
 
+TEST_F(CanonicalSearchTest, BlockModeFindsOnlyAutomorphisms) {
+  // Orbit length 2: blocks of two consecutive columns may be individualised together.
+  for (const char* name : {"hamming_7_4_3", "ext_hamming_8_4_4", "simplex_15_4_8"}) {
+    SCOPED_TRACE(name);
+    const TextbookCode& t = TextbookCodeNamed(name);
+    const int coordinate_rows = LoadCodeIncidence(CodeFromRows(t.q, t.rows));
+    incidence_matrix.search_orbit_length = 2;
+    const Matrix rows = CurrentRows();
+    const std::vector<int> colours = CurrentColours();
+    const Canon r = CanonicalOf(coordinate_rows);
+    EXPECT_EQ(r.group_order % 2, 0);
+    ExpectGeneratorsAreAutomorphisms(rows, static_cast<int>(colours.size()), colours, coordinate_rows);
+  }
+  // Orbit blocks beyond the columns are refused.
+  LoadMatrix({{1, 1, 1}}, 3);
+  incidence_matrix.search_orbit_length = 2;
+  incidence_matrix.search_orbit_count = 2;
+  NumberPointColours(0);
+  EXPECT_THROW(CanonicalSearch(), RunTimeFailure);
+}
+
 }  // namespace
 }  // namespace morvane::test
