@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "canon/refine.hpp"
+#include "canon/search.hpp"
+
 namespace morvane {
 
 namespace {
@@ -74,6 +77,13 @@ Integer StoreHash(Integer leaf_invariant, const canonical_form_rec& form, Intege
   if (s < 0) s += buckets;  // a negative leaf invariant must not give a negative bucket
   if (s == 0) s = 1;
   return static_cast<Integer>(s);
+}
+
+Integer CanonicalFormOfIncidence(Integer coordinate_rows, Integer buckets) {
+  NumberPointColours(coordinate_rows);
+  CanonicalSearch();
+  BuildCanonicalMatrix();
+  return StoreHash(incidence_matrix.leaf_invariant, canonical_form, buckets);
 }
 
 }  // namespace morvane

@@ -16,4 +16,9 @@ void BuildCanonicalMatrix();
 // sorted row, in 64-bit arithmetic; 0 becomes 1.
 Integer StoreHash(Integer leaf_invariant, const canonical_form_rec& form, Integer buckets);
 
+// The steps every classification caller shares once incidence_matrix and incidence_colour
+// hold a structure: NumberPointColours(coordinate_rows), CanonicalSearch,
+// BuildCanonicalMatrix; returns StoreHash of the form with the caller's bucket count.
+Integer CanonicalFormOfIncidence(Integer coordinate_rows, Integer buckets);
+
 }  // namespace morvane

@@ -156,9 +156,7 @@ inline std::string OrderText(GroupOrder g) {
 
 // Numbers the colours, searches, builds the canonical matrix and the hash.
 inline Canon CanonicalOf(int coordinate_rows) {
-  NumberPointColours(coordinate_rows);
-  CanonicalSearch();
-  BuildCanonicalMatrix();
+  const Integer hash = CanonicalFormOfIncidence(coordinate_rows, lib.store_buckets);
   Canon r;
   const canonical_form_rec& F = canonical_form;
   r.form = {static_cast<std::uint32_t>(F.m), static_cast<std::uint32_t>(F.words),
@@ -170,7 +168,8 @@ inline Canon CanonicalOf(int coordinate_rows) {
   r.order_mod = F.order;
   r.group_order = incidence_matrix.group_order;
   r.leaf_invariant = incidence_matrix.leaf_invariant;
-  r.hash = StoreHash(incidence_matrix.leaf_invariant, canonical_form, lib.store_buckets);
+  r.hash = hash;
+  EXPECT_EQ(hash, StoreHash(incidence_matrix.leaf_invariant, canonical_form, lib.store_buckets));
   return r;
 }
 
