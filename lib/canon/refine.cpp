@@ -579,7 +579,7 @@ void ChooseTargetCell(partition_rec& P, Array<Integer, 0, lib_points>& point_cel
   }
   for (Integer i = 1; i <= P.cell_count; ++i)
     if (cell_seen[i] == 0) {
-      std::cout << "ERROR p_d" << std::endl;
+      std::cout << "ERROR p_d" << std::flush;
       WaitForEnter();
       WaitForEnter();
     }
