@@ -302,6 +302,31 @@ TEST_F(CanonicalSearchTest, InvariantComplexitiesKeepGroupOrdersAndInvariance) {
   }
 }
 
+TEST_F(CanonicalSearchTest, SettingDefaultsAndFilterSettingsPerProgram) {
+  const bool tools = lib.program == constants::Program::tools;
+  EXPECT_EQ(max_search_level, tools ? 15 : lib.program == constants::Program::dimension ? 20 : 45);
+  EXPECT_EQ(max_generators, tools ? 10 : lib.program == constants::Program::dimension ? 15 : 45);
+  for (int level : {1, 3, 4, 100}) {
+    EXPECT_EQ(global_invariant_complexity[level], 1);
+    EXPECT_EQ(local_invariant_complexity[level], tools || level <= 3 ? 1 : 0) << level;
+    EXPECT_EQ(local_invariant_kind[level], 0);
+  }
+  EXPECT_EQ(orbit_length, 1);
+  EXPECT_EQ(orbit_count, 0);
+  EXPECT_FALSE(real_automorphisms);
+  EXPECT_TRUE(type_generators);
+  EXPECT_FALSE(type_isomorphism_info);
+  EXPECT_EQ(fixed_coordinates.count, 0);
+  global_invariant_complexity[7] = 3;
+  incidence_matrix.search_orbit_length = 4;
+  SetFilterSearchSettings();
+  EXPECT_EQ(global_invariant_complexity[7], 1);
+  EXPECT_EQ(local_invariant_complexity[3], 1);
+  EXPECT_EQ(local_invariant_complexity[4], 0);
+  EXPECT_EQ(incidence_matrix.search_orbit_length, 1);
+  EXPECT_EQ(incidence_matrix.search_orbit_count, 0);
+}
+
 TEST_F(CanonicalSearchTest, SingleLevelLeafNeedsNoSearch) {
   // Distinct colours on every column: level 1 is already a leaf.
   LoadMatrix({{1, 0, 1}, {0, 1, 1}}, 3, {1, 2, 3});
