@@ -79,8 +79,8 @@ Integer StoreHash(Integer leaf_invariant, const canonical_form_rec& form, Intege
   return static_cast<Integer>(s);
 }
 
-Integer CanonicalFormOfIncidence(Integer coordinate_rows, Integer buckets) {
-  NumberPointColours(coordinate_rows);
+Integer CanonicalFormOfIncidence(Integer coordinate_rows, Integer buckets, Integer first_coordinate_row) {
+  NumberPointColours(coordinate_rows, first_coordinate_row);
   CanonicalSearch();
   BuildCanonicalMatrix();
   return StoreHash(incidence_matrix.leaf_invariant, canonical_form, buckets);

@@ -17,8 +17,9 @@ void BuildCanonicalMatrix();
 Integer StoreHash(Integer leaf_invariant, const canonical_form_rec& form, Integer buckets);
 
 // The steps every classification caller shares once incidence_matrix and incidence_colour
-// hold a structure: NumberPointColours(coordinate_rows), CanonicalSearch,
-// BuildCanonicalMatrix; returns StoreHash of the form with the caller's bucket count.
-Integer CanonicalFormOfIncidence(Integer coordinate_rows, Integer buckets);
+// hold a structure: NumberPointColours(coordinate_rows, first_coordinate_row),
+// CanonicalSearch, BuildCanonicalMatrix; returns StoreHash of the form with the caller's
+// bucket count (lib.store_buckets).
+Integer CanonicalFormOfIncidence(Integer coordinate_rows, Integer buckets, Integer first_coordinate_row = 0);
 
 }  // namespace morvane

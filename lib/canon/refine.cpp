@@ -606,11 +606,14 @@ Integer CountColumnCells(const partition_rec& P) {
   return count;
 }
 
-void NumberPointColours(Integer coordinate_rows) {
+void NumberPointColours(Integer coordinate_rows, Integer first_coordinate_row) {
   const Integer n = incidence_matrix.width;
   const Integer m = incidence_matrix.count;
   if (n < 1 || n > lib_nmax || m < 0 || m > lib_rows || coordinate_rows < 0 || coordinate_rows > m)
     RunTimeError(kInputRefused, "Incidence structure beyond its tables", "NumberPointColours");
+  const Integer first = first_coordinate_row == 0 ? m - coordinate_rows + 1 : first_coordinate_row;
+  if (coordinate_rows > 0 && (first < 1 || first + coordinate_rows - 1 > m))
+    RunTimeError(kInputRefused, "Coordinate rows beyond the structure", "NumberPointColours");
   value_tally_rec& R = colour_tally;
   Integer K = 0;
   for (Integer j = 1; j <= n; ++j) {
@@ -631,7 +634,10 @@ void NumberPointColours(Integer coordinate_rows) {
   for (Integer j = 1; j <= n; ++j) colour_of_point[j] = slot_rank[colour_of_point[j]];
   const Integer word_rows = m - coordinate_rows;
   const Integer coordinate_colour = word_rows > 0 ? K + 2 : K + 1;
-  for (Integer r = 1; r <= m; ++r) colour_of_point[n + r] = r <= word_rows ? K + 1 : coordinate_colour;
+  for (Integer r = 1; r <= m; ++r) {
+    const bool coordinate_row = coordinate_rows > 0 && r >= first && r < first + coordinate_rows;
+    colour_of_point[n + r] = coordinate_row ? coordinate_colour : K + 1;
+  }
 }
 
 }  // namespace morvane

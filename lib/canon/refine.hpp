@@ -93,10 +93,11 @@ extern value_tally_rec colour_tally;
 
 // Colours of the points of incidence_matrix for the canonical search, into colour_of_point:
 // column j gets the place (from 1) of its colour incidence_colour[j] among the distinct
-// column colours in ascending order (K of them); the word rows (all rows but the last
-// coordinate_rows) get K + 1 and the coordinate rows of a code over GF(q), q > 2, get K + 2,
-// so that no automorphism can exchange a coordinate row with a word row.
-// coordinate_rows is 0 for q = 2 and for 0/1 matrices, the code's n otherwise.
-void NumberPointColours(Integer coordinate_rows);
+// column colours in ascending order (K of them); the word rows get K + 1 and the coordinate
+// rows of a code over GF(q), q > 2, get K + 2, so that no automorphism can exchange a
+// coordinate row with a word row. coordinate_rows is 0 for q = 2 and for 0/1 matrices, the
+// code's n otherwise; the coordinate rows are rows first_coordinate_row .. +coordinate_rows-1,
+// the last rows when first_coordinate_row is 0.
+void NumberPointColours(Integer coordinate_rows, Integer first_coordinate_row = 0);
 
 }  // namespace morvane

@@ -327,6 +327,11 @@ TEST_F(RefineTest, NumberPointColoursGivesCoordinateRowsTheirOwnColour) {
   NumberPointColours(4);  // only coordinate rows: no gap
   EXPECT_EQ(colour_of_point[5], 4);
   EXPECT_THROW(NumberPointColours(5), RunTimeFailure);
+  // Coordinate rows in the middle (rows 2 and 3).
+  NumberPointColours(2, 2);
+  const int middle[] = {4, 5, 5, 4};
+  for (int r = 1; r <= 4; ++r) EXPECT_EQ(colour_of_point[4 + r], middle[r - 1]) << r;
+  EXPECT_THROW(NumberPointColours(2, 4), RunTimeFailure);
 }
 
 TEST_F(RefineTest, CanonicalMatrixPacksSortsAndMovesColumns) {
