@@ -8,3 +8,5 @@ set(MORVANE_TOOLS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/utilities_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/covering_radius_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/isomorphism_menu.cpp)
+list(APPEND MORVANE_TOOLS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/random.cpp)
