@@ -220,6 +220,37 @@ void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partitio
   const Integer t_start = T.cell_start[1];
   const Integer t_size = T.cell_size[1];
 
+  // A splitting cell of one point (the common case): every count is 0 or 1, so the pieces
+  // are the points without and with a one, in that order.
+  if (t_size == 1) {
+    const Integer s = T.cell_points[t_start];
+    Integer ones = 0;
+    for (Integer pos = start; pos < start + size; ++pos) {
+      const Integer p = P.cell_points[pos];
+      const Integer count = Entry(matrix, kind, p, s) == 1 ? 1 : 0;
+      point_count[p] = count;
+      ones += count;
+    }
+    const Integer zeros = size - ones;
+    const Integer e = t_kind == 1 ? 1 : 3;
+    h = HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e) % 1000000;
+    if (zeros > 0 && ones > 0) {
+      h = HashAdd(h, static_cast<long long>(c) + 1 + 0 + zeros);
+      h = HashAdd(h, static_cast<long long>(c) + 2 + 1 + ones);
+    } else {
+      h = HashAdd(h, static_cast<long long>(c) + 1 + (ones > 0 ? 1 : 0) + size);
+      piece_count = 1;
+      return;
+    }
+    split_tally.sorted_multiplicity[1] = zeros;
+    split_tally.sorted_multiplicity[2] = ones;
+    largest = zeros >= ones ? 1 : 2;
+    FillPieces(pieces, P, c, 2, split_tally.sorted_multiplicity,
+               [&](Integer pos) { return point_count[P.cell_points[pos]] + 1; });
+    piece_count = 2;
+    return;
+  }
+
   // count[p] := ones of point p against the points of T.
   if (kind == 0) {
     for (Integer pos = start; pos < start + size; ++pos) point_count[P.cell_points[pos]] = 0;
