@@ -2,7 +2,19 @@
 
 namespace morvane {
 
-void InitMinTup() {}
-void DoneMinTup() {}
+void InitMinTup() {
+#if MORVANE_PROGRAM_TOOLS
+  popcount16[0] = 0;
+  for (Integer v = 1; v <= 65535; ++v) popcount16[v] = popcount_table[v - 1];
+#endif
+}
+
+void DoneMinTup() {
+  for (Integer j = 1; j <= info_block_capacity; ++j) {
+    info_blocks[j].comment.clear();
+    block_transforms[j].comment.clear();
+  }
+  basis_work.comment.clear();
+}
 
 }  // namespace morvane

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "field/tables.hpp"
+#include "weights/basis.hpp"
+#include "weights/info_sets.hpp"
 
 namespace morvane {
 
-// Module start-up and release.
+// Module start-up and release. The start-up of the tools program fills popcount16 from the
+// bit-count table (InitTables runs first) and empties result_time_text.
 void InitMinTup();
 void DoneMinTup();
 

@@ -1,0 +1,194 @@
+// Brute-force oracle for the weight routines: every one of the q^k codewords is formed from
+// the generator rows with field arithmetic written here, independent of the library tables.
+// Also random codes of chosen shapes and the adapters into the library's records.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "field/tables.hpp"
+#include "support/test_support.hpp"
+
+namespace morvane::test::oracle {
+
+using Word = std::vector<int>;
+
+// GF(q) for q in 2, 3, 4, 5, 7: residues for prime q; for q = 4 polynomials over GF(2)
+// modulo x^2 + x + 1 (2 is x, 3 is x + 1).
+inline int Add(int q, int a, int b) { return q == 4 ? (a ^ b) : (a + b) % q; }
+inline int Mul(int q, int a, int b) {
+  if (q != 4) return a * b % q;
+  int r = 0;
+  if (b & 1) r ^= a;
+  if (b & 2) r ^= a << 1;
+  if (r & 4) r ^= 0b111;
+  return r;
+}
+inline int Neg(int q, int a) { return q == 4 ? a : (q - a) % q; }
+inline int Inv(int q, int a) {
+  for (int x = 1; x < q; ++x)
+    if (Mul(q, a, x) == 1) return x;
+  return 0;
+}
+
+struct Code {
+  int q = 2;
+  int n = 0;
+  std::vector<Word> rows;
+  int k() const { return static_cast<int>(rows.size()); }
+};
+
+inline int Weight(const Word& x) {
+  return static_cast<int>(std::count_if(x.begin(), x.end(), [](int e) { return e != 0; }));
+}
+
+inline int Rank(int q, std::vector<Word> m) {
+  int rank = 0;
+  const int n = m.empty() ? 0 : static_cast<int>(m[0].size());
+  for (int c = 0; c < n && rank < static_cast<int>(m.size()); ++c) {
+    int p = rank;
+    while (p < static_cast<int>(m.size()) && m[p][c] == 0) ++p;
+    if (p == static_cast<int>(m.size())) continue;
+    std::swap(m[p], m[rank]);
+    const int inv = Inv(q, m[rank][c]);
+    for (int& e : m[rank]) e = Mul(q, inv, e);
+    for (int r = 0; r < static_cast<int>(m.size()); ++r) {
+      if (r == rank || m[r][c] == 0) continue;
+      const int f = Neg(q, m[r][c]);
+      for (int t = 0; t < n; ++t) m[r][t] = Add(q, m[r][t], Mul(q, f, m[rank][t]));
+    }
+    ++rank;
+  }
+  return rank;
+}
+
+// All q^k combinations of the rows (the zero word included).
+inline std::vector<Word> AllCodewords(const Code& code) {
+  std::vector<Word> words;
+  std::vector<int> coeff(code.k(), 0);
+  for (;;) {
+    Word w(code.n, 0);
+    for (int i = 0; i < code.k(); ++i)
+      for (int t = 0; t < code.n; ++t) w[t] = Add(code.q, w[t], Mul(code.q, coeff[i], code.rows[i][t]));
+    words.push_back(std::move(w));
+    int i = 0;
+    while (i < code.k() && ++coeff[i] == code.q) coeff[i++] = 0;
+    if (i == code.k()) break;
+  }
+  return words;
+}
+
+// A_0..A_n over all q^k codewords.
+inline std::vector<std::int64_t> Distribution(const Code& code) {
+  std::vector<std::int64_t> a(code.n + 1, 0);
+  for (const Word& w : AllCodewords(code)) ++a[Weight(w)];
+  return a;
+}
+
+// Least nonzero weight (0 when there is none) and the number of codewords of that weight.
+inline std::pair<int, std::int64_t> MinimumDistance(const Code& code) {
+  const auto a = Distribution(code);
+  for (int w = 1; w <= code.n; ++w)
+    if (a[w] != 0) return {w, a[w]};
+  return {0, 0};
+}
+
+// Entry (t, c) of the list form of x: c * x_t at index t (q - 1) + c - 1.
+inline Word ListForm(int q, const Word& x) {
+  Word row;
+  for (int e : x)
+    for (int c = 1; c < q; ++c) row.push_back(Mul(q, c, e));
+  return row;
+}
+
+// Incidence form: 1 where an entry is 1, else 0.
+inline Word Incidence(const Word& row) {
+  Word r(row.size());
+  for (std::size_t i = 0; i < row.size(); ++i) r[i] = row[i] == 1 ? 1 : 0;
+  return r;
+}
+
+// Every nonzero codeword of the weights d, d+1, ... up to the first weight at which these
+// words span the code; with the weight at which they stopped.
+inline std::vector<Word> SpanningWords(const Code& code, int* last_weight = nullptr) {
+  const auto all = AllCodewords(code);
+  std::vector<Word> kept;
+  for (int w = 1; w <= code.n; ++w) {
+    for (const Word& x : all)
+      if (Weight(x) == w) kept.push_back(x);
+    if (Rank(code.q, kept) == code.k()) {
+      if (last_weight) *last_weight = w;
+      break;
+    }
+  }
+  return kept;
+}
+
+enum class Shape { plain, zero_columns, repeated_columns };
+
+// A random k x n code of rank k (k <= n); with zero_columns up to n - k columns are 0, with
+// repeated_columns up to n - k columns are multiples of others.
+inline Code RandomCode(std::mt19937_64& rng, int q, int k, int n, Shape shape) {
+  std::uniform_int_distribution<int> digit(0, q - 1), column(0, n - 1), scalar(1, q - 1);
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 100000) throw std::runtime_error("RandomCode: no code of rank k found");
+    Code code{q, n, std::vector<Word>(k, Word(n, 0))};
+    for (auto& row : code.rows)
+      for (int& e : row) e = digit(rng);
+    const int changed = std::min(n / 4 + 1, n - k);
+    for (int i = 0; i < changed; ++i) {
+      const int t = column(rng);
+      if (shape == Shape::zero_columns) {
+        for (auto& row : code.rows) row[t] = 0;
+      } else if (shape == Shape::repeated_columns) {
+        const int from = column(rng), s = scalar(rng);
+        for (auto& row : code.rows) row[t] = Mul(q, s, row[from]);
+      }
+    }
+    if (Rank(q, code.rows) == k) return code;
+  }
+}
+
+inline Code FromTextbook(const TextbookCode& t) {
+  Code code{t.q, t.n, {}};
+  for (const std::string& s : t.rows) {
+    Word row;
+    for (char ch : s) row.push_back(ch - '0');
+    code.rows.push_back(row);
+  }
+  return code;
+}
+
+// Rows 1..k, columns 1..n, k, n and q of a library record; the flags set, other fields 0.
+inline void Load(const Code& code, genmat& g) {
+  g.k = code.k();
+  g.n = code.n;
+  g.q = code.q;
+  g.code_ok = 1;
+  g.store_words = 1;
+  g.block_count = 0;
+  for (int i = 0; i < code.k(); ++i)
+    for (int t = 0; t < code.n; ++t) g.rows[i + 1][t + 1] = static_cast<Byte>(code.rows[i][t]);
+}
+
+// Rows first..last, columns 1..width of a list as words.
+inline std::vector<Word> ListRows(const genmatl& list, int first, int last, int width) {
+  std::vector<Word> rows;
+  for (int r = first; r <= last; ++r) {
+    Word w(width);
+    for (int c = 0; c < width; ++c) w[c] = list.rows[r][c + 1];
+    rows.push_back(std::move(w));
+  }
+  return rows;
+}
+
+inline std::multiset<Word> AsMultiset(const std::vector<Word>& rows) {
+  return std::multiset<Word>(rows.begin(), rows.end());
+}
+
+}  // namespace morvane::test::oracle
