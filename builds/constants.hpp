@@ -1,0 +1,69 @@
+// Build constants of every deliverable and of the library as each program links it.
+// A deliverable selects its rows through builds/<name>/build_config.hpp; the library
+// is compiled once per program with builds/lib_<program>/lib_config.hpp on its path.
+#pragma once
+
+#include <cstdint>
+
+namespace morvane::constants {
+
+enum class Program { tools, dimension, length };
+
+// Constants of the library, one set per program.
+struct LibraryConstants {
+  Program program;
+  int lib_nmax;            // bytes per matrix row; a code read must have n + 1 <= lib_nmax
+  int maxdim;              // most rows of a matrix read
+  int genmat_rows;         // rows 0..genmat_rows of a generator-matrix record
+  int lib_rows;            // last row of a vector list or incidence matrix
+  int points;              // points of a partition: lib_rows + lib_nmax
+  int max_blocks;          // information-set blocks at most
+  int max_search_level;    // deepest canonical-search level
+  int max_generators;      // automorphism generators kept
+  int store_buckets;       // buckets of a canonical-form store
+  int packed_row_words;    // 32-bit words per packed canonical row
+  std::int32_t spanning_full_enumeration_below;  // q^k below this: spanning words by full enumeration
+  std::int32_t dual_distance_below;              // q^k below this: dual distance computed
+  int macwilliams_bound;   // largest n and t of the dual-distance test
+  const char* work_extension;  // extension of the program's working and summary files
+};
+
+// The dual-distance bound is the program's largest code length, so that every code the
+// program accepts fits the test's tables (tools: lib_nmax; length: n' < 230; dimension: n < 180).
+inline constexpr LibraryConstants tools_library{
+    Program::tools, 1200, 162, 324, 50000, 51200, 50, 15, 10, 333333, 38,
+    1 << 15, 1 << 15, 1200, "TTT"};
+inline constexpr LibraryConstants dimension_library{
+    Program::dimension, 540, 162, 324, 20300, 20840, 25, 20, 15, 333333, 17,
+    1 << 14, 1 << 20, 200, "\xD2\xD2\xD2"};
+inline constexpr LibraryConstants length_library{
+    Program::length, 540, 162, 324, 25000, 25540, 25, 45, 45, 33332, 17,
+    1 << 14, 1 << 23, 230, "TTT"};
+
+// Constants of one deliverable.
+struct DeliverableConstants {
+  const char* name;
+  Program program;
+  int q;               // field of the build (0: taken from each code, tools program)
+  int nmax;            // extension programs: codes have n < nmax; tools: n <= nmax
+  int kmax;            // extension programs: codes have k < kmax; tools: k <= kmax
+  int max_codewords;   // capacity of the codeword tables (0: none)
+  int menu_entries;    // entries of the main menu
+};
+
+inline constexpr DeliverableConstants lengthext2{"lengthext2", Program::length, 2, 230, 21, 18000, 16};
+inline constexpr DeliverableConstants lengthext3{"lengthext3", Program::length, 3, 180, 21, 18000, 13};
+inline constexpr DeliverableConstants lengthext4{"lengthext4", Program::length, 4, 80, 11, 20000, 13};
+inline constexpr DeliverableConstants lengthext5{"lengthext5", Program::length, 5, 50, 11, 20650, 13};
+inline constexpr DeliverableConstants dimext2{"dimext2", Program::dimension, 2, 180, 21, 18000, 13};
+inline constexpr DeliverableConstants dimext3{"dimext3", Program::dimension, 3, 120, 16, 18000, 10};
+inline constexpr DeliverableConstants dimext4{"dimext4", Program::dimension, 4, 120, 16, 18000, 10};
+inline constexpr DeliverableConstants dimext5{"dimext5", Program::dimension, 5, 60, 11, 10650, 10};
+inline constexpr DeliverableConstants codetools{"codetools", Program::tools, 0, 1200, 162, 0, 11};
+
+// Sizes of the extension programs' binary working records, in bytes.
+constexpr int PartialSolutionRecordBytes(const DeliverableConstants& d) { return 4 * (d.q * d.nmax + 1); }
+constexpr int PartialSolutionHeaderBytes(const DeliverableConstants& d) { return 4 * (3 * d.nmax + 2); }
+constexpr int AliveTableRecordBytes(const DeliverableConstants& d) { return 100 * (d.kmax - 1); }
+
+}  // namespace morvane::constants

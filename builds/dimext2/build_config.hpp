@@ -1,0 +1,7 @@
+// Program constants of the deliverable dimext2.
+#pragma once
+#include "constants.hpp"
+
+namespace morvane {
+inline constexpr const constants::DeliverableConstants& build = constants::dimext2;
+}

@@ -1,0 +1,7 @@
+// Program constants of the deliverable lengthext4.
+#pragma once
+#include "constants.hpp"
+
+namespace morvane {
+inline constexpr const constants::DeliverableConstants& build = constants::lengthext4;
+}
