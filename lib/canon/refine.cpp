@@ -79,6 +79,18 @@ Integer CountBits(const std::uint64_t* bits, Integer from, Integer to) {
   return count;
 }
 
+// The incidence matrix packed by rows (bit p of row r) and by columns (bit r of column p),
+// built by the canonical search for its duration, and the points of the current splitting
+// cell as a mask: a large splitting cell is then counted a word at a time.
+constexpr int kRowWords = lib_nmax / 64 + 1;
+constexpr int kColumnWords = lib_rows / 64 + 1;
+std::uint64_t packed_rows[lib_rows + 1][kRowWords];
+std::uint64_t packed_columns[lib_nmax + 1][kColumnWords];
+std::uint64_t splitting_mask[kRowWords > kColumnWords ? kRowWords : kColumnWords];
+bool packed_ready = false;        // the packed copies hold incidence_matrix
+bool splitting_mask_ready = false;  // splitting_mask holds split_snapshot's points
+Integer row_words_used = 0, column_words_used = 0;
+
 // The invariant hash is taken modulo 2^32: it is a hash and indexes nothing.
 inline Integer HashAdd(Integer a, long long b) {
   return static_cast<Integer>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -252,7 +264,17 @@ void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partitio
   }
 
   // count[p] := ones of point p against the points of T.
-  if (kind == 0) {
+  if (splitting_mask_ready && &T == &split_snapshot && &matrix == &incidence_matrix) {
+    const std::uint64_t* mask = splitting_mask;
+    const Integer words = kind == 0 ? column_words_used : row_words_used;
+    for (Integer pos = start; pos < start + size; ++pos) {
+      const Integer p = P.cell_points[pos];
+      const std::uint64_t* bits = kind == 0 ? packed_columns[p] : packed_rows[p];
+      Integer count = 0;
+      for (Integer w = 0; w < words; ++w) count += __builtin_popcountll(bits[w] & mask[w]);
+      point_count[p] = count;
+    }
+  } else if (kind == 0) {
     for (Integer pos = start; pos < start + size; ++pos) point_count[P.cell_points[pos]] = 0;
     for (Integer tpos = t_start; tpos < t_start + t_size; ++tpos) {
       const MatrixRow& row = matrix.rows[T.cell_points[tpos]];
@@ -454,6 +476,19 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
     std::memcpy(T.cell_points.at_unchecked(t_start), Q.cell_points.at_unchecked(t_start),
                 sizeof(Integer) * t_size);
     ++qi;
+    // A large splitting cell is counted against the packed matrix through a mask of its points.
+    splitting_mask_ready = false;
+    if (packed_ready) {
+      const Integer words = T.cell_kind[1] == 1 ? column_words_used : row_words_used;
+      if (t_size > words) {
+        std::fill_n(splitting_mask, words, std::uint64_t{0});
+        for (Integer pos = t_start; pos < t_start + t_size; ++pos) {
+          const Integer x = T.cell_points[pos] - 1;
+          splitting_mask[x >> 6] |= std::uint64_t{1} << (x & 63);
+        }
+        splitting_mask_ready = true;
+      }
+    }
     Integer c = 1;
     while (c <= P.cell_count) {
       Integer K = 1, largest = 1;
@@ -505,8 +540,34 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
       c += CountBits(cell_start_bits, end + 1, next);
     }
   }
+  splitting_mask_ready = false;
   P.target_cell = 0;
   P.invariant_hash = h;
+}
+
+void PackIncidenceMatrix() {
+  const Integer n = incidence_matrix.width;
+  const Integer m = incidence_matrix.count;
+  if (n < 0 || n > lib_nmax || m < 0 || m > lib_rows)
+    RunTimeError(kRangeCheckError, "Range check error", "PackIncidenceMatrix");
+  row_words_used = n / 64 + 1;
+  column_words_used = m / 64 + 1;
+  for (Integer r = 1; r <= m; ++r) std::fill_n(packed_rows[r], row_words_used, std::uint64_t{0});
+  for (Integer p = 1; p <= n; ++p) std::fill_n(packed_columns[p], column_words_used, std::uint64_t{0});
+  for (Integer r = 1; r <= m; ++r) {
+    const MatrixRow& row = incidence_matrix.rows[r];
+    for (Integer p = 1; p <= n; ++p)
+      if (row[p] == 1) {
+        packed_rows[r][(p - 1) >> 6] |= std::uint64_t{1} << ((p - 1) & 63);
+        packed_columns[p][(r - 1) >> 6] |= std::uint64_t{1} << ((r - 1) & 63);
+      }
+  }
+  packed_ready = true;
+}
+
+void ReleasePackedIncidenceMatrix() {
+  packed_ready = false;
+  splitting_mask_ready = false;
 }
 
 namespace {

@@ -88,6 +88,12 @@ Integer CountColumnCells(const partition_rec& P);
 // Stable insertion sort of the values of R: fills order, sorted_value, sorted_multiplicity.
 void SortColourValues(value_tally_rec& R);
 
+// The canonical search packs incidence_matrix into bit rows and bit columns for its duration
+// (the refinement then counts large splitting cells a word at a time) and releases it after;
+// the matrix must not change in between.
+void PackIncidenceMatrix();
+void ReleasePackedIncidenceMatrix();
+
 // Tally of the distinct column colours used by NumberPointColours.
 extern value_tally_rec colour_tally;
 

@@ -417,6 +417,11 @@ void CanonicalSearch() {
   block_count = M.search_orbit_count == 0 ? n / block_length : M.search_orbit_count;
   if (block_count < 0 || static_cast<long long>(block_count) * block_length > n)
     RunTimeError(kInputRefused, "Orbit blocks beyond the columns", "CanonicalSearch");
+  // The packed copy of the matrix lives exactly as long as this search.
+  struct PackedMatrixScope {
+    PackedMatrixScope() { PackIncidenceMatrix(); }
+    ~PackedMatrixScope() { ReleasePackedIncidenceMatrix(); }
+  } packed_scope;
   bad_leaves = 0;
   orbit_blocks_flag = false;
   for (Integer i = 1; i <= max_search_level; ++i) block_flag[i] = false;
