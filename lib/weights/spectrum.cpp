@@ -6,6 +6,7 @@
 
 #include "field/u111p.hpp"
 #include "weights/bitsliced.hpp"
+#include "weights/info_sets.hpp"
 
 namespace morvane {
 
@@ -33,12 +34,10 @@ void FoldLastRow(genmat& dst, const genmat& src) {
 
 namespace {
 
-// Scratch of the spectrum: the folded rows and the byte running sums.
-// TODO(info-sets): info_blocks[1] and info_blocks[3] once the information sets exist.
-genmat folded_scratch;
-genmat byte_sums_scratch;
-genmat& SpectrumFoldedMatrix() { return folded_scratch; }
-genmat& SpectrumByteSums() { return byte_sums_scratch; }
+// Scratch of the spectrum (no information sets are needed here): the folded rows in the
+// first information-set record, the byte running sums in the third.
+genmat& SpectrumFoldedMatrix() { return info_blocks[1]; }
+genmat& SpectrumByteSums() { return info_blocks[3]; }
 // Planes of the folded rows (block 1) and the running sums (block 3).
 PlaneBlock& SpectrumFoldedPlanes() { return plane_blocks[1]; }
 PlaneBlock& SpectrumSumPlanes() { return plane_blocks[3]; }
