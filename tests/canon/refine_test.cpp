@@ -252,6 +252,33 @@ TEST_F(RefineTest, SplitByInvariantAgainstNaiveSignatures) {
   }
 }
 
+TEST_F(RefineTest, PackedCountsInsideTheSearchGiveTheSameRefinement) {
+  // The search counts large splitting cells against a packed copy of the matrix; its level-1
+  // partition and hash must be those of the plain refinement.
+  const unsigned seed = 2468;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  for (int trial = 0; trial < 10; ++trial) {
+    const int n = 10 + static_cast<int>(rng() % 60), m = 60 + static_cast<int>(rng() % 150);
+    Matrix rows(m, std::vector<int>(n));
+    for (auto& r : rows)
+      for (auto& e : r) e = rng() % 4 == 0 ? 1 : (rng() % 9 == 0 ? 2 : 0);
+    std::vector<int> colours(n);
+    for (auto& c : colours) c = 1 + static_cast<int>(rng() % 3);
+    LoadMatrix(rows, n, colours);
+    NumberPointColours(0);
+    PartitionFromColouring(P, colour_of_point);
+    CopyPartition(Q, P);
+    CopyPartition(level_partition[1], P);
+    Integer h;
+    RefinePartition(level_partition[1], Q, 1, h);
+    CopyPartition(T, level_partition[1]);
+    CanonicalSearch();
+    EXPECT_EQ(Cells(level_partition[1]), Cells(T)) << "trial " << trial;
+    EXPECT_EQ(level_partition[1].invariant_hash, h) << "trial " << trial;
+  }
+}
+
 TEST_F(RefineTest, IndividualiseKeepsOrderAndReportsMissingColumn) {
   LoadMatrix({{1, 1, 1, 1, 1}}, 5);
   Colour({1, 1, 1, 1, 1, 2});
