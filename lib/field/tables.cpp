@@ -57,7 +57,7 @@ void PrintLine(const std::string& s) {
 
 Integer IntPower(Integer x, Integer e) {
   if (e <= 0) return 1;
-  if (x <= 1) return x;  // 0^e = 0 and 1^e = 1 without e steps
+  if (x == 0 || x == 1) return x;  // 0^e = 0 and 1^e = 1 without e steps
   std::int64_t r = 1;
   for (Integer i = 0; i < e; ++i) {
     r *= x;
