@@ -7,6 +7,8 @@
 #include "field/u111p.hpp"
 #include "weights/bitsliced.hpp"
 #include "weights/brute_force_codes.hpp"
+#include "weights/info_sets.hpp"
+#include "weights/min_tup.hpp"
 
 namespace morvane {
 namespace {
@@ -14,8 +16,11 @@ namespace {
 using test::NewCode;
 using test::SeedTrace;
 
+// The hardware count equals the sum of popcount16 over the four quarters, popcount16 being
+// the start-up copy of the bit-count table.
 TEST(Popcount64, AgreesWithTheBitCountTableOnQuarters) {
   InitTables();  // the table of the run directory
+  InitMinTup();
   std::mt19937_64 rng(11);
   for (int i = 0; i < 20000; ++i) {
     PlaneWord w = rng();
@@ -29,6 +34,9 @@ TEST(Popcount64, AgreesWithTheBitCountTableOnQuarters) {
       if (v != 0) table_sum += popcount_table[v - 1];
     }
     ASSERT_EQ(Popcount64(w), table_sum) << std::hex << w;
+    const int quarters = popcount16[w & 0xFFFF] + popcount16[w >> 16 & 0xFFFF] +
+                         popcount16[w >> 32 & 0xFFFF] + popcount16[w >> 48];
+    ASSERT_EQ(Popcount64(w), quarters) << std::hex << w;
     Integer sum = 5;
     Popcount64(w, sum);
     ASSERT_EQ(sum, 5 + table_sum);
