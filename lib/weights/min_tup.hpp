@@ -5,6 +5,8 @@
 #include "field/tables.hpp"
 #include "weights/basis.hpp"
 #include "weights/info_sets.hpp"
+#include "weights/vector_list.hpp"
+#include "weights/block_enum.hpp"
 
 namespace morvane {
 

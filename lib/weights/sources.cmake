@@ -1,7 +1,9 @@
 list(APPEND MORVANE_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/min_tup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/basis.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/info_sets.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/info_sets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vector_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/block_enum.cpp)
 list(APPEND MORVANE_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/bitsliced.cpp)
 list(APPEND MORVANE_LIB_SOURCES

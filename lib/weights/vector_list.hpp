@@ -1,0 +1,30 @@
+// Capacity of the vector lists that the weight routines fill (a genmatl, in practice
+// incidence_matrix): codewords in list form need n(q - 1) columns, and the rows must stay
+// inside the record.
+#pragma once
+
+#include "field/tables.hpp"
+
+namespace morvane {
+
+// Rows that may hold stored codewords: the tools program stops when a recorder would reach
+// row lib_rows (at most 49999 words), the extension programs may fill every row.
+inline constexpr Integer vector_list_capacity =
+    lib.program == constants::Program::tools ? lib_rows - 1 : lib_rows;
+
+// The list is full. Tools program: "too many vectors", two waits for Enter, exit status 1.
+// Extension programs: the run-time error report (status 1).
+[[noreturn]] void TooManyVectors();
+
+// Refuses (run-time error report) a code whose list form, n(q - 1) columns, is wider than a
+// row of the list.
+void RequireListWidth(Integer n, Integer q, const char* where);
+
+// Row number for the next stored word: list.count + 1, raised in list.count; TooManyVectors
+// when the list is full.
+inline Integer NextListRow(genmatl& list) {
+  if (list.count >= vector_list_capacity) TooManyVectors();
+  return ++list.count;
+}
+
+}  // namespace morvane
