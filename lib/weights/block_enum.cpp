@@ -208,25 +208,6 @@ void TestCode(genmat& code, Integer w, Integer A, Integer mode, Integer kind) {
 }
 #endif
 
-namespace {
-
-// For q > 2: n coordinate rows (row i covers the q - 1 columns of coordinate i), then every
-// entry of the list becomes 1 where it equals 1 and 0 elsewhere.
-void AppendCoordinateRows(genmatl& list, Integer n, Integer q) {
-  if (static_cast<long long>(list.count) + n > lib_rows) TooManyVectors();
-  for (Integer i = 0; i < n; ++i) {
-    Byte* row = list.rows[list.count + 1 + i].data();
-    for (Integer c = 0; c < list.width; ++c) row[c] = 0;
-    for (Integer c = 1; c <= q - 1; ++c) row[(q - 1) * i + c - 1] = 1;
-  }
-  list.count += n;
-  for (Integer r = 1; r <= list.count; ++r) {
-    Byte* row = list.rows[r].data();
-    for (Integer c = 0; c < list.width; ++c) row[c] = row[c] == 1 ? 1 : 0;
-  }
-}
-
-}  // namespace
 
 void CollectSpanningMinWeightWords(genmat& code, genmatl& list) {
   const Integer n = code.n, q = code.q, k = code.k;

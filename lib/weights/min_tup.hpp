@@ -7,6 +7,7 @@
 #include "weights/info_sets.hpp"
 #include "weights/vector_list.hpp"
 #include "weights/block_enum.hpp"
+#include "weights/spanning.hpp"
 
 namespace morvane {
 

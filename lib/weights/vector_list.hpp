@@ -27,4 +27,8 @@ inline Integer NextListRow(genmatl& list) {
   return ++list.count;
 }
 
+// For q > 2: appends n coordinate rows (row i covers the q - 1 columns of coordinate i), then
+// maps every entry of rows 1..count to 1 where it equals 1 and to 0 elsewhere.
+void AppendCoordinateRows(genmatl& list, Integer n, Integer q);
+
 }  // namespace morvane

@@ -1,0 +1,214 @@
+#include "weights/spanning.hpp"
+
+#include <string>
+
+#include "field/u111p.hpp"
+#include "weights/basis.hpp"
+#include "weights/vector_list.hpp"
+
+namespace morvane {
+
+namespace {
+
+struct ExhaustiveState {
+  Integer k, n, w, q, mode;
+  const genmat* M;
+  const PackedBlock16* packed;
+  Integer words;  // 16-bit words of a packed row
+  genmatl* list;
+};
+ExhaustiveState state;
+
+// Running combinations, one per recursion level (level 0 is the zero vector).
+Byte level_bytes[maxdim + 2][lib_nmax];
+PackedRow16 level_words[maxdim + 2];
+UnpackedRow16 unpacked;
+
+void CheckShape(Integer k, Integer n, const char* where) {
+  if (k < 0 || k > maxdim || n < 0 || n > lib_nmax)
+    RunTimeError(kRangeCheckError, "Code too large for the codeword enumeration",
+                 std::string(where) + ": k = " + std::to_string(k) + ", n = " + std::to_string(n));
+}
+
+// Row number for the next word of bucket wt, raised in weight_counts[wt].
+inline Integer NextBucketRow(Integer wt) {
+  if (weight_counts[wt] >= vector_list_capacity) TooManyVectors();
+  return ++weight_counts[wt];
+}
+
+// Copies the code into info_blocks[1] and packs it: the rows the binary enumeration combines.
+void PackCode(const genmat& code) {
+  genmat& block = info_blocks[1];
+  for (Integer i = 1; i <= code.k; ++i)
+    for (Integer c = 1; c <= code.n; ++c) block.rows[i][c] = code.rows[i][c];
+  block.k = code.k;
+  block.n = code.n;
+  block.q = code.q;
+  PackBinaryBlocks(code.k, code.n, 1);
+}
+
+}  // namespace
+
+void EnumerateAllCodewords(Integer k, Integer n, Integer w, const genmat& M, genmatl& list, Integer q,
+                           Integer mode) {
+  CheckShape(k, n, "EnumerateAllCodewords");
+  state = ExhaustiveState{k, n, w, q, mode, &M, nullptr, n / 16 + 1, &list};
+  for (Integer c = 0; c < n; ++c) level_bytes[0][c] = 0;
+  EnumerateAllStep(level_bytes[0], 1, 1);
+}
+
+void EnumerateAllStep(const Byte* partial, Integer start, Integer depth) {
+  const ExhaustiveState& s = state;
+  Byte* v = level_bytes[depth];
+  const Integer n = s.n;
+  const Integer last_scalar = depth == 1 ? 1 : s.q - 1;
+  for (Integer r = start; r <= s.k; ++r) {
+    const Byte* row = s.M->rows[r].data();
+    for (Integer scalar = 1; scalar <= last_scalar; ++scalar) {
+      const Byte* times = gf_mul[scalar];
+      Integer wt = 0;
+      for (Integer c = 0; c < n; ++c) {
+        const Byte e = gf_add[partial[c]][times[row[c]]];
+        v[c] = e;
+        wt += e != 0;
+      }
+      if (s.mode == 1)
+        weight_distribution[wt] = CheckedAdd(weight_distribution[wt], s.q - 1);
+      else if (s.mode == 2)
+        StoreInBucket(v, wt);
+      if (s.w > depth) EnumerateAllStep(v, r + 1, depth + 1);
+    }
+  }
+}
+
+void StoreInBucket(const Byte* v, Integer wt) {
+  // Only dependent rows give the zero word; weight 0 has no bucket.
+  if (wt == 0) return;
+  const Integer q = state.q, n = state.n;
+  genmatl& list = *state.list;
+  for (Integer scalar = 1; scalar <= q - 1; ++scalar) {
+    Byte* row = list.rows[NextBucketRow(wt)].data();  // column c at row[c - 1]
+    for (Integer t = 0; t < n; ++t) {
+      const Byte x = gf_mul[scalar][v[t]];
+      Byte* cell = row + t * (q - 1);
+      for (Integer c = 1; c <= q - 1; ++c) cell[c - 1] = gf_mul[c][x];
+    }
+  }
+}
+
+void EnumerateAllCodewordsBinary(Integer k, Integer n, Integer w, const PackedBlock16& rows,
+                                 genmatl& list, Integer mode) {
+  CheckShape(k, n, "EnumerateAllCodewordsBinary");
+  state = ExhaustiveState{k, n, w, 2, mode, nullptr, &rows, n / 16 + 1, &list};
+  for (Integer x = 0; x < state.words; ++x) level_words[0][x] = 0;
+  EnumerateAllStepBinary(level_words[0].data(), 1, 1);
+}
+
+void EnumerateAllStepBinary(const std::uint16_t* partial, Integer start, Integer depth) {
+  const ExhaustiveState& s = state;
+  PackedRow16& sum = level_words[depth];
+  std::uint16_t* v = sum.data();
+  const Integer words = s.words;
+  for (Integer r = start; r <= s.k; ++r) {
+    const std::uint16_t* row = (*s.packed)[r].data();
+    Integer wt = 0;
+    for (Integer x = 0; x < words; ++x) {
+      const std::uint16_t e = partial[x] ^ row[x];
+      v[x] = e;
+      if (e != 0) wt += popcount_table[e - 1];
+    }
+    if (s.mode == 1) {
+      weight_distribution[wt] = CheckedAdd(weight_distribution[wt], 1);
+    } else if (s.mode == 2) {
+      UnpackWords16(unpacked, sum, words);
+      StoreInBucketBinary(unpacked, wt);
+    }
+    if (s.w > depth) EnumerateAllStepBinary(v, r + 1, depth + 1);
+  }
+}
+
+void StoreInBucketBinary(const UnpackedRow16& v, Integer wt) {
+  if (wt == 0) return;
+  genmatl& list = *state.list;
+  Byte* row = list.rows[NextBucketRow(wt)].data();
+  const Integer width = list.width < state.n ? list.width : state.n;
+  for (Integer c = 1; c <= width; ++c) row[c - 1] = v[c];
+}
+
+#if MORVANE_PROGRAM_TOOLS
+void BinarySpectrum(const genmat& code, genmatl& list) {
+  const Integer k = code.k, n = code.n;
+  CheckShape(k, n, "BinarySpectrum");
+  for (Integer w = 1; w <= n; ++w) weight_distribution[w] = 0;
+  weight_distribution[0] = 1;
+  PackCode(code);
+  EnumerateAllCodewordsBinary(k, n, k, packed_blocks[1], list, 1);
+}
+#endif
+
+void SelectIndependentWords(Integer n, Integer q, const genmatl& list, Integer& cut, Integer k) {
+  Integer accepted = 0;
+  for (Integer i = 1; i <= list.count; ++i) {
+    if (q != 2 && i % (q - 1) != 1) continue;  // the multiples s x, s >= 2, add nothing
+    if (accepted == genmat_rows) break;
+    for (Integer t = 1; t <= n; ++t) basis_work.rows[accepted + 1][t] = list.rows[i][(t - 1) * (q - 1) + 1];
+    if (IncreasesRank(accepted, accepted + 1, n, basis_work)) {
+      ++accepted;
+      if (accepted == k) {
+        cut = i + q - 2;
+        return;
+      }
+    }
+  }
+}
+
+void CollectSpanningWordsExhaustive(const genmat& code, genmatl& list) {
+  const Integer k = code.k, n = code.n, q = code.q;
+  CheckShape(k, n, "CollectSpanningWordsExhaustive");
+  RequireListWidth(n, q, "CollectSpanningWordsExhaustive");
+  for (Integer w = 1; w <= n; ++w) {
+    weight_counts[w] = 0;
+    weight_distribution[w] = 0;
+  }
+  weight_counts[0] = 1;
+  weight_distribution[0] = 1;
+  SetFieldTables(q);
+  if (q == 2) PackCode(code);
+  list.width = n * (q - 1);
+  // First pass: the weight distribution, which sizes the buckets.
+  if (q == 2)
+    EnumerateAllCodewordsBinary(k, n, k, packed_blocks[1], list, 1);
+  else
+    EnumerateAllCodewords(k, n, k, code, list, q, 1);
+  for (Integer t = 1; t <= n; ++t)
+    for (Integer c = 1; c <= q - 1; ++c) list.rows[0][(t - 1) * (q - 1) + c] = code.rows[0][t];
+  Integer total = 0;
+  for (Integer w = 1; w <= n; ++w) {
+    if (weight_distribution[w] == 0) continue;
+    weight_counts[w] = total;
+    total = CheckedAdd(total, weight_distribution[w]);
+  }
+  // Every nonzero codeword is stored; a list too short for them is refused before storing.
+  if (total > vector_list_capacity) TooManyVectors();
+  list.count = total;
+  // Second pass: every codeword with its multiples into its bucket.
+  if (q == 2)
+    EnumerateAllCodewordsBinary(k, n, k, packed_blocks[1], list, 2);
+  else
+    EnumerateAllCodewords(k, n, k, code, list, q, 2);
+  Integer cut = total;
+  SelectIndependentWords(n, q, list, cut, k);
+  for (Integer w = 1; w <= n; ++w) {
+    if (weight_counts[w] >= cut) {
+      list.count = weight_counts[w];
+      break;
+    }
+  }
+  if (q == 2) {
+    list.width = n;
+    return;
+  }
+  AppendCoordinateRows(list, n, q);
+}
+
+}  // namespace morvane

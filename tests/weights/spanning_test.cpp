@@ -1,0 +1,262 @@
+// Spanning smallest-weight codewords by the block enumeration and by full enumeration,
+// against the brute-force oracle: the same rows as sets, the full enumeration sorted by
+// weight, the coordinate rows and column colours; the binary spectrum; the list limits.
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+
+#include "weights/weights_fixture.hpp"
+
+namespace morvane {
+namespace {
+
+using test::oracle::Code;
+using test::oracle::Word;
+namespace oracle = test::oracle;
+
+class SpanningTest : public test::WeightsTest {};
+
+// The incidence rows the oracle expects: the spanning words in incidence list form, then for
+// q > 2 one row per coordinate covering its q - 1 columns.
+std::multiset<Word> ExpectedRows(const Code& code) {
+  std::multiset<Word> rows;
+  for (const Word& x : oracle::SpanningWords(code)) rows.insert(oracle::Incidence(oracle::ListForm(code.q, x)));
+  if (code.q != 2) {
+    for (int t = 0; t < code.n; ++t) {
+      Word row(code.n * (code.q - 1), 0);
+      for (int c = 0; c < code.q - 1; ++c) row[t * (code.q - 1) + c] = 1;
+      rows.insert(row);
+    }
+  }
+  return rows;
+}
+
+// Loads code with colours 1..n (times 3) in row 0.
+void LoadWithColours(const Code& code, genmat& g) {
+  oracle::Load(code, g);
+  for (int t = 1; t <= code.n; ++t) g.rows[0][t] = static_cast<Byte>(3 * t % 251);
+}
+
+void CheckColours(const Code& code, const genmatl& list) {
+  for (int t = 1; t <= code.n; ++t)
+    for (int c = 1; c <= code.q - 1; ++c)
+      ASSERT_EQ(list.rows[0][(t - 1) * (code.q - 1) + c], 3 * t % 251);
+}
+
+void CheckBothRoutes(const Code& code) {
+  genmat& g = test::WorkCode();
+  const auto expected = ExpectedRows(code);
+  const int width = code.n * (code.q - 1);
+
+  LoadWithColours(code, g);
+  CollectSpanningMinWeightWords(g, incidence_matrix);
+  EXPECT_EQ(incidence_matrix.width, width);
+  const auto selective = oracle::ListRows(incidence_matrix, 1, incidence_matrix.count, width);
+  EXPECT_EQ(oracle::AsMultiset(selective), expected);
+  CheckColours(code, incidence_matrix);
+
+  LoadWithColours(code, g);
+  CollectSpanningWordsExhaustive(g, incidence_matrix);
+  EXPECT_EQ(incidence_matrix.width, width);
+  const auto exhaustive = oracle::ListRows(incidence_matrix, 1, incidence_matrix.count, width);
+  EXPECT_EQ(oracle::AsMultiset(exhaustive), expected);
+  CheckColours(code, incidence_matrix);
+  // Word rows sorted by weight (an incidence row has one 1 per nonzero coordinate), then the
+  // coordinate rows.
+  const int words = static_cast<int>(exhaustive.size()) - (code.q == 2 ? 0 : code.n);
+  for (int i = 1; i < words; ++i)
+    EXPECT_LE(oracle::Weight(exhaustive[i - 1]), oracle::Weight(exhaustive[i])) << "row " << i + 1;
+  // The full distribution is left behind.
+  const auto A = oracle::Distribution(code);
+  for (int w = 0; w <= code.n; ++w) EXPECT_EQ(weight_distribution[w], A[w]) << "A_" << w;
+}
+
+TEST_F(SpanningTest, RandomCodesOfEveryField) {
+  const unsigned seed = 8086;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  struct Size {
+    int q, k, n;
+  };
+  for (const Size s : {Size{2, 1, 6}, Size{2, 5, 9}, Size{2, 9, 21}, Size{2, 6, 6}, Size{3, 1, 5},
+                       Size{3, 4, 8}, Size{3, 6, 10}, Size{4, 3, 7}, Size{4, 4, 6}, Size{5, 2, 7},
+                       Size{5, 3, 6}, Size{7, 2, 6}, Size{7, 3, 5}}) {
+    for (int shape = 0; shape < 3; ++shape) {
+      SCOPED_TRACE("q " + std::to_string(s.q) + " k " + std::to_string(s.k) + " n " +
+                   std::to_string(s.n) + " shape " + std::to_string(shape));
+      CheckBothRoutes(oracle::RandomCode(rng, s.q, s.k, s.n, static_cast<oracle::Shape>(shape)));
+    }
+  }
+}
+
+TEST_F(SpanningTest, TextbookCodes) {
+  for (const char* name : {"hamming_7_4_3", "golay_24_12_8", "ternary_golay_12_6_6", "hexacode_6_3_4",
+                           "gf5_conic_6_3_4", "gf7_rs_6_3_4", "simplex_15_4_8"}) {
+    SCOPED_TRACE(name);
+    CheckBothRoutes(oracle::FromTextbook(test::TextbookCodeNamed(name)));
+  }
+  // The 759 octads span the Golay code; the 264 words of weight 6 the ternary Golay code.
+  genmat& g = test::WorkCode();
+  oracle::Load(oracle::FromTextbook(test::TextbookCodeNamed("golay_24_12_8")), g);
+  CollectSpanningMinWeightWords(g, incidence_matrix);
+  EXPECT_EQ(incidence_matrix.count, 759);
+  oracle::Load(oracle::FromTextbook(test::TextbookCodeNamed("ternary_golay_12_6_6")), g);
+  CollectSpanningWordsExhaustive(g, incidence_matrix);
+  EXPECT_EQ(incidence_matrix.count, 264 + 12);
+}
+
+TEST_F(SpanningTest, HammingCodeKeepsTheWeightThreeBucket) {
+  genmat& g = test::WorkCode();
+  const Code hamming = oracle::FromTextbook(test::TextbookCodeNamed("hamming_7_4_3"));
+  oracle::Load(hamming, g);
+  CollectSpanningWordsExhaustive(g, incidence_matrix);
+  EXPECT_EQ(incidence_matrix.count, 7);
+  EXPECT_EQ(weight_counts[3], 7);
+  EXPECT_EQ(weight_counts[4], 14);
+  EXPECT_EQ(weight_counts[7], 15);
+  EXPECT_EQ(weight_counts[5], 0);
+  for (int r = 1; r <= 7; ++r) EXPECT_EQ(oracle::Weight(oracle::ListRows(incidence_matrix, r, r, 7)[0]), 3);
+  // The weight-4 words and the all-one word stay behind the cut.
+  for (int r = 8; r <= 14; ++r) EXPECT_EQ(oracle::Weight(oracle::ListRows(incidence_matrix, r, r, 7)[0]), 4);
+  EXPECT_EQ(oracle::Weight(oracle::ListRows(incidence_matrix, 15, 15, 7)[0]), 7);
+}
+
+TEST_F(SpanningTest, TernaryMultiplesStandTogetherAndTheCutCoversThem) {
+  test::UseField(3);
+  genmatl& list = incidence_matrix;
+  // Words x, 2x, y, 2y in list form over GF(3), n = 2: only x and y are offered to the rank
+  // test, and the cut covers 2y.
+  const Word x{1, 0}, y{1, 2};
+  list.count = 0;
+  list.width = 4;
+  for (const Word& w : {x, y})
+    for (int s = 1; s <= 2; ++s) {
+      Word m{oracle::Mul(3, s, w[0]), oracle::Mul(3, s, w[1])};
+      const Word row = oracle::ListForm(3, m);
+      ++list.count;
+      for (int c = 0; c < 4; ++c) list.rows[list.count][c + 1] = static_cast<Byte>(row[c]);
+    }
+  Integer cut = -1;
+  SelectIndependentWords(2, 3, list, cut, 2);
+  EXPECT_EQ(cut, 4);
+  cut = -1;
+  SelectIndependentWords(2, 3, list, cut, 3);
+  EXPECT_EQ(cut, -1);
+
+  // The stored multiples of a word stand in adjacent rows.
+  genmat& g = test::WorkCode();
+  oracle::Load(Code{3, 3, {{1, 2, 0}, {0, 1, 1}}}, g);
+  for (int w = 0; w <= 3; ++w) weight_distribution[w] = 0;
+  EnumerateAllCodewords(2, 3, 2, g, list, 3, 1);
+  Integer total = 0;
+  for (int w = 1; w <= 3; ++w) {
+    weight_counts[w] = total;
+    total += weight_distribution[w];
+  }
+  list.width = 6;
+  EnumerateAllCodewords(2, 3, 2, g, list, 3, 2);
+  for (int r = 1; r < total; r += 2) {
+    const Word a = oracle::ListRows(list, r, r, 6)[0], b = oracle::ListRows(list, r + 1, r + 1, 6)[0];
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(b[c], oracle::Mul(3, 2, a[c])) << "rows " << r << ", " << r + 1;
+  }
+}
+
+TEST_F(SpanningTest, ZeroDimensionalCode) {
+  genmat& g = test::WorkCode();
+  g.k = 0;
+  g.n = 4;
+  g.q = 3;
+  CollectSpanningWordsExhaustive(g, incidence_matrix);
+  EXPECT_EQ(incidence_matrix.count, 4);  // the coordinate rows only
+  CollectSpanningMinWeightWords(g, incidence_matrix);
+  EXPECT_EQ(incidence_matrix.count, 4);
+}
+
+#if MORVANE_PROGRAM_TOOLS
+TEST_F(SpanningTest, BinarySpectrum) {
+  genmat& g = test::WorkCode();
+  oracle::Load(oracle::FromTextbook(test::TextbookCodeNamed("hamming_7_4_3")), g);
+  BinarySpectrum(g, incidence_matrix);
+  const Integer expected[] = {1, 0, 0, 7, 7, 0, 0, 1};
+  for (int w = 0; w <= 7; ++w) EXPECT_EQ(weight_distribution[w], expected[w]);
+
+  const unsigned seed = 1234;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  for (int n : {1, 15, 16, 17, 40}) {
+    for (int shape = 0; shape < 3; ++shape) {
+      const int k = std::min(n, 10);
+      const Code code = oracle::RandomCode(rng, 2, k, n, static_cast<oracle::Shape>(shape));
+      oracle::Load(code, g);
+      BinarySpectrum(g, incidence_matrix);
+      const auto A = oracle::Distribution(code);
+      for (int w = 0; w <= n; ++w) EXPECT_EQ(weight_distribution[w], A[w]) << "n " << n << " A_" << w;
+    }
+  }
+  const auto& golay = test::TextbookCodeNamed("golay_24_12_8");
+  oracle::Load(oracle::FromTextbook(golay), g);
+  BinarySpectrum(g, incidence_matrix);
+  for (const auto& [w, a] : golay.weights) EXPECT_EQ(weight_distribution[w], a);
+}
+
+void OverfillBuckets(const std::filesystem::path& out_path) {
+  std::ofstream out(out_path);
+  std::cout.rdbuf(out.rdbuf());
+  std::istringstream in("\n\n");
+  std::cin.rdbuf(in.rdbuf());
+  // 2^16 - 1 nonzero codewords: more than the 49999 rows of the list.
+  Code code{2, 16, {}};
+  for (int i = 0; i < 16; ++i) {
+    Word row(16, 0);
+    row[i] = 1;
+    code.rows.push_back(row);
+  }
+  oracle::Load(code, test::WorkCode());
+  CollectSpanningWordsExhaustive(test::WorkCode(), incidence_matrix);
+}
+
+TEST_F(SpanningTest, TooManyWordsEndTheToolsProgramWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child keeps this test's directory
+  test::TempDir dir;
+  const auto out_path = dir / "out.txt";
+  EXPECT_EXIT(OverfillBuckets(out_path), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(test::ReadFile(out_path), "too many vectors\n");
+}
+#else
+TEST_F(SpanningTest, TooManyWordsAreRefused) {
+  // 2^15 - 1 nonzero codewords: more rows than the list holds.
+  Code code{2, 15, {}};
+  for (int i = 0; i < 15; ++i) {
+    Word row(15, 0);
+    row[i] = 1;
+    code.rows.push_back(row);
+  }
+  oracle::Load(code, test::WorkCode());
+  EXPECT_THROW(CollectSpanningWordsExhaustive(test::WorkCode(), incidence_matrix), RunTimeFailure);
+}
+#endif
+
+// Appends the coordinate rows of a code of length 6 over GF(4) to a list with room for only
+// two more rows: refused (status 1), nothing written past the list.
+void AppendBeyondTheList() {
+  std::istringstream in("\n\n");
+  std::cin.rdbuf(in.rdbuf());
+  std::cout.rdbuf(nullptr);
+  incidence_matrix.count = lib_rows - 2;
+  incidence_matrix.width = 18;
+  try {
+    AppendCoordinateRows(incidence_matrix, 6, 4);
+  } catch (const RunTimeFailure&) {
+    std::exit(1);
+  }
+  std::exit(0);
+}
+
+TEST_F(SpanningTest, CoordinateRowsBeyondTheListAreRefused) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(AppendBeyondTheList(), ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
+}  // namespace morvane
