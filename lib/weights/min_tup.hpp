@@ -8,6 +8,7 @@
 #include "weights/vector_list.hpp"
 #include "weights/block_enum.hpp"
 #include "weights/spanning.hpp"
+#include "weights/matrix_files.hpp"
 
 namespace morvane {
 

@@ -4,7 +4,8 @@ list(APPEND MORVANE_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/info_sets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vector_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_enum.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/spanning.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/spanning.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/matrix_files.cpp)
 list(APPEND MORVANE_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/bitsliced.cpp)
 list(APPEND MORVANE_LIB_SOURCES
