@@ -12,8 +12,20 @@
 namespace morvane {
 namespace {
 
+// The start-up of the tables and of the weights module (the bit-count table "tabbin.pas" of
+// the working directory: run from the build's run directory).
+void StartUp() {
+  static const bool done = [] {
+    InitTables();
+    InitMinTup();
+    return true;
+  }();
+  (void)done;
+}
+
 // A random systematic [n,k] code over GF(q) (identity on the first k columns) in full_code.
 void LoadRandomSystematicCode(Integer q, Integer k, Integer n, unsigned seed) {
+  StartUp();
   SetFieldTables(q);
   field_q = field_q2 = q;
   std::mt19937 rng(seed);
@@ -40,16 +52,12 @@ void MinimumDistanceOnce(Routine routine, Integer& d) {
       else MinDistanceOtherQ(full_code, d, count);
       break;
     case Routine::byte_rows:
-#ifdef MORVANE_BENCH_BLOCK_ENUMERATION
       incidence_matrix.count = 0;
       MinimumDistance(full_code, d, count, incidence_matrix);
-#endif
       break;
     case Routine::packed16:
-#ifdef MORVANE_BENCH_BLOCK_ENUMERATION
       incidence_matrix.count = 0;
       MinimumDistanceBinary(full_code, d, count, incidence_matrix);
-#endif
       break;
   }
 }
@@ -69,7 +77,6 @@ void BM_MinDistanceBitSliced_Binary120x40(benchmark::State& state) {
 }
 BENCHMARK(BM_MinDistanceBitSliced_Binary120x40)->Unit(benchmark::kMillisecond);
 
-#ifdef MORVANE_BENCH_BLOCK_ENUMERATION
 void BM_MinimumDistanceByteRows_Binary120x40(benchmark::State& state) {
   RunMinimumDistance(state, 2, 40, 120, Routine::byte_rows);
 }
@@ -79,7 +86,6 @@ void BM_MinimumDistancePacked16_Binary120x40(benchmark::State& state) {
   RunMinimumDistance(state, 2, 40, 120, Routine::packed16);
 }
 BENCHMARK(BM_MinimumDistancePacked16_Binary120x40)->Unit(benchmark::kMillisecond);
-#endif
 
 void BM_MinDistanceBitSliced_Ternary66x22(benchmark::State& state) {
   RunMinimumDistance(state, 3, 22, 66, Routine::bit_sliced);
