@@ -1,6 +1,9 @@
 #include "tools/weights_menu.hpp"
 
+#include <cstdio>
+
 #include "tools/main_d.hpp"
+#include "tools/weight_tools.hpp"
 
 namespace morvane {
 
@@ -25,12 +28,12 @@ void DrawWeightsMenu() {
 
 void ActWeightsMenu(Integer choice) {
   switch (choice) {
-    case 1: break;  // timed action with FindSpectrum
-    case 2: break;  // timed action with FindMinimumDistance
-    case 3: break;  // timed action with FindCodesMinDistance
-    case 4: break;  // timed action with FindCodesFixedWeightCount
-    case 5: break;  // timed action with FindCodesDualDistance
-    case 6: break;  // timed action with CountWeightsUpTo
+    case 1: TimedAction<std::FILE*, std::FILE*>(FindSpectrum, ToolEnd::kTimeLine); break;
+    case 2: TimedAction<std::FILE*, std::FILE*>(FindMinimumDistance, ToolEnd::kTimeLine); break;
+    case 3: TimedAction<std::FILE*, std::FILE*>(FindCodesMinDistance, ToolEnd::kTimeLine); break;
+    case 4: TimedAction<std::FILE*, std::FILE*>(FindCodesFixedWeightCount, ToolEnd::kTimeLine); break;
+    case 5: TimedAction<std::FILE*, std::FILE*>(FindCodesDualDistance, ToolEnd::kTimeLine); break;
+    case 6: TimedAction<std::FILE*, std::FILE*>(CountWeightsUpTo, ToolEnd::kTimeLine); break;
     case 11: add_info_flag = add_info_flag == 1 ? 0 : 1; break;
     default: break;
   }
