@@ -392,6 +392,23 @@ TEST_F(CodetoolsWeights, AdditionalInformationGivesATimeLinePerRecordInThreeTool
   }
 }
 
+// The selections leave no time of an earlier tool in their records: after a spectrum with
+// the switch on, every time line of the selections' records is bare.
+TEST_F(CodetoolsWeights, SelectionsWriteABareTimeLineAfterATimedTool) {
+  for (const std::string& selection : {"3\n3\n", "4\n3\n0\n", "5\n1\n"}) {
+    SCOPED_TRACE(selection);
+    std::filesystem::remove(dir_ / kOut);
+    const ProcessResult r =
+        RunDeliverable("codetools", dir_.path(), "1\n11\n1\n" + selection.substr(0, 2) + "y\n" + selection.substr(2) + "12\n11\n",
+                       kTimeoutSeconds);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string file = ReadFile(dir_ / kOut);
+    EXPECT_EQ(file.substr(0, 3), "ok\n");  // emptied on the answer y
+    EXPECT_GE(CountOccurrences(file, "Computational time is \n"), 3);
+    EXPECT_EQ(CountOccurrences(file, "Computational time is \n"), CountOccurrences(file, "Computational time is "));
+  }
+}
+
 TEST_F(CodetoolsWeights, AnInputWithoutRecordsGivesTheOkLineAndAnEmptySummary) {
   WriteFile(dir_ / "codes.txt", "no records here\n");
   for (int entry = 1; entry <= 6; ++entry) {
