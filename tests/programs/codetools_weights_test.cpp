@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -524,6 +525,173 @@ TEST_F(CodetoolsWeights, DualDistanceOfLongCodes) {
     EXPECT_EQ(CountOccurrences(out, "no_zero_column\n"), dd <= 2 ? 1 : 0);
     EXPECT_EQ(CountOccurrences(out, " zero_column\n"), dd <= 1 ? 1 : 0);
     if (dd == 1) EXPECT_NE(out.find("\n$1z^{0}+1z^{400}+2z^{450} GL-K:0 GL-LK:0$\\\\\n"), std::string::npos);
+  }
+}
+
+// ---- Random codes over GF(2), GF(3), GF(4), GF(5), GF(7) against brute force ----
+
+int AddQ(int q, int a, int b) { return q == 4 ? (a ^ b) : (a + b) % q; }
+int MulQ(int q, int a, int b) { return q == 4 ? Mul(4, a, b) : a * b % q; }
+
+struct RandomCode {
+  int q = 2, k = 0, n = 0;
+  std::vector<std::vector<int>> rows;
+  std::vector<std::int64_t> A;  // distribution of the code (distinct codewords)
+  int rank = 0;
+  int d = 0;                    // 0 for the zero code
+  int dual_d = 0;               // least weight of a nonzero dual word, n + 1 when none
+};
+
+// Distinct codewords from all q^k combinations; rank = log_q of their number.
+void BruteForce(RandomCode& c) {
+  std::vector<char> seen;
+  std::int64_t space = 1;
+  for (int t = 0; t < c.n; ++t) space *= c.q;
+  seen.assign(space, 0);
+  c.A.assign(c.n + 1, 0);
+  std::vector<int> coef(c.k, 0);
+  std::int64_t words = 0;
+  for (;;) {
+    std::int64_t code = 0;
+    int wt = 0;
+    for (int t = c.n - 1; t >= 0; --t) {
+      int x = 0;
+      for (int r = 0; r < c.k; ++r) x = AddQ(c.q, x, MulQ(c.q, coef[r], c.rows[r][t]));
+      code = code * c.q + x;
+      wt += x != 0;
+    }
+    if (!seen[code]) {
+      seen[code] = 1;
+      ++c.A[wt];
+      ++words;
+    }
+    int r = 0;
+    while (r < c.k && ++coef[r] == c.q) coef[r++] = 0;
+    if (r == c.k) break;
+  }
+  c.rank = 0;
+  for (std::int64_t p = 1; p < words; p *= c.q) ++c.rank;
+  c.d = 0;
+  for (int w = 1; w <= c.n && c.d == 0; ++w)
+    if (c.A[w] != 0) c.d = w;
+  c.dual_d = c.n + 1;
+  std::vector<int> x(c.n, 0);
+  for (;;) {
+    int t = 0;
+    while (t < c.n && ++x[t] == c.q) x[t++] = 0;
+    if (t == c.n) break;
+    const int wt = c.n - static_cast<int>(std::count(x.begin(), x.end(), 0));
+    if (wt >= c.dual_d) continue;
+    bool orthogonal = true;
+    for (const auto& row : c.rows) {
+      int sum = 0;
+      for (int u = 0; u < c.n; ++u) sum = AddQ(c.q, sum, MulQ(c.q, row[u], x[u]));
+      if (sum != 0) { orthogonal = false; break; }
+    }
+    if (orthogonal) c.dual_d = wt;
+  }
+}
+
+std::string RandomRecord(const RandomCode& c, int number) {
+  std::string s = "?" + std::to_string(c.k) + " " + std::to_string(c.n) + " " + std::to_string(c.q) + " random_" + std::to_string(number) + "\n";
+  for (const auto& row : c.rows) {
+    for (int x : row) s += static_cast<char>('0' + x);
+    s += "\n";
+  }
+  return s;
+}
+
+// The result lines of the records of an output file ("$..." lines; the summary's lines are
+// indented), each cut before " GL-K:" when it has one.
+std::vector<std::string> ResultLines(const std::string& file) {
+  std::vector<std::string> lines;
+  std::size_t p = 0;
+  while (p < file.size()) {
+    std::size_t e = file.find('\n', p);
+    if (e == std::string::npos) e = file.size();
+    std::string line = file.substr(p, e - p);
+    if (!line.empty() && line[0] == '$') lines.push_back(line.substr(0, line.find(" GL-K:")));
+    p = e + 1;
+  }
+  return lines;
+}
+
+std::string Terms(const std::vector<std::int64_t>& A) { return EnumeratorLine(A).substr(0, EnumeratorLine(A).find(" GL-K:")); }
+
+TEST_F(CodetoolsWeights, RandomCodesAgainstBruteForce) {
+  const unsigned seed = 20261212;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  const int kMaxLength[8] = {0, 0, 18, 11, 9, 7, 0, 6};  // q^n stays small for the dual search
+  std::vector<RandomCode> codes;
+  std::string file;
+  for (int i = 0; i < 40; ++i) {
+    RandomCode c;
+    const int qs[5] = {2, 3, 4, 5, 7};
+    c.q = qs[i % 5];
+    c.n = 1 + static_cast<int>(rng() % kMaxLength[c.q]);
+    c.k = 1 + static_cast<int>(rng() % std::min(c.n + 1, 6));  // k may exceed the rank
+    const int zero_chance = static_cast<int>(rng() % 3);       // sparse rows give zero columns
+    c.rows.assign(c.k, std::vector<int>(c.n, 0));
+    for (auto& row : c.rows)
+      for (int& x : row) x = static_cast<int>(rng() % (c.q + zero_chance)) % c.q;
+    BruteForce(c);
+    file += RandomRecord(c, i + 1);
+    codes.push_back(c);
+  }
+  // The sample holds dependent rows, zero columns and duals heavier than the rank.
+  auto any = [&](auto pred) { return std::any_of(codes.begin(), codes.end(), pred); };
+  EXPECT_TRUE(any([](const RandomCode& c) { return c.rank < c.k; }));
+  EXPECT_TRUE(any([](const RandomCode& c) { return c.dual_d == 1; }));
+  EXPECT_TRUE(any([](const RandomCode& c) { return c.rank >= 2 && c.dual_d > c.rank; }));
+  EXPECT_TRUE(any([](const RandomCode& c) { return c.d >= 3; }));
+  WriteFile(dir_ / "codes.txt", file);
+
+  auto run = [&](int entry, const std::string& answers) {
+    std::filesystem::remove(dir_ / kOut);
+    const ProcessResult r = RunTool(entry, answers);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return ResultLines(ReadFile(dir_ / kOut));
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : codes) expected.push_back(Terms(c.A));
+  EXPECT_EQ(run(1, ""), expected);
+
+  expected.clear();
+  for (const auto& c : codes) expected.push_back("$ minimal weight:" + std::to_string(c.d));
+  EXPECT_EQ(run(2, ""), expected);
+
+  for (int w : {2, 3, 4}) {
+    SCOPED_TRACE("w = " + std::to_string(w));
+    expected.clear();
+    for (const auto& c : codes)
+      if (c.d == 0 || c.d >= w) expected.push_back("$ minimal weight:" + std::to_string(w));
+    EXPECT_EQ(run(3, std::to_string(w) + "\n").size(), expected.size());
+
+    expected.clear();
+    for (const auto& c : codes) {
+      std::vector<std::int64_t> partial = c.A;
+      for (int t = w + 1; t <= c.n; ++t) partial[t] = 0;
+      expected.push_back(Terms(partial));
+    }
+    EXPECT_EQ(run(6, std::to_string(w) + "\n"), expected);
+  }
+
+  // Words of weight 2: the count selection keeps the codes with exactly as many.
+  for (std::int64_t a : {0, 2, 4, 6}) {
+    SCOPED_TRACE("A = " + std::to_string(a));
+    std::size_t kept = 0;
+    for (const auto& c : codes) kept += c.n >= 2 && c.A[2] == a;
+    if (a == 0) kept += std::count_if(codes.begin(), codes.end(), [](const RandomCode& c) { return c.n < 2; });
+    EXPECT_EQ(run(4, "2\n" + std::to_string(a) + "\n").size(), kept);
+  }
+
+  for (int dd : {1, 2, 3, 4}) {
+    SCOPED_TRACE("dd = " + std::to_string(dd));
+    expected.clear();
+    for (const auto& c : codes)
+      if (std::max(1, std::min(c.dual_d, c.rank)) >= dd) expected.push_back(Terms(c.A));
+    EXPECT_EQ(run(5, std::to_string(dd) + "\n"), expected);
   }
 }
 
