@@ -1,5 +1,6 @@
 #include "tools/covering_radius_menu.hpp"
 
+#include "tools/covering_radius.hpp"
 #include "tools/main_d.hpp"
 
 namespace morvane {
@@ -21,8 +22,14 @@ void DrawCoveringRadiusMenu() {
 // Choices 8 to 10 have no entry: the frame saves and reloads the configuration only.
 void ActCoveringRadiusMenu(Integer choice) {
   switch (choice) {
-    case 1: break;  // timed action with CoveringRadius in mode 1, then wait for Enter
-    case 2: break;  // timed action with CoveringRadius in mode 3, then wait for Enter
+    case 1:
+      TimedAction<std::FILE*, std::FILE*>([](std::FILE*& in, std::FILE*& out) { CoveringRadius(in, out, 1); },
+                                          ToolEnd::kTimeLineAndWait);
+      break;
+    case 2:
+      TimedAction<std::FILE*, std::FILE*>([](std::FILE*& in, std::FILE*& out) { CoveringRadius(in, out, 3); },
+                                          ToolEnd::kTimeLineAndWait);
+      break;
     default: break;
   }
 }

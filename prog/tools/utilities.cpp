@@ -41,7 +41,7 @@ bool BasisRecord(std::FILE*& in, std::FILE*& out) {
   ReadVectorList(in, incidence_matrix, ok);
   if (ok == 0) return false;
   // A list of more vectors than a matrix record holds may have a basis that does not fit it.
-  if (incidence_matrix.count > genmat_rows) {
+  if (incidence_matrix.count > genmat_rows && incidence_matrix.width > 0) {
     SetFieldTables(incidence_matrix.q);
     if (RankOfRows(incidence_matrix.count, incidence_matrix.width, incidence_matrix) > genmat_rows) {
       WriteConsole("\nERROR:THE BASIS HAS MORE THAN " + std::to_string(genmat_rows) + " ROWS; THE LIST IS SKIPPED\n");

@@ -1,6 +1,7 @@
 #include "tools/utilities_menu.hpp"
 
 #include "tools/main_d.hpp"
+#include "tools/utilities.hpp"
 
 namespace morvane {
 
@@ -22,10 +23,10 @@ void DrawUtilitiesMenu() {
 
 void ActUtilitiesMenu(Integer choice) {
   switch (choice) {
-    case 1: break;  // untimed action with FindBasis
-    case 2: break;  // untimed action with ToSystematicForm
-    case 3: break;  // untimed action with DualCode
-    case 4: break;  // untimed action with RandomCodes (reads nothing from the input)
+    case 1: UntimedAction<std::FILE*, std::FILE*>(FindBasis); break;
+    case 2: UntimedAction<std::FILE*, std::FILE*>(ToSystematicForm); break;
+    case 3: UntimedAction<std::FILE*, std::FILE*>(DualCode); break;
+    case 4: UntimedAction<std::FILE*, std::FILE*>(RandomCodes, false); break;  // reads nothing from the input
     default: break;
   }
 }

@@ -23,7 +23,7 @@ std::string LeaderLine(int radius, const std::vector<long long>& leaders) {
   std::string line = "The covering radius is:" + std::to_string(radius) + "Spectrum of the liders is:";
   for (std::size_t w = 0; w < leaders.size(); ++w) {
     const std::string count = std::to_string(leaders[w]);
-    line += std::string(10 - count.size(), ' ') + count + "<-" + std::to_string(w);
+    line.append(10 - count.size(), ' ').append(count).append("<-").append(std::to_string(w));
   }
   return line;
 }

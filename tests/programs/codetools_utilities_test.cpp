@@ -114,7 +114,7 @@ TEST_F(UtilityTools, SystematicFormHasTheIdentityInFrontAndTheSameWeights) {
     EXPECT_EQ(static_cast<int>(records[i].code.rows.size()), t.k);
     EXPECT_TRUE(oracle::IdentityInFront(records[i].code));
     EXPECT_EQ(oracle::Distribution(records[i].code), oracle::Distribution(code));
-    console += "\n" + std::to_string(t.k) + "\n";
+    console.append("\n").append(std::to_string(t.k)).append("\n");
   }
   // Already [I_k | P]: written unchanged.
   EXPECT_EQ(records[0].code.rows, oracle::FromTextbook(TextbookCodeNamed("hamming_7_4_3")).rows);

@@ -202,8 +202,9 @@ inline Code FromRecord(const genmat& g) {
 
 // The record text of a code: "?k n q comment" and one line of digits per row.
 inline std::string RecordText(const Code& code, const std::string& comment) {
-  std::string text = "?" + std::to_string(code.rows.size()) + " " + std::to_string(code.n) + " " +
-                     std::to_string(code.q) + " " + comment + "\n";
+  std::string text = "?";
+  text.append(std::to_string(code.rows.size())).append(" ").append(std::to_string(code.n)).append(" ");
+  text.append(std::to_string(code.q)).append(" ").append(comment).append("\n");
   for (const Word& row : code.rows) {
     for (int e : row) text += static_cast<char>('0' + e);
     text += "\n";
