@@ -4,7 +4,6 @@
 #include <string>
 
 #include "dimext/console_helpers.hpp"
-#include "field/u111p.hpp"
 #include "tools/main_d.hpp"
 #include "tools/tool_files.hpp"
 #include "weights/min_tup.hpp"
