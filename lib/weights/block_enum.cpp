@@ -33,13 +33,6 @@ inline void Bump(Integer& counter) {
   if (counter < 2147483647) ++counter;
 }
 
-inline Integer WeightOfWords(const std::uint16_t* v, Integer words) {
-  Integer wt = 0;
-  for (Integer x = 0; x < words; ++x)
-    if (v[x] != 0) wt += popcount_table[v[x] - 1];
-  return wt;
-}
-
 void RecordBinaryCodeword(const UnpackedRow16& v) {
   EnumerationState& s = state;
   s.count = CheckedAdd(s.count, 1);
@@ -75,15 +68,30 @@ void EnumerateCombinations(const Byte* partial, Integer start, Integer depth) {
   Byte* v = level_bytes[depth];
   const Integer n = s.n;
   const Integer last_scalar = depth == 1 ? 1 : s.q - 1;
+  const bool leaf = s.w <= depth;  // no deeper level: only words of weight <= cur matter
   for (Integer r = start; r <= s.k; ++r) {
     const Byte* row = s.block->rows[r].data();
     for (Integer scalar = 1; scalar <= last_scalar; ++scalar) {
       const Byte* times = gf_mul[scalar];
       Integer wt = 0;
-      for (Integer c = 0; c < n; ++c) {
-        const Byte e = gf_add[partial[c]][times[row[c]]];
-        v[c] = e;
-        wt += e != 0;
+      if (leaf) {
+        // Nothing happens to a word heavier than cur: stop at the first block of 32 columns
+        // that takes it past cur.
+        for (Integer c0 = 0; c0 < n && wt <= s.cur; c0 += 32) {
+          const Integer c1 = c0 + 32 < n ? c0 + 32 : n;
+          for (Integer c = c0; c < c1; ++c) {
+            const Byte e = gf_add[partial[c]][times[row[c]]];
+            v[c] = e;
+            wt += e != 0;
+          }
+        }
+        if (wt > s.cur) continue;
+      } else {
+        for (Integer c = 0; c < n; ++c) {
+          const Byte e = gf_add[partial[c]][times[row[c]]];
+          v[c] = e;
+          wt += e != 0;
+        }
       }
       switch (s.mode) {
         case kModeMinimum:
