@@ -179,6 +179,39 @@ TEST_F(BlockEnumTest, HammingCodeEndsInTheSecondPass) {
   }
 }
 
+// On q = 2 the byte and packed forms enumerate the same combinations in the same order: the
+// same rows in the same order, the same counts and the same statistics counters.
+TEST_F(BlockEnumTest, ByteAndPackedFormsAreIdentical) {
+  const unsigned seed = 6502;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  genmat& g = test::WorkCode();
+  for (int trial = 0; trial < 12; ++trial) {
+    const int k = 2 + trial % 9, n = k + 5 + 3 * trial;
+    const Code code = oracle::RandomCode(rng, 2, k, n, static_cast<oracle::Shape>(trial % 3));
+    std::vector<Word> rows[2];
+    Integer results[2][4];
+    for (int f = 0; f < 2; ++f) {
+      const Form form = f == 0 ? Form::bytes : Form::packed;
+      Prepare(code, g);
+      g.store_words = 1;
+      gl_k_count = 0;
+      gl_lk_count = 0;
+      Integer d = 0, count = 0;
+      Minimum(form, g, d, count);
+      Integer cur = d + 1, more = 0;
+      ToTarget(form, g, cur, more, kModeRecord);
+      rows[f] = oracle::ListRows(incidence_matrix, 1, incidence_matrix.count, n);
+      results[f][0] = d;
+      results[f][1] = count + more;
+      results[f][2] = gl_k_count;
+      results[f][3] = gl_lk_count;
+    }
+    EXPECT_EQ(rows[0], rows[1]) << "trial " << trial;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(results[0][i], results[1][i]) << "trial " << trial << " value " << i;
+  }
+}
+
 TEST_F(BlockEnumTest, TernaryScalarClassesCountTwice) {
   genmat& g = test::WorkCode();
   const Code code{3, 4, {{1, 0, 1, 1}, {0, 1, 1, 2}}};
