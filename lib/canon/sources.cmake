@@ -6,4 +6,5 @@ list(APPEND MORVANE_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/canonical_matrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/canonical_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fold_readers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/store.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/store.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/classify.cpp)

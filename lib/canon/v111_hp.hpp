@@ -9,6 +9,7 @@
 
 #include "canon/canonical_form.hpp"
 #include "canon/canonical_matrix.hpp"
+#include "canon/classify.hpp"
 #include "canon/refine.hpp"
 #include "canon/search.hpp"
 #include "canon/search_settings.hpp"

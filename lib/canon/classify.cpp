@@ -1,0 +1,342 @@
+#include "canon/classify.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <span>
+#include <string>
+
+#include "canon/canonical_matrix.hpp"
+#include "canon/fold_readers.hpp"
+#include "canon/store.hpp"
+#include "field/u111p.hpp"
+#include "weights/min_tup.hpp"
+
+namespace morvane {
+
+#if MORVANE_PROGRAM_TOOLS
+
+namespace {
+
+// The tools program's colour threshold: no class of a code shorter than 1000 is marked.
+constexpr Integer kToolsColourThreshold = 1000;
+
+// The basis of the code as read, for its weight distribution (its rows may be dependent).
+genmat full_basis;
+
+// Per run: records read and classes found.
+Integer records_read;
+Integer classes_found;
+
+void CheckOutput(std::ostream& output) {
+  if (!output) RunTimeError(kDiskWriteError, "Disk write error", "classification report");
+}
+
+void WriteConsoleText(const std::string& text) {
+  std::cout << text << std::flush;
+  if (!std::cout) RunTimeError(kDiskWriteError, "Disk write error", "console");
+}
+
+// Start of a run: the store emptied and its file rewritten, the counters cleared. Real
+// automorphisms are forced by the orbit setting of this run: blocks count unfolded columns.
+void StartRun() {
+  ClearStoreTables(store_index);
+  CloseStoreFile(store_file);
+  CreateStoreFile(store_file, kToolsStoreName);
+  records_read = 0;
+  classes_found = 0;
+  if (orbit_length > 1) real_automorphisms = true;
+}
+
+void EndRun() { CloseStoreFile(store_file); }
+
+// The next record marker of the input: false at its end.
+bool NextMarker(std::istream& input) {
+  using traits = std::istream::traits_type;
+  for (auto c = input.get(); c != traits::eof(); c = input.get())
+    if (c == traits::to_int_type(code_marker)) return true;
+  if (input.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", "classification input");
+  return false;
+}
+
+// The orbit settings of the run, for a structure of the given width: false (with a console
+// message) when the blocks do not fit it.
+bool SetSearchOrbits(Integer width) {
+  incidence_matrix.search_orbit_length = orbit_length;
+  incidence_matrix.search_orbit_count = orbit_count;
+  const long long covered = static_cast<long long>(orbit_length) * orbit_count;
+  if (orbit_length >= 1 && orbit_length <= width && orbit_count >= 0 && covered <= width) return true;
+  WriteConsoleText("\nRecord " + std::to_string(records_read) + ": orbits of length " +
+                   std::to_string(orbit_length) + " and number " + std::to_string(orbit_count) +
+                   " do not fit its " + std::to_string(width) +
+                   " columns; the classification stops here\n");
+  return false;
+}
+
+// The fixed coordinates for a record of `columns` columns: false (with a console message)
+// when one lies beyond them.
+bool FixedCoordinatesFit(Integer columns) {
+  for (Integer e = 1; e <= fixed_coordinates.count; ++e) {
+    const Integer c = fixed_coordinates.column[e];
+    if (c < 1 || c > columns) {
+      WriteConsoleText("\nRecord " + std::to_string(records_read) + ": the fixed coordinate " +
+                       std::to_string(c) + " lies outside its " + std::to_string(columns) +
+                       " columns; the classification stops here\n");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Console line of a record, and the line naming the earlier equal record.
+void WriteRecordLines(std::ostream& output, bool found) {
+  WriteConsoleText("  UUUU " + std::to_string(records_read) + "  " + std::to_string(classes_found) + "\n");
+  if (type_isomorphism_info && found)
+    output << '\n' << records_read << " --> " << canonical_buffer.ordinal << '\n';
+}
+
+// Steps 3 to 6 of a new class's report: orbits, search statistics, fixed coordinates and
+// generators (for matrices every generator line starts with a line end of its own).
+void WriteClassDetails(std::ostream& output, bool matrix_form) {
+  const genmatl& M = incidence_matrix;
+  const orbit_rec& orbits = search_orbits;
+  if (orbits.orbit_total > 0) {
+    output << '\n';
+    Integer written = 0;
+    for (Integer id = 1; written < orbits.orbit_total && id <= M.width; ++id) {
+      bool any = false;
+      for (Integer j = 1; j <= M.width; ++j) {
+        if (orbits.orbit_id[j] != id) continue;
+        if (!any) output << '(';
+        any = true;
+        output << j << ',';
+      }
+      if (any) {
+        output << ')';
+        ++written;
+      }
+    }
+  }
+  output << '\n';
+  const std::string statistics =
+      "  Bed L " + std::to_string(M.bad_leaf_count) + " MAX L " + std::to_string(M.max_level) + "\n";
+  output << statistics;
+  WriteConsoleText(statistics);
+  WriteFixedCoordinates(output);
+  if (type_generators && generator_count > 0) {
+    output << "Authomorphisms" << '\n';
+    for (Integer s = 1; s <= generator_count; ++s) {
+      if (matrix_form) output << '\n';
+      WriteAutomorphismCycles(output, generator_store[s]);
+      output << '\n';
+    }
+    if (generator_count == max_generators)
+      output << "we type first " << max_generators << " automorphisms;" << '\n';
+    output << '\n';
+  }
+  CheckOutput(output);
+}
+
+// Reported dual distance of full_code from weight_distribution (q^k below the threshold).
+Integer ReportedDualDistance(Integer n, Integer k) {
+  const std::span<const Integer> A(weight_distribution.at_unchecked(0), static_cast<std::size_t>(n) + 1);
+  Integer dd = 1;
+  if (DualDistanceExceeds(A, n, k, 1)) {
+    dd = 2;
+    while (DualDistanceExceeds(A, n, k, dd) && dd < k) ++dd;
+  }
+  return dd;
+}
+
+// WriteCode writes to a C file: its text is taken from a memory file.
+void WriteCodeTo(std::ostream& output, const genmat& code, Integer mode) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* f = open_memstream(&buffer, &size);
+  if (f == nullptr) RunTimeError(kHeapOverflow, "Heap overflow", "classification report");
+  WriteCode(f, code, mode);
+  const bool failed = std::fclose(f) != 0;
+  output.write(buffer, static_cast<std::streamsize>(size));
+  std::free(buffer);
+  if (failed) RunTimeError(kDiskWriteError, "Disk write error", "classification report");
+}
+
+// One code record. False when the run must stop.
+bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
+  ++records_read;
+  gl_k_count = 0;
+  gl_lk_count = 0;
+  ReadCodeFoldColumns(input, folded_code, full_code, kToolsColourThreshold);
+
+  // The folded code reduced to a basis (its colours in row 0 and column_colour stay).
+  ExtractBasis(folded_code, basis_code);
+  for (Integer r = 1; r <= basis_code.k; ++r)
+    for (Integer t = 1; t <= basis_code.n; ++t) folded_code.rows[r][t] = basis_code.rows[r][t];
+  folded_code.k = basis_code.k;
+  folded_code.n = basis_code.n;
+  const Integer q = folded_code.q;
+  const Integer k = folded_code.k;
+  const Integer n = folded_code.n;
+  if (n < 1) {
+    WriteConsoleText("\nRecord " + std::to_string(records_read) +
+                     ": a code without columns cannot be classified; the classification stops here\n");
+    return false;
+  }
+  if (!FixedCoordinatesFit(n)) return false;
+
+  const bool exhaustive = IntPower(q, k) < IntPower(2, 15);
+  if (exhaustive)
+    CollectSpanningWordsExhaustive(folded_code, incidence_matrix);
+  else
+    CollectSpanningMinWeightWords(folded_code, incidence_matrix);
+  incidence_matrix.comment = folded_code.comment;
+  SpreadColumnColours(n, q);
+  for (Integer e = 1; e <= fixed_coordinates.count; ++e) {
+    const Integer column = fixed_coordinates.column[e];
+    for (Integer t = 1; t <= q - 1; ++t) {
+      const Integer j = (column - 1) * (q - 1) + t;
+      incidence_matrix.rows[0][j] = static_cast<Byte>(fixed_coordinates.class_of[e] & 0xFF);
+      incidence_colour[j] = FixedCoordinateColour(fixed_coordinates.class_of[e]);
+    }
+  }
+  if (!SetSearchOrbits(incidence_matrix.width)) return false;
+  const Integer hash = CanonicalFormOfIncidence(q > 2 ? n : 0, store_bucket_count);
+
+  // The weight distribution of the code as read (through a basis of it: its rows may be
+  // dependent). Above the threshold it is not computed, and the enumerator line has no terms.
+  Integer dd = 1;
+  const Integer full_n = full_code.n;
+  for (Integer w = 0; w <= full_n; ++w) weight_distribution[w] = 0;
+  if (exhaustive) {
+    ExtractBasis(full_code, full_basis);
+    SetFieldTables(q);
+    field_q = q;
+    field_q2 = q;
+    Integer d = 0;
+    ProjectiveWeightDistribution(
+        full_basis, std::span<Integer>(weight_distribution.at_unchecked(0), static_cast<std::size_t>(full_n) + 1), d);
+    for (Integer w = 1; w <= full_n; ++w) weight_distribution[w] *= q - 1;
+    weight_distribution[0] = 1;
+    dd = ReportedDualDistance(full_n, full_basis.k);
+  }
+
+  canonical_form.ordinal = records_read;
+  bool found = false;
+  LookupOrInsertCanonical(found, hash, records_read);
+  WriteRecordLines(output, found);
+  if (found) return true;
+  ++classes_found;
+  WriteCodeTo(output, full_code, 1);
+  output << "AUT: " << GroupOrderDecimal(incidence_matrix.group_order);
+  if (exhaustive) output << " dd -" << dd;
+  WriteClassDetails(output, false);
+  return true;
+}
+
+// One 0/1 matrix record. False when the run must stop.
+bool ClassifyMatrixRecord(std::istream& input, std::ostream& output) {
+  ++records_read;
+  ReadBinaryMatrix(input, incidence_matrix, scratch_list);
+  const Integer n = incidence_matrix.width;
+  if (n < 1) {
+    WriteConsoleText("\nRecord " + std::to_string(records_read) +
+                     ": a matrix without columns cannot be classified; the classification stops here\n");
+    return false;
+  }
+  if (!FixedCoordinatesFit(n)) return false;
+  for (Integer e = 1; e <= fixed_coordinates.count; ++e) {
+    const Integer j = fixed_coordinates.column[e];
+    incidence_matrix.rows[0][j] = static_cast<Byte>(fixed_coordinates.class_of[e] & 0xFF);
+    incidence_colour[j] = FixedCoordinateColour(fixed_coordinates.class_of[e]);
+  }
+  if (!SetSearchOrbits(n)) return false;
+  const Integer hash = CanonicalFormOfIncidence(0, store_bucket_count);
+  canonical_form.ordinal = records_read;
+  bool found = false;
+  LookupOrInsertCanonical(found, hash, records_read);
+  WriteRecordLines(output, found);
+  if (found) return true;
+  ++classes_found;
+  scratch_list.group_order = incidence_matrix.group_order;
+  scratch_list.comment = incidence_matrix.comment;
+  WriteMatrixWithOrder(output, scratch_list);
+  WriteClassDetails(output, true);
+  return true;
+}
+
+template <class Record>
+void RunClassification(std::istream& input, std::ostream& output, Record record) {
+  StartRun();
+  while (NextMarker(input))
+    if (!record(input, output)) break;
+  output.flush();
+  CheckOutput(output);
+  EndRun();
+}
+
+}  // namespace
+
+std::string GroupOrderDecimal(GroupOrder order) {
+  if (order == 0) return "0";
+  const bool negative = order < 0;
+  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(order) : static_cast<unsigned __int128>(order);
+  std::string digits;
+  while (u != 0) {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+    u /= 10;
+  }
+  return negative ? "-" + digits : digits;
+}
+
+void WriteAutomorphismCycles(std::ostream& output, const automorphism_rec& g) {
+  const Integer n = incidence_matrix.width;
+  output << "aut-";
+  for (Integer j = 1; j <= n; ++j) {
+    if (g.image[j] == j) continue;
+    // Written already when a lower column of its cycle was.
+    bool written = false;
+    for (Integer x = g.image[j]; x != j; x = g.image[x])
+      if (x < j) {
+        written = true;
+        break;
+      }
+    if (written) continue;
+    output << '(' << j << ',';
+    for (Integer x = g.image[j]; x != j; x = g.image[x]) output << x << ',';
+    output << ')';
+  }
+}
+
+std::string FixedCoordinateSetsText() {
+  fixed_coordinates_rec& F = fixed_coordinates;
+  std::string text;
+  for (Integer e = 1; e <= F.count; ++e) F.mark[e] = 0;
+  for (Integer e = 1; e <= F.count; ++e) {
+    if (F.mark[e] != 0) continue;
+    text += '[';
+    for (Integer f = e; f <= F.count; ++f) {
+      if (F.class_of[f] != F.class_of[e]) continue;
+      F.mark[f] = 1;
+      text += std::to_string(F.column[f]) + ',';
+    }
+    text += ']';
+  }
+  return text;
+}
+
+void WriteFixedCoordinates(std::ostream& output) {
+  if (fixed_coordinates.count <= 0) return;
+  output << " Fixed coordinates " << '\n' << FixedCoordinateSetsText() << '\n';
+}
+
+void ClassifyCodes(std::istream& input, std::ostream& output) {
+  RunClassification(input, output, ClassifyCodeRecord);
+}
+
+void ClassifyBinaryMatrices(std::istream& input, std::ostream& output) {
+  RunClassification(input, output, ClassifyMatrixRecord);
+}
+
+#endif
+
+}  // namespace morvane

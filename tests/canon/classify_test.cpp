@@ -1,0 +1,615 @@
+// The classification drivers: textbook group orders, enumerators and dual distances through
+// ClassifyCodes, classes of permuted and scaled copies with the "i --> j" lines, 0/1 matrices,
+// fixed coordinates against brute-force stabilisers, the orbit settings (block mode) and the
+// settings that the drivers refuse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "canon/classify.hpp"
+#include "canon/v111_hp.hpp"
+#include "canon_test_util.hpp"
+#include "programs/console_capture.hpp"
+#include "support/test_support.hpp"
+#include "weights/min_tup.hpp"
+
+namespace morvane::test {
+namespace {
+
+std::string RecordText(const Code& c, const std::string& comment) {
+  std::string s = "?" + std::to_string(c.k()) + " " + std::to_string(c.n) + " " + std::to_string(c.q) + " " + comment + "\n";
+  for (const auto& row : c.rows) {
+    for (int x : row) s += static_cast<char>('0' + x);
+    s += '\n';
+  }
+  return s;
+}
+
+std::string MatrixText(const Matrix& rows, const std::string& comment) {
+  const int n = rows.empty() ? 0 : static_cast<int>(rows[0].size());
+  std::string s = "?" + std::to_string(rows.size()) + " " + std::to_string(n) + " 2 " + comment + "\n";
+  for (const auto& row : rows) {
+    for (int x : row) s += static_cast<char>('0' + x);
+    s += '\n';
+  }
+  return s;
+}
+
+// One class of the output: the text from its header line to the next header line.
+struct ClassReport {
+  std::string comment;
+  std::string text;
+  std::string aut_line;  // the "AUT: " line
+};
+
+std::vector<ClassReport> SplitReports(const std::string& output) {
+  std::vector<ClassReport> reports;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '?') {
+      ClassReport r;
+      const auto first = line.find(' ');
+      const auto second = line.find(' ', first + 1);
+      const auto third = line.find(' ', second + 1);
+      r.comment = line.substr(third + 1);
+      r.comment.erase(0, r.comment.find_first_not_of(' '));
+      reports.push_back(r);
+    }
+    if (reports.empty()) continue;
+    reports.back().text += line + "\n";
+    if (line.rfind("AUT: ", 0) == 0) reports.back().aut_line = line;
+  }
+  return reports;
+}
+
+std::string AutOrder(const std::string& aut_line) {
+  std::istringstream in(aut_line.substr(5));
+  std::string order;
+  in >> order;
+  return order;
+}
+
+// Least weight of a nonzero vector orthogonal to every row, by brute force (0 if none).
+int BruteDualDistance(const Code& c) {
+  UseField(c.q);
+  long long size = 1;
+  for (int i = 0; i < c.n; ++i) size *= c.q;
+  int best = 0;
+  std::vector<int> v(c.n, 0);
+  for (long long x = 1; x < size; ++x) {
+    long long y = x;
+    for (int t = 0; t < c.n; ++t) {
+      v[t] = static_cast<int>(y % c.q);
+      y /= c.q;
+    }
+    const int w = Weight(v);
+    if (best != 0 && w >= best) continue;
+    bool orthogonal = true;
+    for (const auto& row : c.rows) {
+      int s = 0;
+      for (int t = 0; t < c.n; ++t) s = gf_add[s][gf_mul[row[t]][v[t]]];
+      if (s != 0) { orthogonal = false; break; }
+    }
+    if (orthogonal) best = w;
+  }
+  return best;
+}
+
+// Column permutations of a binary code that keep it, fix every column of `singles` and map
+// each set of `sets` onto itself.
+long long BruteStabiliser(const Code& c, const std::vector<int>& singles, const std::vector<std::vector<int>>& sets) {
+  std::set<std::vector<int>> words;
+  for (const auto& w : AllCodewords(c)) words.insert(w);
+  std::vector<int> perm(c.n);
+  std::iota(perm.begin(), perm.end(), 0);
+  long long count = 0;
+  do {
+    bool ok = true;
+    for (int s : singles) ok = ok && perm[s - 1] == s - 1;
+    for (const auto& set : sets)
+      for (int s : set) ok = ok && std::find(set.begin(), set.end(), perm[s - 1] + 1) != set.end();
+    if (!ok) continue;
+    for (const auto& row : c.rows) {
+      std::vector<int> image(c.n);
+      for (int t = 0; t < c.n; ++t) image[perm[t]] = row[t];
+      if (!words.count(image)) { ok = false; break; }
+    }
+    if (ok) ++count;
+  } while (std::next_permutation(perm.begin(), perm.end()));
+  return count;
+}
+
+class ClassifyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitTables();  // the bit-count table of the run directory
+    InitMinTup();
+    SetDefaultSearchSettings();
+    cwd_ = std::make_unique<ScopedWorkingDirectory>(dir_.path());
+  }
+  void TearDown() override {
+    cwd_.reset();
+    SetDefaultSearchSettings();
+  }
+
+  // Runs a driver over the text; the console output goes to console_.
+  std::string Run(const std::string& text, bool matrices = false) {
+    std::istringstream in(text);
+    std::ostringstream out;
+    ConsoleCapture capture(std::string(64, '\n'));
+    try {
+      if (matrices)
+        ClassifyBinaryMatrices(in, out);
+      else
+        ClassifyCodes(in, out);
+    } catch (...) {
+      console_ = capture.Output();
+      CloseStoreFile(store_file);
+      throw;
+    }
+    console_ = capture.Output();
+    return out.str();
+  }
+
+  // The console lines "  UUUU i  j" in order.
+  std::vector<std::pair<int, int>> RecordLines() const {
+    std::vector<std::pair<int, int>> lines;
+    std::istringstream in(console_);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("  UUUU ", 0) != 0) continue;
+      std::istringstream fields(line.substr(7));
+      int i = 0, j = 0;
+      fields >> i >> j;
+      lines.emplace_back(i, j);
+    }
+    return lines;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<ScopedWorkingDirectory> cwd_;
+  std::string console_;
+};
+
+std::string EnumeratorTerms(const TextbookCode& t) {
+  std::string s;
+  for (const auto& [w, a] : t.weights) s += (w > 0 ? "+" : "") + std::to_string(a) + "z^{" + std::to_string(w) + "}";
+  return s;
+}
+
+TEST_F(ClassifyTest, TextbookCodesGiveTheirGroupOrdersEnumeratorsAndDualDistances) {
+  const std::vector<TextbookCode> codes = TextbookCodes();
+  std::string input;
+  for (const TextbookCode& t : codes) input += t.record + "\n";
+  const std::string output = Run(input);
+  const auto reports = SplitReports(output);
+  ASSERT_EQ(reports.size(), codes.size());
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const TextbookCode& t = codes[i];
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(reports[i].comment, t.name);
+    EXPECT_EQ(AutOrder(reports[i].aut_line), t.group_order);
+    const Code c = CodeFromRows(t.q, t.rows);
+    if (IntPower(t.q, t.k) < IntPower(2, 15)) {
+      EXPECT_NE(reports[i].text.find("\n$" + EnumeratorTerms(t) + " GL-K:"), std::string::npos) << reports[i].text;
+      long long size = 1;
+      for (int j = 0; j < t.n; ++j) size *= t.q;
+      if (size <= 600000) {
+        const int D = BruteDualDistance(c);
+        const int dd = D <= 1 ? 1 : std::max(2, std::min(D, t.k));
+        EXPECT_EQ(reports[i].aut_line, "AUT: " + t.group_order + " dd -" + std::to_string(dd));
+      }
+    } else {
+      // Not computed: the line has no terms, whatever the codes before left behind.
+      EXPECT_NE(reports[i].text.find("\n$ GL-K:"), std::string::npos) << reports[i].text;
+      EXPECT_EQ(reports[i].text.find("z^{"), std::string::npos) << reports[i].text;
+      EXPECT_EQ(reports[i].aut_line, "AUT: " + t.group_order);
+    }
+  }
+  const auto lines = RecordLines();
+  ASSERT_EQ(lines.size(), codes.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], std::make_pair(int(i) + 1, int(i)));
+}
+
+TEST_F(ClassifyTest, ALargeCodeAfterASmallOneWritesNoStaleEnumerator) {
+  std::mt19937 rng(2024);
+  SCOPED_TRACE("seed 2024");
+  const Code big = RandomCode(rng, 2, 15, 22);  // 2^15 codewords: not computed
+  const std::string output =
+      Run(TextbookCodeNamed("hamming_7_4_3").record + RecordText(big, "big"));
+  const auto reports = SplitReports(output);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_NE(reports[0].text.find("$1z^{0}+7z^{3}+7z^{4}+1z^{7} GL-K:"), std::string::npos);
+  EXPECT_EQ(reports[1].text.find("z^{"), std::string::npos) << reports[1].text;
+  EXPECT_EQ(reports[1].aut_line.find(" dd -"), std::string::npos);
+}
+
+TEST_F(ClassifyTest, PermutedAndScaledCopiesFormOneClassEach) {
+  const unsigned seed = 77;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  struct Base {
+    Code code;
+    std::string order;
+    bool frobenius;
+  };
+  std::vector<Base> bases;
+  for (const char* name : {"hamming_7_4_3", "ext_hamming_8_4_4", "hexacode_6_3_4", "gf5_conic_6_3_4",
+                           "ternary_golay_11_6_5"}) {
+    const TextbookCode& t = TextbookCodeNamed(name);
+    bases.push_back({CodeFromRows(t.q, t.rows), t.group_order, t.q == 4});
+  }
+  // Two binary [7,4] codes without zero or repeated columns (folding would hide the swaps
+  // of equal columns from the group) that differ from the Hamming code and from each other,
+  // with their group orders by brute force.
+  auto projective = [](const Code& c) {
+    std::set<std::vector<int>> columns;
+    for (int t = 0; t < c.n; ++t) {
+      std::vector<int> column;
+      for (const auto& row : c.rows) column.push_back(row[t]);
+      if (std::count(column.begin(), column.end(), 0) == c.k()) return false;
+      columns.insert(column);
+    }
+    return static_cast<int>(columns.size()) == c.n;
+  };
+  for (int extra = 0; extra < 2; ++extra) {
+    for (;;) {
+      const Code c = RandomCode(rng, 2, 4, 7);
+      if (!projective(c)) continue;
+      bool equivalent = false;
+      for (const Base& b : bases)
+        if (b.code.q == 2 && b.code.n == 7 && CountMonomialMaps(c, b.code, true) > 0) equivalent = true;
+      if (equivalent) continue;
+      bases.push_back({c, std::to_string(CountMonomialMaps(c, c)), false});
+      break;
+    }
+  }
+  // Three copies of each base code, in shuffled order.
+  std::vector<std::pair<int, Code>> records;
+  for (int b = 0; b < static_cast<int>(bases.size()); ++b)
+    for (int copy = 0; copy < 3; ++copy) records.emplace_back(b, RandomEquivalent(rng, bases[b].code, bases[b].frobenius && copy == 1));
+  std::shuffle(records.begin(), records.end(), rng);
+  std::string input = "text before the first record\n";
+  for (std::size_t i = 0; i < records.size(); ++i) input += RecordText(records[i].second, "copy" + std::to_string(i + 1)) + "# a line between records\n";
+
+  type_isomorphism_info = true;
+  const std::string output = Run(input);
+
+  // Expected: the first record of each base opens its class; every later one names it.
+  std::map<int, int> first_record;  // base -> record number
+  std::vector<std::string> expected_orders;
+  std::vector<std::string> expected_links;
+  int classes = 0;
+  std::vector<std::pair<int, int>> expected_lines;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const int record = static_cast<int>(i) + 1;
+    expected_lines.emplace_back(record, classes);
+    auto it = first_record.find(records[i].first);
+    if (it == first_record.end()) {
+      first_record[records[i].first] = record;
+      expected_orders.push_back(bases[records[i].first].order);
+      ++classes;
+    } else {
+      expected_links.push_back(std::to_string(record) + " --> " + std::to_string(it->second));
+    }
+  }
+  EXPECT_EQ(RecordLines(), expected_lines);
+  const auto reports = SplitReports(output);
+  ASSERT_EQ(static_cast<int>(reports.size()), classes);
+  for (int c = 0; c < classes; ++c) EXPECT_EQ(AutOrder(reports[c].aut_line), expected_orders[c]) << reports[c].text;
+  // Each such line follows an empty line of its own.
+  std::vector<std::string> links;
+  std::istringstream in(output);
+  std::string line, previous = "x";
+  while (std::getline(in, line)) {
+    if (line.find(" --> ") != std::string::npos) {
+      links.push_back(line);
+      EXPECT_EQ(previous, "") << line;
+    }
+    previous = line;
+  }
+  EXPECT_EQ(links, expected_links);
+
+  // Without the switch the same run writes no such line.
+  type_isomorphism_info = false;
+  EXPECT_EQ(Run(input).find(" --> "), std::string::npos);
+}
+
+TEST_F(ClassifyTest, ReportOfANewClassListsOrbitsStatisticsAndGenerators) {
+  const std::string output = Run(TextbookCodeNamed("hamming_7_4_3").record);
+  const auto reports = SplitReports(output);
+  ASSERT_EQ(reports.size(), 1u);
+  const std::string& text = reports[0].text;
+  EXPECT_NE(text.find("AUT: 168 dd -4\n(1,2,3,4,5,6,7,)\n  Bed L "), std::string::npos) << text;
+  EXPECT_NE(console_.find("  Bed L "), std::string::npos);
+  EXPECT_EQ(text.find("Fixed coordinates"), std::string::npos);
+  // Every generator line is a product of cycles that keeps the code.
+  const Code c = CodeFromRows(2, TextbookCodeNamed("hamming_7_4_3").rows);
+  std::set<std::vector<int>> words;
+  for (const auto& w : AllCodewords(c)) words.insert(w);
+  std::istringstream in(text);
+  std::string line;
+  int generators = 0;
+  bool in_list = false;
+  while (std::getline(in, line)) {
+    if (line == "Authomorphisms") { in_list = true; continue; }
+    if (!in_list || line.rfind("aut-", 0) != 0) continue;
+    ++generators;
+    std::vector<int> image(7);
+    std::iota(image.begin(), image.end(), 0);
+    std::istringstream cycles(line.substr(4));
+    char ch;
+    std::vector<int> cycle;
+    int value = 0;
+    bool number = false;
+    while (cycles.get(ch)) {
+      if (ch >= '0' && ch <= '9') { value = value * 10 + (ch - '0'); number = true; continue; }
+      if (number) cycle.push_back(value - 1);
+      value = 0;
+      number = false;
+      if (ch == ')') {
+        for (std::size_t i = 0; i < cycle.size(); ++i) image[cycle[i]] = cycle[(i + 1) % cycle.size()];
+        cycle.clear();
+      }
+    }
+    for (const auto& w : AllCodewords(c)) {
+      std::vector<int> moved(7);
+      for (int t = 0; t < 7; ++t) moved[image[t]] = w[t];
+      EXPECT_TRUE(words.count(moved)) << line;
+    }
+  }
+  EXPECT_GT(generators, 0);
+  type_generators = false;
+  EXPECT_EQ(Run(TextbookCodeNamed("hamming_7_4_3").record).find("Authomorphisms"), std::string::npos);
+}
+
+TEST_F(ClassifyTest, BinaryMatricesAreClassifiedAsTheyAre) {
+  const Matrix fano = {{1, 1, 0, 1, 0, 0, 0}, {0, 1, 1, 0, 1, 0, 0}, {0, 0, 1, 1, 0, 1, 0}, {0, 0, 0, 1, 1, 0, 1},
+                       {1, 0, 0, 0, 1, 1, 0}, {0, 1, 0, 0, 0, 1, 1}, {1, 0, 1, 0, 0, 0, 1}};
+  const unsigned seed = 5;
+  SCOPED_TRACE("seed 5");
+  std::mt19937 rng(seed);
+  Matrix other;
+  for (;;) {
+    other.assign(5, std::vector<int>(7));
+    for (auto& row : other)
+      for (auto& e : row) e = static_cast<int>(rng() % 2);
+    bool distinct_columns = true;  // no folding: the brute force counts plain permutations
+    for (int a = 0; a < 7; ++a)
+      for (int b = a + 1; b < 7; ++b) {
+        bool equal = true;
+        for (const auto& row : other) equal = equal && row[a] == row[b];
+        distinct_columns = distinct_columns && !equal;
+      }
+    if (distinct_columns) break;
+  }
+  auto shuffled = [&](const Matrix& m) {
+    std::vector<int> perm(m[0].size());
+    std::iota(perm.begin(), perm.end(), 0);
+    std::shuffle(perm.begin(), perm.end(), rng);
+    Matrix out = m;
+    std::shuffle(out.begin(), out.end(), rng);
+    Matrix result = out;
+    for (std::size_t i = 0; i < out.size(); ++i)
+      for (std::size_t j = 0; j < perm.size(); ++j) result[i][perm[j]] = out[i][j];
+    return result;
+  };
+  const std::string input = MatrixText(fano, "fano") + MatrixText(shuffled(other), "other") +
+                            MatrixText(shuffled(fano), "fano2") + MatrixText(shuffled(other), "other2");
+  type_isomorphism_info = true;
+  const std::string output = Run(input, true);
+  EXPECT_EQ(RecordLines(), (std::vector<std::pair<int, int>>{{1, 0}, {2, 1}, {3, 2}, {4, 2}}));
+  const auto reports = SplitReports(output);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].text.substr(0, reports[0].text.find("AUT:")),
+            "?7 7  2  fano\n1101000\n0110100\n0011010\n0001101\n1000110\n0100011\n1010001\n");
+  EXPECT_EQ(reports[0].aut_line, "AUT: 168");
+  EXPECT_EQ(AutOrder(reports[1].aut_line), std::to_string(CountMatrixAutomorphisms(other, 7, std::vector<int>(7, 1))));
+  EXPECT_NE(output.find("\n3 --> 1\n"), std::string::npos);
+  EXPECT_NE(output.find("\n4 --> 2\n"), std::string::npos);
+  // Every generator line of a matrix starts after a line end of its own.
+  EXPECT_NE(reports[0].text.find("Authomorphisms\n\naut-"), std::string::npos) << reports[0].text;
+}
+
+TEST_F(ClassifyTest, AMatrixEntryAboveOneIsRefused) {
+  EXPECT_THROW(Run("?2 3 2 m\n101\n021\n", true), RunTimeFailure);
+  EXPECT_NE(console_.find("Error in input file"), std::string::npos);
+}
+
+struct FixedCase {
+  const char* name;
+  std::vector<int> singles;
+  std::vector<std::vector<int>> sets;
+  const char* listing;
+};
+
+TEST_F(ClassifyTest, FixedCoordinatesGiveTheStabiliser) {
+  const Code c = CodeFromRows(2, TextbookCodeNamed("hamming_7_4_3").rows);
+  const std::vector<FixedCase> cases = {
+      {"one coordinate", {1}, {}, "[1,]"},
+      {"two coordinates", {1, 2}, {}, "[1,][2,]"},
+      {"a set of two", {}, {{1, 2}}, "[1,2,]"},
+      {"a point and a set", {3}, {{5, 6, 7}}, "[3,][5,6,7,]"},
+  };
+  for (const FixedCase& f : cases) {
+    SCOPED_TRACE(f.name);
+    SetDefaultSearchSettings();
+    real_automorphisms = true;
+    fixed_coordinates_rec& F = fixed_coordinates;
+    F.count = 0;
+    for (int s : f.singles) {
+      ++F.count;
+      F.class_of[F.count] = F.count + 10;
+      F.column[F.count] = s;
+    }
+    for (const auto& set : f.sets) {
+      const Integer cls = F.count == 0 ? 10 : F.class_of[F.count] + 1;
+      for (int s : set) {
+        ++F.count;
+        F.class_of[F.count] = cls;
+        F.column[F.count] = s;
+      }
+    }
+    const std::string output = Run(TextbookCodeNamed("hamming_7_4_3").record);
+    const auto reports = SplitReports(output);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(AutOrder(reports[0].aut_line), std::to_string(BruteStabiliser(c, f.singles, f.sets)));
+    EXPECT_NE(reports[0].text.find(std::string(" Fixed coordinates \n") + f.listing + "\n"), std::string::npos)
+        << reports[0].text;
+  }
+}
+
+TEST_F(ClassifyTest, FixedCoordinatesAlsoFixMatrixColumns) {
+  const Matrix fano = {{1, 1, 0, 1, 0, 0, 0}, {0, 1, 1, 0, 1, 0, 0}, {0, 0, 1, 1, 0, 1, 0}, {0, 0, 0, 1, 1, 0, 1},
+                       {1, 0, 0, 0, 1, 1, 0}, {0, 1, 0, 0, 0, 1, 1}, {1, 0, 1, 0, 0, 0, 1}};
+  real_automorphisms = true;
+  fixed_coordinates.count = 1;
+  fixed_coordinates.class_of[1] = 11;
+  fixed_coordinates.column[1] = 4;
+  const auto reports = SplitReports(Run(MatrixText(fano, "fano"), true));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].aut_line, "AUT: 24");
+}
+
+TEST_F(ClassifyTest, AFixedCoordinateBeyondTheColumnsStopsTheRun) {
+  real_automorphisms = true;
+  fixed_coordinates.count = 1;
+  fixed_coordinates.class_of[1] = 11;
+  fixed_coordinates.column[1] = 9;  // the codes have 8 and 7 columns
+  const std::string output =
+      Run(TextbookCodeNamed("ext_hamming_8_4_4").record + TextbookCodeNamed("hamming_7_4_3").record);
+  EXPECT_NE(console_.find("the fixed coordinate 9 lies outside its 8 columns"), std::string::npos) << console_;
+  EXPECT_TRUE(RecordLines().empty());
+  EXPECT_TRUE(SplitReports(output).empty());
+}
+
+TEST_F(ClassifyTest, OrbitSettingsThatDoNotFitAStructureStopTheRun) {
+  struct Case {
+    Integer length, count;
+  };
+  // The Hamming code's structure has 7 columns.
+  for (const Case c : {Case{8, 0}, Case{2, 4}, Case{7, 2}, Case{0, 0}, Case{-3, 1}, Case{2, -1}}) {
+    SCOPED_TRACE(std::to_string(c.length) + " x " + std::to_string(c.count));
+    SetDefaultSearchSettings();
+    orbit_length = c.length;
+    orbit_count = c.count;
+    const std::string output = Run(TextbookCodeNamed("hamming_7_4_3").record + TextbookCodeNamed("hamming_7_4_3").record);
+    EXPECT_NE(console_.find("do not fit its 7 columns"), std::string::npos) << console_;
+    EXPECT_TRUE(RecordLines().empty());
+    EXPECT_TRUE(output.empty());
+  }
+}
+
+TEST_F(ClassifyTest, TheOrbitLengthOfTheRunForcesRealAutomorphisms) {
+  // Columns 1, 2, 5 and 3, 4, 6 are equal: folded, the structure has 2 columns, unfolded 6.
+  const std::string record = "?2 6 2 doubled\n110010\n001101\n";
+  real_automorphisms = false;
+  orbit_length = 2;
+  orbit_count = 0;
+  Run(record);
+  EXPECT_TRUE(real_automorphisms);
+  EXPECT_EQ(incidence_matrix.width, 6);
+  EXPECT_EQ(incidence_matrix.search_orbit_length, 2);
+  // With length 1 nothing is forced: the columns fold.
+  SetDefaultSearchSettings();
+  Run(record);
+  EXPECT_FALSE(real_automorphisms);
+  EXPECT_EQ(incidence_matrix.width, 2);
+}
+
+// Block mode: the structure is N blocks of L consecutive columns that the automorphisms
+// permute as wholes; every generator found keeps the structure and maps blocks onto blocks.
+TEST_F(ClassifyTest, BlockModeFindsAutomorphismsOfTheOrbitShape) {
+  const unsigned seed = 11;
+  SCOPED_TRACE("seed 11");
+  std::mt19937 rng(seed);
+  // Rows: the cyclic shifts of the blocks of a cycle of 4 blocks of 3 columns each, plus
+  // rows that cover each block's columns in cyclic order.
+  const int L = 3, N = 4, n = L * N;
+  Matrix rows;
+  for (int b = 0; b < N; ++b) {
+    std::vector<int> r(n, 0);
+    for (int i = 0; i < L; ++i) r[b * L + i] = 1;
+    for (int i = 0; i < L; ++i) r[((b + 1) % N) * L + i] = 1;
+    rows.push_back(r);
+  }
+  for (int b = 0; b < N; ++b)
+    for (int i = 0; i < L; ++i) {
+      std::vector<int> r(n, 0);
+      r[b * L + i] = 1;
+      r[b * L + (i + 1) % L] = 1;
+      rows.push_back(r);
+    }
+  const std::string input = MatrixText(rows, "blocks");
+  const auto plain = SplitReports(Run(input, true));
+  ASSERT_EQ(plain.size(), 1u);
+  const std::string plain_order = AutOrder(plain[0].aut_line);
+  // The blocks form a 4-cycle (dihedral, 8) and each block a triangle (6 each).
+  EXPECT_EQ(plain_order, std::to_string(8 * 6 * 6 * 6 * 6));
+
+  SetDefaultSearchSettings();
+  orbit_length = L;
+  orbit_count = N;
+  const auto blocks = SplitReports(Run(input, true));
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_TRUE(real_automorphisms);
+  EXPECT_NE(blocks[0].text, plain[0].text);  // the orbit setting changes the search
+  ASSERT_GT(generator_count, 0);
+  const Matrix loaded = rows;
+  int block_permutations = 0;
+  for (int s = 1; s <= generator_count; ++s) {
+    const automorphism_rec& g = generator_store[s];
+    Matrix image(loaded.size(), std::vector<int>(n));
+    for (int j = 1; j <= n; ++j)
+      for (std::size_t i = 0; i < loaded.size(); ++i) image[i][g.image[j] - 1] = loaded[i][j - 1];
+    Matrix a = loaded, b = image;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << "generator " << s;
+    // Does g map every block onto a block, and some block onto another?
+    bool block_map = true, moves_a_block = false;
+    for (int block = 0; block < N; ++block) {
+      const int target = (g.image[block * L + 1] - 1) / L;
+      if (target != block) moves_a_block = true;
+      for (int i = 1; i <= L; ++i) block_map = block_map && (g.image[block * L + i] - 1) / L == target;
+    }
+    if (block_map && moves_a_block) ++block_permutations;
+  }
+  EXPECT_GT(block_permutations, 0);
+}
+
+// Every orbit setting the dialog accepts that fits a structure leads to a finished search
+// whose generators are automorphisms.
+TEST_F(ClassifyTest, EveryFittingOrbitSettingGivesAFinishedSearch) {
+  const Code hexacode = CodeFromRows(4, TextbookCodeNamed("hexacode_6_3_4").rows);
+  const Code hamming = CodeFromRows(2, TextbookCodeNamed("hamming_7_4_3").rows);
+  for (const Code& c : {hamming, hexacode}) {
+    const Integer width = c.n * (c.q - 1);
+    for (Integer length = 1; length <= width; ++length)
+      for (Integer count = 0; count * length <= width; ++count) {
+        SCOPED_TRACE("q " + std::to_string(c.q) + " length " + std::to_string(length) + " count " +
+                     std::to_string(count));
+        SetDefaultSearchSettings();
+        orbit_length = length;
+        orbit_count = count;
+        const auto reports = SplitReports(Run(RecordText(c, "c")));
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(AutOrder(reports[0].aut_line), "0");
+        const int coordinate_rows = c.q > 2 ? c.n : 0;
+        LoadCodeIncidence(c);
+        ExpectGeneratorsAreAutomorphisms(CurrentRows(), width, CurrentColours(), coordinate_rows);
+      }
+  }
+}
+
+}  // namespace
+}  // namespace morvane::test
