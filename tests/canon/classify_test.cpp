@@ -555,6 +555,11 @@ TEST_F(ClassifyTest, BlockModeFindsAutomorphismsOfTheOrbitShape) {
   const std::string plain_order = AutOrder(plain[0].aut_line);
   // The blocks form a 4-cycle (dihedral, 8) and each block a triangle (6 each).
   EXPECT_EQ(plain_order, std::to_string(8 * 6 * 6 * 6 * 6));
+  // The store of automorphisms is full: the report says so.
+  EXPECT_EQ(generator_count, max_generators);
+  EXPECT_NE(plain[0].text.find("\naut-(1,4,)(2,5,)(3,6,)(7,10,)(8,11,)(9,12,)\nwe type first 10 automorphisms;\n\n"),
+            std::string::npos)
+      << plain[0].text;
 
   SetDefaultSearchSettings();
   orbit_length = L;
@@ -585,6 +590,39 @@ TEST_F(ClassifyTest, BlockModeFindsAutomorphismsOfTheOrbitShape) {
     if (block_map && moves_a_block) ++block_permutations;
   }
   EXPECT_GT(block_permutations, 0);
+}
+
+// More than 100 distinct cells among the block columns, one of them holding two blocks.
+TEST_F(ClassifyTest, BlockModeTakesMoreThanAHundredCellsAmongTheBlocks) {
+  // Block b (b = 0..100) has two columns of weight b + 2 in one cell: rows 1..b+1 cover
+  // both, row 102 covers the first column of every such block and row 103 the second, so
+  // one column individualised separates all pairs. Blocks 101 and 102 have columns of
+  // weight 0 and share one cell.
+  const int L = 2, N = 103, n = L * N, m = 103;
+  Matrix rows(m, std::vector<int>(n, 0));
+  for (int b = 0; b <= 100; ++b) {
+    for (int i = 0; i < L; ++i)
+      for (int r = 0; r <= b; ++r) rows[r][b * L + i] = 1;
+    rows[101][b * L] = 1;
+    rows[102][b * L + 1] = 1;
+  }
+  orbit_length = L;
+  orbit_count = N;
+  const auto reports = SplitReports(Run(MatrixText(rows, "cells"), true));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(AutOrder(reports[0].aut_line), "0");
+  ExpectGeneratorsAreAutomorphisms(rows, n, std::vector<int>(n, 1), 0);
+}
+
+TEST_F(ClassifyTest, DependentRowsGiveTheEnumeratorOfTheCodeTheySpan) {
+  const Code c = CodeFromRows(3, {"1201", "0112", "1201", "1010"});  // row 3 repeats row 1, row 4 = row 1 + row 2
+  std::map<int, int> weights;
+  for (const auto& w : AllCodewords(CodeFromRows(3, {"1201", "0112"}))) ++weights[Weight(w)];
+  std::string terms;
+  for (const auto& [w, a] : weights) terms += (w > 0 ? "+" : "") + std::to_string(a) + "z^{" + std::to_string(w) + "}";
+  const auto reports = SplitReports(Run(RecordText(c, "dependent")));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].text.find("\n$" + terms + " GL-K:"), std::string::npos) << reports[0].text;
 }
 
 // Every orbit setting the dialog accepts that fits a structure leads to a finished search
