@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "programs/console_capture.hpp"
 #include "support/test_support.hpp"
@@ -150,6 +152,47 @@ TEST_F(CodetoolsIsomorphism, InvariantSettingsKeepTheClassesAndGroupOrders) {
     EXPECT_NE(tuned_out.find(order), std::string::npos) << tuned_out;
   }
   EXPECT_NE(tuned.out.find("  UUUU 3  1\n"), std::string::npos);
+}
+
+// The edges of K4 and of the cube: every vertex has degree 3, so counts alone never tell a
+// K4 vertex from a cube vertex at the start; tuples of three points do (the triangles).
+std::string K4AndCubeEdges() {
+  std::vector<std::pair<int, int>> edges;
+  for (int a = 0; a < 4; ++a)
+    for (int b = a + 1; b < 4; ++b) edges.emplace_back(a, b);
+  for (int a = 0; a < 8; ++a)
+    for (int bit = 1; bit < 8; bit <<= 1)
+      if ((a ^ bit) > a) edges.emplace_back(4 + a, 4 + (a ^ bit));
+  std::string text = "?" + std::to_string(edges.size()) + " 12 2 k4cube\n";
+  for (const auto& [a, b] : edges) {
+    std::string row(12, '0');
+    row[a] = row[b] = '1';
+    text += row + "\n";
+  }
+  return text;
+}
+
+struct InvariantCase {
+  const char* name;
+  const char* answers;
+  const char* statistics;
+};
+
+TEST_F(CodetoolsIsomorphism, InvariantDialogsChangeTheSearch) {
+  WriteFile(dir_ / "codes.txt", K4AndCubeEdges());
+  for (const InvariantCase c : {InvariantCase{"counts only", "", "  Bed L 1 MAX L 7\n"},
+                                InvariantCase{"general invariant 3", "6\n3\n", "  Bed L 0 MAX L 7\n"},
+                                InvariantCase{"global invariant 3 at step 1", "4\n1\n3\ny\n", "  Bed L 0 MAX L 7\n"},
+                                InvariantCase{"local invariant 3 at step 1", "3\n1\n3\ny\n", "  Bed L 0 MAX L 7\n"}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "codes.txt_m");
+    std::filesystem::remove(dir_ / "conf1.TTT");
+    const ProcessResult r = Run(std::string(c.answers) + "2\n\n");
+    EXPECT_EQ(r.status, 0);
+    const std::string out = Output();
+    EXPECT_NE(out.find("\nAUT: 1152\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.statistics), std::string::npos) << out;
+  }
 }
 
 TEST_F(CodetoolsIsomorphism, FixedCoordinatesAreListedAndForceRealAutomorphisms) {
