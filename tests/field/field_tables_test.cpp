@@ -50,7 +50,9 @@ TEST_P(FieldTablesTest, TablesAreTheFieldArithmetic) {
       ASSERT_EQ(gf_mul[a][b], Mul(q, a, b)) << a << "*" << b;
     }
     EXPECT_EQ(gf_add[a][gf_neg[a]], 0);
-    if (a != 0) EXPECT_EQ(gf_mul[a][gf_inv[a]], 1);
+    if (a != 0) {
+      EXPECT_EQ(gf_mul[a][gf_inv[a]], 1);
+    }
   }
 }
 
@@ -64,7 +66,9 @@ TEST_P(FieldTablesTest, FieldAxiomsHold) {
     for (int b = 0; b < q; ++b) {
       EXPECT_EQ(gf_add[a][b], gf_add[b][a]);
       EXPECT_EQ(gf_mul[a][b], gf_mul[b][a]);
-      if (a != 0 && b != 0) EXPECT_NE(gf_mul[a][b], 0) << "zero divisor";
+      if (a != 0 && b != 0) {
+        EXPECT_NE(gf_mul[a][b], 0) << "zero divisor";
+      }
       for (int c = 0; c < q; ++c) {
         ASSERT_EQ(gf_add[gf_add[a][b]][c], gf_add[a][gf_add[b][c]]);
         ASSERT_EQ(gf_mul[gf_mul[a][b]][c], gf_mul[a][gf_mul[b][c]]);
