@@ -99,13 +99,9 @@ void AskWeight(const std::string& prompt, Integer& w) {
   }
 }
 
-void AskCodewordCount(const std::string& prompt, Integer& A) {
-  for (;;) {
-    WriteConsole(prompt);
-    ReadIntLine(A);
-    if (A >= 0) return;
-    WriteConsole("\nERROR:THE NUMBER MUST NOT BE NEGATIVE\n");
-  }
+void AskNumber(const std::string& prompt, Integer& x) {
+  WriteConsole(prompt);
+  ReadIntLine(x);
 }
 
 Integer DualDistanceUpToK(std::span<const Integer> A, Integer n, Integer k) {
@@ -181,7 +177,7 @@ void FindCodesFixedWeightCount(std::FILE*& in, std::FILE*& out) {
   genmat& M = weight_matrix;
   Integer w = 0, A = 0;
   AskWeight("\nEnter w ", w);
-  AskCodewordCount("Enter the number of codewords with weight w", A);
+  AskNumber("Enter the number of codewords with weight w", A);
   ClearResultTimeText();
   Integer i = 0, kept = 0;
   WalkRecords(in, out, [&](std::FILE*& from, std::FILE*& to) {
@@ -209,7 +205,7 @@ void FindCodesFixedWeightCount(std::FILE*& in, std::FILE*& out) {
 void FindCodesDualDistance(std::FILE*& in, std::FILE*& out) {
   genmat& M = weight_matrix;
   Integer dd = 0;
-  AskWeight("\nEnter dd ", dd);
+  AskNumber("\nEnter dd ", dd);
   ClearResultTimeText();
   WalkRecords(in, out, [&](std::FILE*& from, std::FILE*& to) {
     if (!ReadBasis(from, M)) return false;

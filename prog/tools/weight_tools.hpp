@@ -26,12 +26,14 @@ void FindCodesDualDistance(std::FILE*& in, std::FILE*& out);
 // Asks w; writes every code with the numbers of its codewords of each weight up to w.
 void CountWeightsUpTo(std::FILE*& in, std::FILE*& out);
 
-// The typed numbers of the weight tools: a weight w or a dual distance lies in 0..lib_nmax
-// (no code is longer), a number of codewords is not negative. A value outside is refused
-// with a message and the prompt is shown again; non-numeric answers are read again silently.
+// The typed numbers of the weight tools; non-numeric answers are read again silently. A
+// weight w, which the enumerations take as their target, lies in 0..lib_nmax (no code is
+// longer): a value outside is refused with a message and the prompt is shown again. A number
+// of codewords or a dual distance is only compared, so any integer is taken (a negative
+// count keeps no code, a dual distance above k keeps none).
 inline constexpr Integer kLargestTypedWeight = lib_nmax;
 void AskWeight(const std::string& prompt, Integer& w);
-void AskCodewordCount(const std::string& prompt, Integer& A);
+void AskNumber(const std::string& prompt, Integer& x);
 
 // Dual distance of the code with full weight distribution A (field_q2 = q): the least
 // D in 1..k such that the dual has a nonzero word of weight D, and k when there is none up

@@ -432,21 +432,45 @@ TEST_F(CodetoolsWeights, ARejectedRecordEndsTheToolWithoutSummary) {
 }
 
 TEST_F(CodetoolsWeights, TypedNumbersOutsideTheirRangeAreAskedAgain) {
-  // w: "abc" is read again silently, -1 and 1201 are refused; A: -5 is refused.
-  const ProcessResult r = RunTool(4, "abc\n-1\n1201\n3\n-5\n7\n");
+  // w: "abc" is read again silently, -1 and 1201 are refused; then A = 7.
+  const ProcessResult r = RunTool(4, "abc\n-1\n1201\n3\n7\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(CountOccurrences(r.out, "ERROR:THE VALUE MUST LIE IN 0..1200\n"), 2);
   EXPECT_EQ(CountOccurrences(r.out, "\nEnter w "), 3);
-  EXPECT_EQ(CountOccurrences(r.out, "ERROR:THE NUMBER MUST NOT BE NEGATIVE\n"), 1);
-  EXPECT_EQ(CountOccurrences(r.out, "Enter the number of codewords with weight w"), 2);
+  EXPECT_EQ(CountOccurrences(r.out, "Enter the number of codewords with weight w"), 1);
   EXPECT_EQ(Output(), "ok\n" + RecordText(Codes()[0].c) + "$ minimal weight:3\n" + kTime + Summary({"$ minimal weight:3"}));
-  // dd the same way.
-  std::filesystem::remove(dir_ / kOut);
-  const ProcessResult d = RunTool(5, "2000\n8\n");
-  ASSERT_EQ(d.status, 0) << d.err;
-  EXPECT_EQ(CountOccurrences(d.out, "ERROR:THE VALUE MUST LIE IN 0..1200\n"), 1);
-  EXPECT_EQ(Output(), "ok\n" + RecordText(Codes()[1].c) + EnumeratorLine(Codes()[1].A) + "\n" + kTime +
-                          Summary({EnumeratorLine(Codes()[1].A)}));
+}
+
+// The number of codewords and the dual distance are only compared: every integer is taken
+// at once, without a message.
+TEST_F(CodetoolsWeights, CountsAndDualDistancesAreTakenAsTyped) {
+  struct Case {
+    int entry;
+    std::string answers;
+    std::vector<int> kept;  // indices into Codes()
+  };
+  const std::vector<Case> cases = {
+      {4, "3\n-5\n", {}},            // no code has a negative number of words
+      {5, "-3\n", {0, 1, 2, 3}},      // every code
+      {5, "8\n", {1}},                // the [24,12,8] Golay code only
+      {5, "2000\n", {}},              // no dual distance reaches it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("entry " + std::to_string(c.entry) + " answers " + c.answers);
+    std::filesystem::remove(dir_ / kOut);
+    const ProcessResult r = RunTool(c.entry, c.answers);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(CountOccurrences(r.out, "ERROR"), 0);
+    EXPECT_EQ(CountOccurrences(r.out, c.entry == 4 ? "Enter the number of codewords with weight w" : "\nEnter dd "), 1);
+    std::string expected = "ok\n";
+    std::vector<std::string> lines;
+    for (int i : c.kept) {
+      const Code& x = Codes()[i];
+      expected += RecordText(x.c) + EnumeratorLine(x.A) + "\n" + kTime;
+      lines.push_back(EnumeratorLine(x.A));
+    }
+    EXPECT_EQ(Output(), expected + Summary(lines));
+  }
 }
 
 TEST_F(CodetoolsWeights, TheEndOfInputAtAPromptEndsTheProgram) {
