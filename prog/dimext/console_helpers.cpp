@@ -64,7 +64,8 @@ void SkipFileLine(CFile& file) {
   while (c != EOF && c != '\n') c = std::getc(file.f);
 }
 
-// The rest of the current line, without its line end.
+// The rest of the current line, without its line end (a carriage return before the line feed
+// belongs to the line end, as in every other line read of the programs).
 std::string ReadFileLine(CFile& file) {
   std::string line;
   int c = std::getc(file.f);
@@ -72,6 +73,7 @@ std::string ReadFileLine(CFile& file) {
     line.push_back(static_cast<char>(c));
     c = std::getc(file.f);
   }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 

@@ -158,6 +158,8 @@ TEST(ShowTextFile, ShowsEveryLineAsItStands) {
       {"", "\n\nPress \"Enter\" to continue\n"},
       {"a\n\nb", "a\n\nb\n\n\nPress \"Enter\" to continue\n"},
       {"  x  \n", "  x  \n\n\nPress \"Enter\" to continue\n"},
+      // CR LF line ends are line ends; a carriage return inside a line stays.
+      {"a\r\nb\rc\r\n", "a\nb\rc\n\n\nPress \"Enter\" to continue\n"},
   };
   for (const auto& [text, shown] : cases) {
     SCOPED_TRACE(text);
@@ -301,6 +303,18 @@ TEST(TallyRecordResultLines, TalliesTheLineAfterTheRowsOfEveryRecord) {
   EXPECT_EQ(t.names[2], "AUT: 1");
   EXPECT_EQ(t.names[3], "next line");
   EXPECT_EQ(t.names[4], "$1z^{0}+1z^{3}$\\\\");
+}
+
+// A record of a file with CR LF line ends has the same result line as its twin with LF ends.
+TEST(TallyRecordResultLines, CrLfLineEndsAreNoPartOfTheResultLine) {
+  TempDir dir;
+  WriteFile(dir / "r.txt", "ok\r\n\r\n?1 3 2 a\r\n111\r\n$1z^{0}+1z^{3}$\\\r\n\n?1 3 2 b\n111\n$1z^{0}+1z^{3}$\\\n");
+  code_marker = '?';
+  st_string_type t;
+  TallyRecordResultLines((dir / "r.txt").string(), t);
+  ASSERT_EQ(t.n, 1);
+  EXPECT_EQ(t.total, 2);
+  EXPECT_EQ(t.names[1], "$1z^{0}+1z^{3}$\\");
 }
 
 TEST(TallyRecordResultLines, AFileWithoutRecordsGivesAnEmptyTally) {
