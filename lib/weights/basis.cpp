@@ -91,7 +91,7 @@ bool IncreasesRank(Integer r, Integer rows, Integer n, genmat& M) {
     const Byte* pivot = M.rows[i].data();
     Integer c = 0;
     while (c < n && pivot[c] == 0) ++c;
-    if (c == n) continue;
+    if (c >= n) continue;  // no nonzero entry (a row of n <= 0 columns has none)
     ++count;
     const Byte minus_inverse = gf_neg[gf_inv[pivot[c]]];
     for (Integer t = 1; t <= rows; ++t) {
@@ -145,7 +145,7 @@ bool OutsideFullBasis(const genmatl& list, Integer i, Integer n) {
     const Byte* row = basis_work.rows[t].data();
     Integer c = 0;
     while (c < n && row[c] == 0) ++c;
-    if (c == n || candidate[c] == 0) continue;
+    if (c >= n || candidate[c] == 0) continue;
     const Byte* scale = gf_mul[gf_neg[gf_mul[candidate[c]][gf_inv[row[c]]]]];
     for (Integer j = 0; j < n; ++j) candidate[j] = gf_add[candidate[j]][scale[row[j]]];
   }

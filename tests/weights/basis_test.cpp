@@ -58,6 +58,26 @@ TEST_F(BasisTest, ExtractBasisKeepsIndependentRowsAsRead) {
   EXPECT_EQ(dst.k, 0);
 }
 
+// A record of n <= 0 columns (the reader accepts one) has no nonzero entry: whatever an
+// earlier record left in its rows and in the work rows, no row raises the rank.
+TEST_F(BasisTest, RowsWithoutColumnsNeverRaiseTheRank) {
+  genmat& g = test::WorkCode();
+  genmat& dst = test::OtherCode();
+  for (int q : {2, 3, 5}) {
+    SCOPED_TRACE("q = " + std::to_string(q));
+    oracle::Load(Code{q, 6, {{1, 1, 1, 1, 1, 1}, {0, 1, 1, 1, 1, 1}, {0, 0, 1, 1, 1, 1}}}, g);
+    ExtractBasis(g, dst);  // leaves nonzero entries in the work rows
+    ASSERT_EQ(dst.k, 3);
+    for (Integer n : {0, -1, -7}) {
+      g.n = n;
+      ExtractBasis(g, dst);
+      EXPECT_EQ(dst.k, 0) << "n = " << n;
+      EXPECT_EQ(dst.n, n);
+      EXPECT_FALSE(IncreasesRank(0, 3, n, g)) << "n = " << n;
+    }
+  }
+}
+
 TEST_F(BasisTest, ExtractBasisMatchesGreedyRankOnRandomCodes) {
   const unsigned seed = 20261212;
   SCOPED_TRACE("seed " + std::to_string(seed));
