@@ -169,7 +169,7 @@ void ReadRandomCodeParameters(Integer& n, Integer& m, Integer& q, Integer& num) 
     q = values[2];
     num = values[3];
     const bool within = n >= 1 && n < lib_nmax && m >= 1 && m < maxdim && (q == 2 || q == 3 || q == 4) &&
-                        num >= 0 && num < kRandomCountLimit;
+                        num < kRandomCountLimit;
     if (within) return;
     WriteConsole("\nERROR:n, m, q OR num OUTSIDE THE LIMITS\n");
   }

@@ -21,8 +21,9 @@ void RandomCodes(std::FILE*& in, std::FILE*& out);
 // Limits that the random-code prompt states: n < 1200, m < 162, q = 2, 3 or 4, num < 10^7.
 inline constexpr Integer kRandomCountLimit = 10000000;
 // Asks "Enter n m q num ( n<1200, m<162, q=2,3 or 4, num<10^7 ):" until four integers parse
-// and lie within the limits (n >= 1, m >= 1, num >= 0); values outside are refused with a
-// message and asked again.
+// and lie within the limits (n >= 1 and m >= 1 as well, so that every matrix has a row and a
+// column); values outside are refused with a message and asked again. A num below 1 asks for
+// no code.
 void ReadRandomCodeParameters(Integer& n, Integer& m, Integer& q, Integer& num);
 
 }  // namespace morvane

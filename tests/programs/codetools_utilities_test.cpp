@@ -213,13 +213,22 @@ TEST_F(UtilityTools, RandomCodesFollowTheGeneratorFromTheStartSecond) {
 
 TEST_F(UtilityTools, RandomCodesRefuseValuesOutsideThePromptsLimits) {
   const std::string lines =
-      "1200 5 2 1\n0 5 2 1\n5 162 2 1\n5 0 2 1\n5 5 5 1\n5 5 2 -1\n5 5 2 10000000\nabc 5 5 2\n5\n\n5 2\n0 more\n";
+      "1200 5 2 1\n0 5 2 1\n5 162 2 1\n5 0 2 1\n5 5 5 1\n5 5 2 10000000\nabc 5 5 2\n5\n\n5 2\n0 more\n";
   const ProcessResult r = Run("", 4, lines);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string prompt = "Enter n m q num ( n<1200, m<162, q=2,3 or 4, num<10^7 ):";
-  EXPECT_EQ(CountOccurrences(r.out, prompt), 9);
-  EXPECT_EQ(CountOccurrences(r.out, prompt + "\nERROR:n, m, q OR num OUTSIDE THE LIMITS\n"), 7);
+  EXPECT_EQ(CountOccurrences(r.out, prompt), 8);
+  EXPECT_EQ(CountOccurrences(r.out, prompt + "\nERROR:n, m, q OR num OUTSIDE THE LIMITS\n"), 6);
   // num = 0: only the "ok" line and the summary block.
+  EXPECT_EQ(Output(), "ok\n\nDIFFERENT STRUCTURES :0   ALL CODES: 0\n\n");
+}
+
+// A negative num lies within the prompt's limits and asks for no code, like 0.
+TEST_F(UtilityTools, RandomCodesWithANegativeCountWriteNoCode) {
+  const ProcessResult r = Run("", 4, "5 5 2 -3\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(CountOccurrences(r.out, "Enter n m q num ( n<1200, m<162, q=2,3 or 4, num<10^7 ):"), 1);
+  EXPECT_EQ(CountOccurrences(r.out, "ERROR"), 0);
   EXPECT_EQ(Output(), "ok\n\nDIFFERENT STRUCTURES :0   ALL CODES: 0\n\n");
 }
 
