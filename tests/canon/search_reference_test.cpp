@@ -553,6 +553,8 @@ class ReferenceSearch {
   }
 };
 
+struct Case { int q, k, n; };
+
 class SearchReferenceTest : public ::testing::Test {
  protected:
   void SetUp() override { SetDefaultSearchSettings(); }
@@ -634,7 +636,6 @@ TEST_F(SearchReferenceTest, CodeStructuresOverSmallFields) {
   const unsigned seed = 3102;
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
-  struct Case { int q, k, n; };
   const Case cases[] = {{2, 3, 7}, {2, 4, 10}, {2, 5, 12}, {3, 2, 5}, {3, 3, 7}, {4, 2, 5}, {4, 3, 6}, {5, 2, 5}};
   for (const Case& cs : cases)
     for (int trial = 0; trial < 4; ++trial) {
@@ -645,6 +646,35 @@ TEST_F(SearchReferenceTest, CodeStructuresOverSmallFields) {
     SCOPED_TRACE(name);
     const TextbookCode& t = TextbookCodeNamed(name);
     CompareWithReference(LoadCodeIncidence(CodeFromRows(t.q, t.rows)));
+  }
+}
+
+// Structures wider and taller than one 64-bit word, where the refinement counts large
+// splitting cells a word at a time.
+TEST_F(SearchReferenceTest, StructuresBeyondOneWord) {
+  const unsigned seed = 3105;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  for (int trial = 0; trial < 12; ++trial) {
+    const int n = 60 + static_cast<int>(rng() % 80), m = 60 + static_cast<int>(rng() % 140);
+    Matrix rows(m, std::vector<int>(n));
+    const int density = 2 + trial % 6;
+    for (auto& r : rows)
+      for (auto& e : r) e = static_cast<int>(rng() % density == 0);
+    // A few repeated columns, so that the tree branches.
+    for (int j = 0; j < 4; ++j)
+      for (auto& r : rows) r[n - 1 - j] = r[j];
+    std::vector<int> colours(n, 1);
+    if (trial % 2 == 1)
+      for (auto& c : colours) c = 1 + static_cast<int>(rng() % 3);
+    LoadMatrix(rows, n, colours);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " " << m << "x" << n);
+    CompareWithReference(0);
+  }
+  for (const Case& cs : {Case{2, 6, 40}, Case{3, 4, 30}, Case{4, 3, 24}}) {
+    std::mt19937 code_rng(seed + cs.n);
+    SCOPED_TRACE(testing::Message() << "q " << cs.q << " [" << cs.n << "," << cs.k << "]");
+    CompareWithReference(LoadCodeIncidence(RandomCode(code_rng, cs.q, cs.k, cs.n)));
   }
 }
 
