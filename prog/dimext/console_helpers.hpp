@@ -90,7 +90,8 @@ void ShowHelp(Integer q);
 // A notice about the program, then a wait for Enter.
 void AboutScreen();
 
-// Writes text to standard output; a failed console write raises the run-time error report.
+// Writes text to standard output; text that does not end with a line end is flushed at once.
+// A failed console write raises the run-time error report.
 void WriteConsole(std::string_view text);
 
 }  // namespace morvane

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -445,6 +446,30 @@ TEST(ShowHelp, ShowsTheBuildsHelpFile) {
 }
 
 #endif  // !MORVANE_PROGRAM_TOOLS
+
+// A stream buffer that records what had been written each time it is flushed.
+class FlushRecorder : public std::stringbuf {
+ public:
+  std::vector<std::string> flushed;
+
+ protected:
+  int sync() override {
+    flushed.push_back(str());
+    return 0;
+  }
+};
+
+TEST(WriteConsole, ShowsALineLeftOpenAtOnce) {
+  FlushRecorder recorder;
+  std::streambuf* old = std::cout.rdbuf(&recorder);
+  WriteConsole("1  \n");
+  const std::size_t after_whole_line = recorder.flushed.size();
+  WriteConsole("7 7 1 ");
+  const std::vector<std::string> flushed = recorder.flushed;
+  std::cout.rdbuf(old);
+  ASSERT_EQ(flushed.size(), after_whole_line + 1);
+  EXPECT_EQ(flushed.back(), "1  \n7 7 1 ");
+}
 
 TEST(AboutScreen, ShowsSevenLinesAfterAnEmptyLineAndWaits) {
   ConsoleCapture console("\nrest\n");
