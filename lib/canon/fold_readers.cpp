@@ -55,9 +55,11 @@ Integer ReadHeaderInteger(std::istream& F, const char* where) {
   return static_cast<Integer>(value);
 }
 
-// The rest of the line (the line end passed over, a carriage return before it dropped).
-std::string ReadRestOfLine(std::istream& F) {
-  std::string s;
+// The rest of the line (the line end passed over, a carriage return before it dropped),
+// into a buffer kept between records so that reading a record allocates nothing.
+const std::string& ReadRestOfLine(std::istream& F) {
+  static std::string s;
+  s.clear();
   int ch = F.get();
   while (ch != EOF && ch != '\n') {
     s.push_back(static_cast<char>(ch));
@@ -252,7 +254,7 @@ Integer ReadExtensionCode(std::istream& F, genmat& folded, genmat& full, Integer
   const Integer k = ReadHeaderInteger(F, "code record header: k");
   completed_rows = ReadHeaderInteger(F, "code record header: completed rows");
   const Integer columns = ReadHeaderInteger(F, "code record header: n + 1");
-  const std::string comment = ReadRestOfLine(F);
+  const std::string& comment = ReadRestOfLine(F);
   if (k == completed_rows) colour_threshold = 0;
   if (k > maxdim || columns > lib_nmax) {
     PrintLine(kReaderSizeMessage);
@@ -281,7 +283,7 @@ void ReadCodeFoldColumns(std::istream& F, genmat& folded, genmat& full, Integer 
   const Integer k = ReadHeaderInteger(F, "code record header: k");
   const Integer n = ReadHeaderInteger(F, "code record header: n");
   const Integer q = ReadHeaderInteger(F, "code record header: q");
-  const std::string comment = ReadRestOfLine(F);
+  const std::string& comment = ReadRestOfLine(F);
   full.k = folded.k = k;
   full.n = folded.n = n;
   full.comment = folded.comment = comment;
@@ -302,7 +304,7 @@ void ReadBinaryMatrix(std::istream& F, genmatl& folded, genmatl& full) {
   const Integer rows = ReadHeaderInteger(F, "matrix record header: rows");
   const Integer n = ReadHeaderInteger(F, "matrix record header: columns");
   const Integer q = ReadHeaderInteger(F, "matrix record header: q");
-  const std::string comment = ReadRestOfLine(F);
+  const std::string& comment = ReadRestOfLine(F);
   full.count = folded.count = rows;
   full.width = folded.width = n;
   full.comment = folded.comment = comment;

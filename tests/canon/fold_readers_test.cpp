@@ -91,6 +91,28 @@ TEST(ReadCodeFoldColumns, ProportionalColumnsOverGf3) {
   EXPECT_EQ(folded_code.store_words, 1);
 }
 
+TEST(ReadCodeFoldColumns, EveryRecordKeepsItsOwnComment) {
+  // Records read one after the other: a shorter comment keeps nothing of a longer one.
+  std::istringstream in(CodeRecord({"101", "011"}, 3, 2, 1, " a long comment of the first record") +
+                        "?" + CodeRecord({"110"}, 3, 2, 1, " b") + "?" + CodeRecord({"111"}, 3, 2, 1, ""));
+  const std::string expected[] = {" a long comment of the first record", " b", ""};
+  for (const std::string& comment : expected) {
+    if (comment != expected[0]) {
+      ASSERT_EQ(in.get(), '?');
+    }
+#if MORVANE_PROGRAM_TOOLS
+    ReadCodeFoldColumns(in, folded_code, full_code, kNoMark);
+#elif MORVANE_PROGRAM_DIMEXT
+    ReadCodeFoldColumns(in, folded_code, full_code, kNoMark, 2);
+#else
+    Integer marked = 0;
+    ReadCodeFoldColumns(in, folded_code, full_code, kNoMark, marked, 2);
+#endif
+    EXPECT_EQ(full_code.comment, comment);
+    EXPECT_EQ(folded_code.comment, comment);
+  }
+}
+
 TEST(ReadCodeFoldColumns, ZeroColumnsFoldIntoTheFirstZeroColumn) {
   // Binary: columns 0, 1, 0, 1, 0 over one row; the zero class is created first.
   ReadCode(CodeRecord({"01010"}, 5, 2, 0, ""), kNoMark, 2);
