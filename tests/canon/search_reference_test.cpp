@@ -612,6 +612,51 @@ class SearchReferenceTest : public ::testing::Test {
   }
 };
 
+// Two structures worked through by hand, rule by rule.
+TEST_F(SearchReferenceTest, HandWorkedStructures) {
+  const Integer B = lib.store_buckets;
+  // Rows (1,0) and (1,1). Level 1: the row cell splits by counts 1, 2 against the column cell
+  // (h = 1+3+2+2+3 = 11, then + 2+1+1+1 and + 2+2+2+1: 23); then the column cell splits
+  // against row 1 (h = 23+3+1+1+2+1 = 31, + 1+1+0+1 and + 1+2+1+1: 39) into {2}, {1}: a leaf
+  // at level 1 with column 2 first. Canonical rows (0,1) and (1,1): words 2 and 3, sorted 3, 2.
+  LoadMatrix({{1, 0}, {1, 1}}, 2);
+  Integer hash = CanonicalFormOfIncidence(0, B);
+  EXPECT_EQ(incidence_matrix.leaf_invariant, 39);
+  EXPECT_EQ(OrderText(incidence_matrix.group_order), "1");
+  EXPECT_EQ(incidence_matrix.max_level, 1);
+  EXPECT_EQ(incidence_matrix.canon_pos[1], 2);
+  EXPECT_EQ(incidence_matrix.canon_pos[2], 1);
+  EXPECT_EQ(canonical_form.words, 1);
+  EXPECT_EQ(canonical_form.rows[1][1], 3u);
+  EXPECT_EQ(canonical_form.rows[2][1], 2u);
+  EXPECT_EQ(canonical_form.order, 1);
+  // s = 39, + (1+3)(3+11535), + (2+3)(2+11535), each modulo B.
+  EXPECT_EQ(hash, ((39 + 4LL * 11538) % B + 5LL * 11537) % B);
+  EXPECT_EQ(hash, B == 333333 ? 103876 : 3880);
+  // One row (1,1). Level 1: only the column cell splits against the row, into one piece
+  // (h = 3+1+1+2+1 = 8, + 1+1+1+2: 13). The first path takes column 1 and reaches a leaf at
+  // level 2 (no further terms: the hash stays 13); column 2 gives an equal leaf, the
+  // automorphism (1 2): one orbit {1, 2}, c = 2, group order 2.
+  LoadMatrix({{1, 1}}, 2);
+  hash = CanonicalFormOfIncidence(0, B);
+  EXPECT_EQ(incidence_matrix.leaf_invariant, 13);
+  EXPECT_EQ(OrderText(incidence_matrix.group_order), "2");
+  EXPECT_EQ(incidence_matrix.max_level, 2);
+  EXPECT_EQ(incidence_matrix.canon_pos[1], 1);
+  EXPECT_EQ(incidence_matrix.canon_pos[2], 2);
+  ASSERT_EQ(generator_count, 1);
+  EXPECT_EQ(generator_store[1].image[1], 2);
+  EXPECT_EQ(generator_store[1].image[2], 1);
+  EXPECT_EQ(search_orbits.orbit_total, 1);
+  EXPECT_EQ(search_orbits.orbit_id[1], 1);
+  EXPECT_EQ(search_orbits.orbit_id[2], 1);
+  EXPECT_EQ(search_orbits.orbit_rep[1], 1);
+  EXPECT_EQ(search_orbits.orbit_rep[2], 0);
+  EXPECT_EQ(canonical_form.rows[1][1], 3u);
+  EXPECT_EQ(canonical_form.order, 2);
+  EXPECT_EQ(hash, B == 333333 ? 46165 : 12833);
+}
+
 TEST_F(SearchReferenceTest, RandomMatricesWithColouredColumns) {
   const unsigned seed = 3101;
   SCOPED_TRACE(testing::Message() << "seed " << seed);
