@@ -1,13 +1,273 @@
 #include "lengthext/extl.hpp"
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "build_config.hpp"
+#include "dimext/console_helpers.hpp"
+#include "field/u111p.hpp"
+#include "lengthext/len_filter.hpp"
+#include "lengthext/len_level.hpp"
+#include "lengthext/len_menu.hpp"
 
 namespace morvane {
 
 static_assert(build.program == constants::Program::length);
+static_assert(build.kmax - 1 <= kMaxLevels && build.kmax - 1 <= kMaxCapDimensions);
+
+Integer in_n, in_k, in_d;
+Integer out_n, out_k, out_d;
+Integer dual_distance;
+Integer self_orthogonal;
+Integer self_complementary;
+Array<Integer, 1, kMaxWeights> weight_list;
+Integer weight_count;
+Array<Integer, 1, kMaxCapDimensions> max_multiplicity;
+Byte ones_in_first_row;
+bool same_dimension;
+Integer extension_mode;
+Integer first_input_column;
+bool weights_mark, multiplicity_mark, even_weights_mark, output_form_mark;
+bool temp_merged;
+Integer level;
+Array<Integer, 1, kMaxLevels> level_count;
+Integer fixed_rows, record_columns;
+Integer codes_found;
+ext_matrix work_matrix;
+ext_matrix backup_matrix;
+ext_matrix codeword_table;
+Array<Array<Byte, 1, kAliveRows>, 1, kAliveWeights> alive_table;
+Array<Integer, 1, build.nmax> weight_allowed;
+store_file_rec last_store_file, inner_store_file;
+store_tables last_store, inner_store;
+
+std::string Dec(long long v) { return std::to_string(v); }
+std::string LevelFileName(Integer level_number) { return Dec(level_number) + "b"; }
+std::string AliveFileName(Integer level_number) { return Dec(level_number) + "bulf"; }
+std::string SolutionFileName(Integer weight_index, Integer rows, Integer label) {
+  return Dec(weight_index) + "sol" + Dec(rows) + "_" + Dec(label) + ".PAP";
+}
+std::string SolutionHeaderName(Integer weight_index, Integer rows, Integer label) {
+  return Dec(weight_index) + "sol" + Dec(rows) + "_" + Dec(label) + ".PAH";
+}
+
+namespace {
+
+void CheckWritten(const std::ostream& f, const std::string& name) {
+  if (!f) RunTimeError(kDiskWriteError, "Disk write error", name);
+}
+
+char EntryChar(Integer v) { return static_cast<char>(48 + v); }
+
+// Defaults of the settings (once, at start-up).
+void SetDefaults() {
+  dual_distance = 2;
+  in_n = 3;
+  in_k = 3;
+  in_d = 1;
+  out_n = 6;
+  out_k = 3;
+  out_d = 2;
+  self_orthogonal = 0;
+  self_complementary = 0;
+  weight_count = 0;
+  for (Integer w = out_d; w <= out_n; ++w) weight_list[++weight_count] = w;
+  ones_in_first_row = 1;
+  same_dimension = true;
+  first_input_column = 4;
+  weights_mark = multiplicity_mark = even_weights_mark = false;
+  output_form_mark = true;
+}
+
+// Both stores emptied and their files created anew (start of a run).
+void ClearStore(store_file_rec& file, store_tables& tables, const char* name) {
+  ClearStoreTables(tables);
+  CloseStoreFile(file);
+  CreateStoreFile(file, name);
+}
+
+void DeleteSolutionFiles() {
+  for (Integer a = 1; a <= weight_count; ++a)
+    for (Integer b = 1; b <= out_k; ++b)
+      for (Integer c = 1; c <= out_k; ++c) {
+        DeleteFileIfExists(SolutionFileName(a, c, b));
+        DeleteFileIfExists(SolutionHeaderName(a, c, b));
+      }
+}
+
+void DeleteCandidateFiles() {
+  DeleteFileIfExists("b");
+  DeleteFileIfExists("b.pap");
+  DeleteFileIfExists(kCandidateFileName);
+  DeleteFileIfExists("bb.pap");
+}
+
+// Start matrix of modes 1 and 2 (and the frame of mode 3): zero rows with their labels.
+void ClearStartMatrix() {
+  for (Integer r = 1; r <= out_k; ++r) {
+    for (Integer c = 1; c <= out_n; ++c) work_matrix[r][c] = 0;
+    work_matrix[r][out_n + 1] = r;
+  }
+}
+
+void BuildStartMatrix() {
+  ClearStartMatrix();
+  if (extension_mode == 1) {
+    for (Integer c = 1; c <= ones_in_first_row; ++c) work_matrix[1][c] = 1;
+    for (Integer r = 1; r <= out_k; ++r) work_matrix[r][out_n - out_k + r] = 1;
+  } else if (extension_mode == 2) {
+    for (Integer c = 1; c <= out_n - in_n; ++c) work_matrix[1][c] = 1;
+    for (Integer r = 2; r <= out_k; ++r) work_matrix[r][out_n - out_k + r] = 1;
+  }
+}
+
+// Reads input code t of the input file into the input part of the start matrix. False when
+// the file cannot be opened or holds fewer records than t (the run ends there).
+bool ReadInputCode(Integer t, bool& file_missing) {
+  file_missing = false;
+  std::ifstream f(in_code_file_name, std::ios::binary);
+  if (!f) {
+    file_missing = true;
+    return false;
+  }
+  const Integer first_row = same_dimension ? 1 : 2;
+  Integer records = 0;
+  while (records < t) {
+    const int ch = f.get();
+    if (ch == EOF) return false;
+    if (ch != code_marker) continue;
+    ++records;
+    std::string header;
+    std::getline(f, header);  // two integers, a character and a comment: not used
+    for (Integer r = 1; r <= in_k; ++r) {
+      std::string line;
+      if (!std::getline(f, line)) RunTimeError(kReadBeyondEnd, "Read beyond end of file", in_code_file_name);
+      if (static_cast<Integer>(line.size()) < in_n)
+        RunTimeError(kInputRefused, "Error in input file", in_code_file_name + ": short row line");
+      for (Integer c = 0; c < in_n; ++c) {
+        const Integer v = static_cast<unsigned char>(line[static_cast<std::size_t>(c)]) - 48;
+        if (v < 0 || v >= build.q)
+          RunTimeError(kInputRefused, "Error in input file", in_code_file_name + ": entry is no field element");
+        work_matrix[first_row + r - 1][first_input_column + c] = v;
+      }
+    }
+  }
+  return true;
+}
+
+void WriteMatrixRows(std::ostream& f) {
+  for (Integer r = 1; r <= out_k; ++r) {
+    std::string row;
+    for (Integer c = 1; c <= record_columns; ++c) row.push_back(EntryChar(work_matrix[r][c]));
+    f << row << '\n';
+  }
+}
+
+void WriteFirstLevelFile() {
+  const std::string name = LevelFileName(1);
+  std::ofstream f(name, std::ios::binary | std::ios::trunc);
+  if (!f) RunTimeError(kFileAccessDenied, "File access denied", name);
+  f << code_marker << out_k << ' ' << fixed_rows << ' ' << record_columns << ' ' << code_tag << '\n';
+  WriteMatrixRows(f);
+  f.close();
+  CheckWritten(f, name);
+}
+
+void AppendStartMatrixRecord() {
+  std::ofstream f(out_code_file_name, std::ios::binary | std::ios::app);
+  if (!f) RunTimeError(kFileAccessDenied, "File access denied", out_code_file_name);
+  f << '\n' << "Start matrix" << '\n' << fixed_rows << ' ' << record_columns << ' ' << code_tag << '\n';
+  WriteMatrixRows(f);
+  f.close();
+  CheckWritten(f, out_code_file_name);
+}
+
+void WriteProgressLine(Integer count, Integer t) {
+  std::string s = "\n" + Dec(count) + "- " + Dec(t) + "   " + Dec(codes_found) + "-s ";
+  for (Integer j = 1; j <= level; ++j) s += " " + Dec(level_count[j]) + " ";
+  WriteConsole(s);
+}
+
+// One run over the input codes. False when the input file has gone (the program ends).
+bool RunExtension(Integer count) {
+  ClearStore(last_store_file, last_store, kLastStoreName);
+  ClearStore(inner_store_file, inner_store, kInnerStoreName);
+  BuildStartMatrix();
+  for (Integer t = 1; t <= count; ++t) {
+    for (Integer w = 1; w <= kAliveWeights; ++w)
+      for (Integer i = 1; i <= kAliveRows; ++i) alive_table[w][i] = 1;
+    for (Integer j = 1; j <= out_k; ++j) {
+      DeleteFileIfExists(Dec(out_n) + "_" + Dec(j) + ".mat");
+      DeleteFileIfExists(Dec(out_n) + "_" + Dec(j) + ".w");
+    }
+    fixed_rows = 1;
+    record_columns = out_n + 1;
+    if (extension_mode == 3) {
+      ClearStartMatrix();
+      if (!same_dimension)
+        for (Integer c = 1; c <= out_n - in_n; ++c) work_matrix[1][c] = 1;
+      bool file_missing = false;
+      if (!ReadInputCode(t, file_missing)) {
+        if (file_missing) return false;
+        break;  // fewer records than counted: the run ends with the codes read
+      }
+      code_tag = Dec(t);
+    } else {
+      code_tag = "E";
+    }
+    ClearStore(inner_store_file, inner_store, kInnerStoreName);
+    level = 1;
+    level_count[1] = 1;
+    if (same_dimension)
+      for (Integer c = 1; c <= ones_in_first_row; ++c) work_matrix[1][c] = 1;
+    for (Integer j = 1; j <= out_k; ++j) DeleteFileIfExists(AliveFileName(j));
+    DeleteSolutionFiles();
+    DeleteCandidateFiles();
+    WriteFirstLevelFile();
+    AppendStartMatrixRecord();
+    DeleteFileIfExists(AliveFileName(1));
+    while (level != 0) {
+      if (level_count[level] == 0) {
+        --level;
+      } else {
+        WriteProgressLine(count, t);
+        ExtendLengthLevel();
+        ClassifyLengthLevel();
+      }
+    }
+  }
+  WriteConsole("\nFINISH\n");
+  TallyEnumerators(out_code_file_name);
+  DeleteSolutionFiles();
+  DeleteCandidateFiles();
+  CloseStoreFile(last_store_file);
+  CloseStoreFile(inner_store_file);
+  return true;
+}
+
+}  // namespace
 
 void InitExtl() {}
-void DoneExtl() {}
-void LengthExtensionMain() {}
+
+void DoneExtl() {
+  enumerator_tally = st_string_type{};
+  CloseStoreFile(last_store_file);
+  CloseStoreFile(inner_store_file);
+}
+
+void LengthExtensionMain() {
+  SetFieldTables(build.q);
+  SetDefaults();
+  Integer count = 1;
+  for (;;) {
+    for (Integer d = 1; d <= out_k; ++d) max_multiplicity[d] = out_n;
+    codes_found = 0;
+    in_code_file_name = Dec(in_n) + "_" + Dec(in_k) + "_" + Dec(in_d) + "." + Dec(build.q);
+    LengthExtensionMenu(count);
+    if (!RunExtension(count)) return;
+  }
+}
 
 }  // namespace morvane

@@ -1,0 +1,195 @@
+#include "lengthext/len_filter.hpp"
+
+#include <fstream>
+#include <span>
+#include <string>
+
+#include "build_config.hpp"
+#include "canon/v111_hp.hpp"
+#include "lengthext/extl.hpp"
+#include "weights/min_tup.hpp"
+
+namespace morvane {
+
+namespace {
+
+// Codes with q^k below this have their spanning words found by full enumeration.
+constexpr Integer kExhaustiveBelow = 1 << 14;
+
+void CheckWritten(const std::ostream& f, const std::string& name) {
+  if (!f) RunTimeError(kDiskWriteError, "Disk write error", name);
+}
+
+std::string GroupOrderText(GroupOrder order) {
+  if (order == 0) return "0";
+  const bool negative = order < 0;
+  unsigned __int128 v = negative ? static_cast<unsigned __int128>(-order) : static_cast<unsigned __int128>(order);
+  std::string digits;
+  while (v != 0) {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  }
+  return negative ? "-" + digits : digits;
+}
+
+// The folded code replaced by its basis; every basis row beyond the completed rows gets a
+// column of its own (1 in that row, 0 elsewhere, colour 0).
+void ReduceFoldedCode() {
+  ExtractBasis(folded_code, basis_code);
+  const Integer b = basis_code.k;
+  const Integer n = folded_code.n;
+  for (Integer r = 1; r <= b; ++r)
+    for (Integer t = 1; t <= n; ++t) folded_code.rows[r][t] = basis_code.rows[r][t];
+  folded_code.k = b;
+  folded_code.comment = basis_code.comment;
+  folded_code.q = basis_code.q;
+  folded_code.store_words = basis_code.store_words;
+  folded_code.code_ok = basis_code.code_ok;
+  const Integer r0 = completed_rows;
+  if (b <= r0) return;
+  const Integer extra = b - r0;
+  if (n + extra > lib_nmax - 1) RunTimeError(kRangeCheckError, "Range check error", "marked basis rows");
+  for (Integer i = 1; i <= extra; ++i) {
+    for (Integer r = 0; r <= b; ++r) folded_code.rows[r][n + i] = 0;
+    folded_code.rows[r0 + i][n + i] = 1;
+    column_colour[n + i] = 0;
+  }
+  folded_code.n = n + extra;
+}
+
+// Dual distance of a complete code of full rank (q^k below the program's bound): the
+// distribution completed when dd >= 1, the code dropped when its dual has a word of weight
+// below dd. Returns false to drop; reported receives the dual distance (at most k).
+bool TestDualDistance(Integer dd, Array<Integer, 0, lib_nmax>& A, Integer& reported, bool& computed) {
+  reported = 1;
+  computed = false;
+  const Integer n = full_code.n;
+  const Integer k = full_code.k;
+  const Integer q = field_q;
+  if (IntPower(q, completed_rows) >= lib.dual_distance_below) return true;
+  computed = true;
+  Integer d = 0;
+  std::span<Integer> span(A.at_unchecked(0), static_cast<std::size_t>(n) + 1);
+  ProjectiveWeightDistribution(full_code, span, d);
+  if (dd < 1) return true;
+  for (Integer w = 1; w <= n; ++w) A[w] = CheckedMul(A[w], q - 1);
+  A[0] = 1;
+  const std::span<const Integer> cspan(A.at_unchecked(0), static_cast<std::size_t>(n) + 1);
+  if (!DualDistanceExceeds(cspan, n, k, dd - 1)) return false;
+  reported = dd;
+  while (DualDistanceExceeds(cspan, n, k, reported) && reported < k) ++reported;
+  return true;
+}
+
+std::string EnumeratorText(const Array<Integer, 0, lib_nmax>& A, Integer n, bool computed, Integer reported) {
+  std::string s = "$";
+  if (computed) {
+    for (Integer w = 0; w <= n; ++w) {
+      if (A[w] <= 0) continue;
+      if (w != 0) s += "+";
+      s += Dec(A[w]) + "z^{" + Dec(w) + "}";
+    }
+  }
+  s += "  dd-" + Dec(reported) + "$\\\\";
+  return s;
+}
+
+}  // namespace
+
+void WriteRepresentative(std::ostream& f, const genmat& M) {
+  f << code_marker << M.k << ' ' << completed_rows << ' ' << M.n + 1 << ' ' << '\n';
+  for (Integer r = 1; r <= M.k; ++r) {
+    std::string row;
+    for (Integer c = 1; c <= M.n; ++c) row.push_back(static_cast<char>('0' + M.rows[r][c]));
+    row.push_back(static_cast<char>(48 + r));
+    f << row << '\n';
+  }
+}
+
+void WriteClassifiedCode(std::ostream& f, const genmat& M, Integer ordinal) {
+  f << code_marker << M.k << ' ' << M.n << ' ' << field_q << ' ' << M.comment << ' ' << ordinal << '\n';
+  for (Integer r = 1; r <= M.k; ++r) {
+    std::string row;
+    for (Integer c = 1; c <= M.n; ++c) row += Dec(M.rows[r][c]);
+    f << row << '\n';
+  }
+  f << "AUT: " << GroupOrderText(incidence_matrix.group_order) << ' ';
+}
+
+void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const std::string& candidate_name,
+                              const std::string& next_level_name, const std::string& result_name, Integer& reps,
+                              Integer& found_codes, Integer dd, Integer input_columns) {
+  static Array<Integer, 0, lib_nmax> enumerator;
+  SetFilterSearchSettings();
+  reps = 0;
+  std::ofstream result(result_name, std::ios::binary | std::ios::app);
+  if (!result) RunTimeError(kFileAccessDenied, "File access denied", result_name);
+  std::ofstream next(next_level_name, std::ios::binary | std::ios::trunc);
+  if (!next) RunTimeError(kFileAccessDenied, "File access denied", next_level_name);
+  std::ifstream candidates(candidate_name, std::ios::binary);
+  if (!candidates) RunTimeError(kFileNotFound, "File not found", candidate_name);
+  for (int ch = candidates.get(); ch != EOF; ch = candidates.get()) {
+    if (ch != code_marker) continue;
+    Integer marked = 0;
+    ReadCodeFoldColumns(candidates, folded_code, full_code, input_columns, marked, build.q);
+    ReduceFoldedCode();
+    const bool complete = full_code.k == completed_rows;
+    Integer reported = 1;
+    bool computed = false;
+    if (complete && folded_code.k == completed_rows) {
+      if (!TestDualDistance(dd, enumerator, reported, computed)) continue;
+    }
+    const Integer q = folded_code.q;
+    if (IntPower(q, folded_code.k) < kExhaustiveBelow)
+      CollectSpanningWordsExhaustive(folded_code, incidence_matrix);
+    else
+      CollectSpanningMinWeightWords(folded_code, incidence_matrix);
+    incidence_matrix.comment = folded_code.comment;
+    SpreadColumnColours(folded_code.n, q);
+    const Integer hash = CanonicalFormOfIncidence(q > 2 ? folded_code.n : 0, store_bucket_count);
+    canonical_form.ordinal = found_codes;
+    bool found = false;
+    LookupOrInsertCanonical(store, tables, found, hash, found_codes);
+    if (found) continue;
+    reps = CheckedAdd(reps, 1);
+    WriteRepresentative(next, full_code);
+    CheckWritten(next, next_level_name);
+    if (complete) {
+      found_codes = CheckedAdd(found_codes, 1);
+      WriteClassifiedCode(result, full_code, found_codes);
+      result << EnumeratorText(enumerator, full_code.n, computed, reported) << '\n';
+      CheckWritten(result, result_name);
+    }
+  }
+  if (candidates.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", candidate_name);
+  next.close();
+  CheckWritten(next, next_level_name);
+  result.close();
+  CheckWritten(result, result_name);
+}
+
+void ClassifyLengthLevel() {
+  const Integer L = level;
+  Integer reps = 0;
+  const std::string next_level_name = LevelFileName(L);
+  if (L == out_k) {
+    if (!temp_merged) {
+      temp_merged = true;
+      std::ifstream temp(kTempFileName, std::ios::binary);
+      if (!temp) RunTimeError(kFileNotFound, "File not found", kTempFileName);
+      std::ofstream candidates(kCandidateFileName, std::ios::binary | std::ios::app);
+      if (!candidates) RunTimeError(kFileAccessDenied, "File access denied", kCandidateFileName);
+      candidates << temp.rdbuf();
+      candidates.close();
+      CheckWritten(candidates, kCandidateFileName);
+    }
+    ClassifyLengthCandidates(last_store_file, last_store, kCandidateFileName, next_level_name, out_code_file_name,
+                             reps, codes_found, dual_distance, 0);
+  } else {
+    ClassifyLengthCandidates(inner_store_file, inner_store, kCandidateFileName, next_level_name,
+                             out_code_file_name, reps, codes_found, dual_distance, in_n);
+    if (reps != 0) level_count[L] = reps;
+  }
+}
+
+}  // namespace morvane
