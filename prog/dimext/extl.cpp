@@ -1,13 +1,228 @@
 #include "dimext/extl.hpp"
 
+#include <fstream>
+#include <string>
+
 #include "build_config.hpp"
+#include "dimext/console_helpers.hpp"
+#include "dimext/dim_files.hpp"
+#include "dimext/dim_filter.hpp"
+#include "dimext/dim_level.hpp"
+#include "dimext/dim_menu.hpp"
+#include "field/u111p.hpp"
 
 namespace morvane {
 
 static_assert(build.program == constants::Program::dimension);
 
-void InitExtl() {}
-void DoneExtl() {}
-void DimensionExtensionMain() {}
+Integer in_n, in_k, in_d;
+Integer out_n, out_k, out_d;
+Integer dual_distance;
+Integer self_orthogonal;
+Array<Integer, 1, kWeightListSize> weight_list;
+Integer weight_count;
+Array<Integer, 1, build.kmax> max_multiplicity;
+Integer extension_mode;
+Integer first_added_column;
+Integer level;
+Array<Integer, 1, build.kmax> level_count;
+Integer fixed_rows;
+Integer record_columns;
+Integer codes_found;
+char record_marker = '?';
+ext_matrix input_matrix;
+ext_matrix work_matrix;
+ext_matrix backup_matrix;
+ext_matrix codeword_table;
+Array<Array<Byte, 1, build.kmax - 1>, 1, kAliveWeights> alive_table;
+store_file_rec last_store_file;
+store_tables last_store;
+store_file_rec inner_store_file;
+store_tables inner_store;
+bool temp_merged;
+bool weights_mark;
+bool multiplicity_mark;
+
+std::string Decimal(long long v) { return std::to_string(v); }
+
+std::string CodeFileName(Integer n, Integer k, Integer d) {
+  return Decimal(n) + "_" + Decimal(k) + "_" + Decimal(d) + "." + Decimal(build.q);
+}
+
+std::string TempFileName() { return std::string("temp.") + lib.work_extension; }
+
+namespace {
+
+// Reads input code i (records 1..i from the start of the file) into input_matrix.
+// Returns 0 when the file does not open, -1 when it holds fewer than i records, 1 otherwise.
+int ReadInputCode(Integer i) {
+  std::ifstream in(in_code_file_name, std::ios::binary);
+  if (!in) return 0;
+  using traits = std::istream::traits_type;
+  std::string line;
+  for (Integer found = 0; found < i;) {
+    const auto c = in.get();
+    if (c == traits::eof()) return -1;
+    if (c != traits::to_int_type(record_marker)) continue;
+    ++found;
+    std::getline(in, line);  // the header is not used
+    for (Integer r = 1; r <= in_k; ++r) {
+      if (!std::getline(in, line)) return -1;
+      for (Integer col = 1; col <= in_n; ++col) {
+        const int v = col <= static_cast<Integer>(line.size()) ? static_cast<unsigned char>(line[col - 1]) - 48 : -1;
+        if (v < 0 || v >= build.q)
+          RunTimeError(kInvalidNumericFormat, "Error in input file",
+                       in_code_file_name + ", record " + Decimal(found) + ", row " + Decimal(r) + ", column " +
+                           Decimal(col));
+        input_matrix[r][col] = v;
+      }
+    }
+  }
+  return 1;
+}
+
+void DeleteWorkFiles(bool with_alive_files) {
+  for (Integer j = 1; j <= out_k && with_alive_files; ++j) DeleteFileIfExists(Decimal(j) + "bulf");
+  for (Integer a = 1; a <= weight_count; ++a)
+    for (Integer b = 1; b <= out_k; ++b)
+      for (Integer c = 1; c <= out_k; ++c) {
+        const std::string stem = Decimal(a) + "sol" + Decimal(c) + "_" + Decimal(b);
+        DeleteFileIfExists(stem + ".PAP");
+        DeleteFileIfExists(stem + ".PAH");
+      }
+  for (const char* name : {"b", "b.pap", "b.res", "bb.pap"}) DeleteFileIfExists(name);
+}
+
+std::string MatrixRowText(const ext_matrix_row& row, Integer columns) {
+  std::string text;
+  for (Integer c = 1; c <= columns; ++c) text += static_cast<char>(48 + row[c]);
+  return text;
+}
+
+// The search of input code i. False when the input file has gone.
+bool ExtendInputCode(Integer count, Integer i) {
+  const Integer n1 = out_n;
+  const Integer k1 = out_k;
+  for (Integer r = 1; r <= kAliveWeights; ++r)
+    for (Integer c = 1; c <= build.kmax - 1; ++c) alive_table[r][c] = 1;
+  for (Integer j = 1; j <= k1; ++j) {
+    DeleteFileIfExists(Decimal(n1) + "_" + Decimal(j) + ".mat");
+    DeleteFileIfExists(Decimal(n1) + "_" + Decimal(j) + ".w");
+  }
+  // Start matrix: zero rows with their labels, the identity block, the added columns of row k'.
+  for (Integer r = 1; r <= k1; ++r) {
+    for (Integer c = 1; c <= n1; ++c) work_matrix[r][c] = 0;
+    work_matrix[r][n1 + 1] = r;
+    work_matrix[r][n1 - k1 + r] = 1;
+  }
+  if (extension_mode == 3)
+    for (Integer c = first_added_column; c <= n1 - k1; ++c) work_matrix[k1][c] = 1;
+  const int read = ReadInputCode(i);
+  if (read == 0) return false;
+  if (read < 0) return true;  // fewer records than counted: nothing more to extend
+  fixed_rows = 1;
+  record_columns = n1 + 1;
+  code_tag = Decimal(i);
+  NormalizedSystematicForm(in_k, in_n, input_matrix);
+  SortColumns(in_k, in_n, in_k + 1, input_matrix, in_n);
+  for (Integer r = 1; r <= in_k; ++r)
+    for (Integer c = in_k + 1; c <= in_n; ++c) work_matrix[r][c - in_k] = input_matrix[r][c];
+  level = 1;
+  level_count[1] = 1;
+  DeleteWorkFiles(true);
+  {
+    dim_file f;
+    f.Open("1b", "wb");
+    std::string text = std::string(1, record_marker) + Decimal(fixed_rows) + " " + Decimal(k1) + " " +
+                       Decimal(record_columns) + " " + code_tag + "\n";
+    for (Integer r = 1; r <= k1; ++r) text += MatrixRowText(work_matrix[r], record_columns) + "\n";
+    f.Write(text);
+    f.Close();
+  }
+  {
+    dim_file f;
+    f.Open(out_code_file_name, "ab");
+    std::string text = std::string("\nStart matrix\n") + Decimal(fixed_rows) + " " + Decimal(k1) + " " + Decimal(n1) + " " +
+                       code_tag + "\n";
+    for (Integer r = 1; r <= k1; ++r) text += MatrixRowText(work_matrix[r], n1) + "\n";
+    f.Write(text);
+    f.Close();
+  }
+  DeleteFileIfExists("1bulf");
+  while (level != 0) {
+    if (level_count[level] == 0) {
+      --level;
+      continue;
+    }
+    std::string progress = std::string("\n") + Decimal(count) + "- " + Decimal(i) + "   " + Decimal(codes_found) + "-s ";
+    for (Integer j = 1; j <= level; ++j) progress += std::string(" ") + Decimal(level_count[j]) + " ";
+    WriteConsole(progress);
+    ExtendDimensionLevel();
+    HandOffDimensionLevel();
+  }
+  return true;
+}
+
+void OpenStores() {
+  const std::string ext = lib.work_extension;
+  ClearStoreTables(last_store);
+  CloseStoreFile(last_store_file);
+  CreateStoreFile(last_store_file, "oneff." + ext);
+  ClearStoreTables(inner_store);
+  CloseStoreFile(inner_store_file);
+  CreateStoreFile(inner_store_file, "onefres." + ext);
+}
+
+}  // namespace
+
+void InitExtl() { record_marker = '?'; }
+
+void DoneExtl() {
+  enumerator_tally = st_string_type{};
+  CloseStoreFile(last_store_file);
+  CloseStoreFile(inner_store_file);
+}
+
+void DimensionExtensionMain() {
+  SetFieldTables(build.q);
+  dual_distance = 2;
+  in_n = 7;
+  in_k = 3;
+  in_d = 2;
+  out_n = 8;
+  out_k = 4;
+  out_d = 2;
+  SetDefaultWeights();
+  weights_mark = false;
+  multiplicity_mark = false;
+  Integer count = 0;
+  in_code_file_name = CodeFileName(in_n, in_k, in_d);
+  if (!CountRecordMarkers(in_code_file_name, count))
+    WriteConsole("There is no file with name:" + in_code_file_name + "\n\n");
+  for (;;) {
+    for (Integer d = 1; d <= out_k; ++d) max_multiplicity[d] = out_n;
+    codes_found = 0;
+    self_orthogonal = 0;
+    DimensionExtensionMenu(count);
+    in_code_file_name = CodeFileName(in_n, in_k, in_d);
+    OpenStores();
+    for (Integer r = 1; r <= out_k; ++r) {
+      for (Integer c = 1; c <= out_n; ++c) work_matrix[r][c] = 0;
+      work_matrix[r][out_n + 1] = r;
+    }
+    // An output length of at most n leaves no room for the row to be added: nothing to extend.
+    if (out_n > in_n) {
+      for (Integer i = 1; i <= count; ++i)
+        if (!ExtendInputCode(count, i)) return;
+    }
+    // Codes of the previous run not merged yet (no input code reached the last level).
+    MergePreviousResultsAtEnd();
+    WriteConsole("\nFINISH\n");
+    TallyEnumerators(out_code_file_name);
+    DeleteWorkFiles(false);
+    CloseStoreFile(last_store_file);
+    CloseStoreFile(inner_store_file);
+  }
+}
 
 }  // namespace morvane

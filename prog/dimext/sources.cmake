@@ -1,5 +1,9 @@
 set(MORVANE_DIMEXT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/pmorv_d_con.cpp
   ${CMAKE_CURRENT_LIST_DIR}/extl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dim_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dim_level.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dim_candidates.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dim_filter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stapq_l.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_helpers.cpp)

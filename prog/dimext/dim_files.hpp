@@ -1,0 +1,54 @@
+// Small file wrappers of the dimension program's engine: every failed open, write or close
+// raises the run-time error report with the file's name.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "field/runtime.hpp"
+
+namespace morvane {
+
+struct dim_file {
+  std::FILE* f = nullptr;
+  std::string name;
+
+  dim_file() = default;
+  dim_file(const dim_file&) = delete;
+  dim_file& operator=(const dim_file&) = delete;
+  ~dim_file() {
+    if (f != nullptr) std::fclose(f);
+  }
+
+  // Opens with the C mode; false when it does not open.
+  bool TryOpen(const std::string& file_name, const char* mode) {
+    if (f != nullptr) Close();
+    name = file_name;
+    f = std::fopen(file_name.c_str(), mode);
+    return f != nullptr;
+  }
+  // Opens or raises the report (creation failures: access denied; reading: not found).
+  void Open(const std::string& file_name, const char* mode) {
+    if (!TryOpen(file_name, mode)) {
+      if (mode[0] == 'r')
+        RunTimeError(kFileNotFound, "File not found", file_name);
+      else
+        RunTimeError(kFileAccessDenied, "File access denied", file_name);
+    }
+  }
+  void Write(std::string_view text) {
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size())
+      RunTimeError(kDiskWriteError, "Disk write error", name);
+  }
+  void WriteBytes(const void* data, std::size_t size) {
+    if (size != 0 && std::fwrite(data, 1, size, f) != size) RunTimeError(kDiskWriteError, "Disk write error", name);
+  }
+  void Close() {
+    std::FILE* g = f;
+    f = nullptr;
+    if (g != nullptr && std::fclose(g) != 0) RunTimeError(kDiskWriteError, "Disk write error", name);
+  }
+};
+
+}  // namespace morvane

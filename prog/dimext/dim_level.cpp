@@ -1,0 +1,296 @@
+#include "dimext/dim_level.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dimext/console_helpers.hpp"
+#include "dimext/extl.hpp"
+
+namespace morvane {
+
+dimension_step_state step;
+
+namespace {
+
+constexpr Integer q = build.q;
+
+// The partial-solution header (fixed file layout).
+Byte header_buffer[kPartialHeaderBytes];
+
+std::string SolutionName(Integer w, Integer h, Integer label, const char* extension) {
+  return Decimal(w) + "sol" + Decimal(h) + "_" + Decimal(label) + extension;
+}
+
+bool IsAlive(Integer w, Integer row) { return w > kAliveWeights || alive_table[w][row] != 0; }
+
+// Parses the header of a level record: marker, fixed rows, k', columns, separator, tag.
+void ReadLevelHeader(const std::string& line, const std::string& file_name, Integer& k, char& separator) {
+  std::size_t pos = 1;
+  auto Number = [&]() {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    std::size_t end = pos;
+    if (end < line.size() && line[end] == '-') ++end;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+    Integer v = 0;
+    if (!ParseIntegerToken(std::string_view(line).substr(pos, end - pos), v))
+      RunTimeError(kInvalidNumericFormat, "Invalid numeric format", file_name);
+    pos = end;
+    return v;
+  };
+  if (line.empty()) RunTimeError(kReadBeyondEnd, "Read beyond end of file", file_name);
+  record_marker = line[0];
+  fixed_rows = Number();
+  k = Number();
+  record_columns = Number();
+  separator = pos < line.size() ? line[pos++] : ' ';
+  code_tag = pos < line.size() ? line.substr(pos) : std::string();
+  if (fixed_rows < 1 || k < 1 || k > build.kmax - 1 || record_columns < 1 || record_columns > build.nmax)
+    RunTimeError(kRangeCheckError, "Error in input file", file_name);
+}
+
+// Takes the code: records 1..count of the level file, the last one read staying.
+void TakeLevelCode(const std::string& file_name, Integer count, char& separator) {
+  std::ifstream in(file_name, std::ios::binary);
+  if (!in) RunTimeError(kFileNotFound, "File not found", file_name);
+  std::string line;
+  for (Integer i = 1; i <= count; ++i) {
+    if (!std::getline(in, line)) RunTimeError(kReadBeyondEnd, "Read beyond end of file", file_name);
+    Integer k = 0;
+    ReadLevelHeader(line, file_name, k, separator);
+    for (Integer r = 1; r <= k; ++r) {
+      if (!std::getline(in, line) || static_cast<Integer>(line.size()) < record_columns)
+        RunTimeError(kReadBeyondEnd, "Read beyond end of file", file_name);
+      for (Integer c = 1; c <= record_columns; ++c)
+        work_matrix[r][c] = static_cast<unsigned char>(line[c - 1]) - 48;
+    }
+  }
+}
+
+// Block records of step 8: parent, ordinal inside the parent, last block, whole parent.
+void BuildBlockRecords(Integer h) {
+  dimension_step_state& s = step;
+  for (Integer i = 1; i <= s.blocks.count; ++i) s.block_records[i] = block_record{-1, 0, 0, 1};
+  if (h <= 1) return;
+  Integer j = 1;
+  Integer ordinal = 0;
+  for (Integer i = 1; i <= s.blocks.count; ++i) {
+    const column_run& run = s.blocks.runs[i];
+    while (j < s.parent_blocks.count && s.parent_blocks.runs[j].last < run.first) {
+      ++j;
+      ordinal = 0;
+    }
+    const column_run& parent = s.parent_blocks.runs[j];
+    ++ordinal;
+    block_record& rec = s.block_records[i];
+    rec.parent_block = j;
+    rec.ordinal = ordinal;
+    rec.blocks_in_parent = run.last == parent.last ? ordinal : -1;
+    rec.equals_parent = (run.last - run.first == parent.last - parent.first) ? 3 : 1;
+  }
+}
+
+// Kinds of the positions and the free list. Without parent counts every block is searched
+// on its own: parts 1..q - 1 free, part q the remainder.
+void SetPositionKinds(bool with_parents) {
+  dimension_step_state& s = step;
+  s.free_count = 0;
+  s.last_free = 0;
+  for (Integer p = 1; p <= s.position_count; ++p) {
+    const Integer t = s.position_part[p];
+    const block_record& rec = s.block_records[s.position_block[p]];
+    Integer kind = kPositionFree;
+    if (t == q) kind = kPositionRemainder;
+    if (with_parents && rec.blocks_in_parent != -1) kind = kPositionLastSubBlock;
+    if (with_parents && rec.equals_parent == 3) kind = kPositionInherited;
+    s.position_kind[p] = kind;
+    if (kind == kPositionFree) {
+      s.free_positions[++s.free_count] = p;
+      s.free_index[p] = s.free_count;
+      s.last_free = p;
+    }
+  }
+}
+
+// Caps of the free positions, from the parent record when there is one.
+void SetCaps(bool with_parent_counts) {
+  dimension_step_state& s = step;
+  for (Integer p = 1; p <= s.position_count; ++p) {
+    if (s.position_kind[p] != kPositionFree) {
+      s.position_cap[p] = 0;
+      continue;
+    }
+    Integer cap = std::min(s.mm, s.position_length[p]);
+    if (with_parent_counts) {
+      const block_record& rec = s.block_records[s.position_block[p]];
+      cap = std::min(cap, s.parent_counts[q * (rec.parent_block - 1) + s.position_part[p]]);
+    }
+    s.position_cap[p] = cap;
+  }
+}
+
+Integer FileSize(std::FILE* f, const std::string& name) {
+  if (std::fseek(f, 0, SEEK_END) != 0) RunTimeError(kReadBeyondEnd, "Disk read error", name);
+  const long size = std::ftell(f);
+  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) RunTimeError(kReadBeyondEnd, "Disk read error", name);
+  return static_cast<Integer>(size);
+}
+
+void WritePartialHeader(Integer w, Integer h, Integer label) {
+  dimension_step_state& s = step;
+  std::memset(header_buffer, 0, sizeof header_buffer);
+  Integer count = s.records_written;
+  std::memcpy(header_buffer, &count, 4);
+  header_buffer[4] = s.blocks.count;
+  for (Integer i = 1; i <= s.blocks.count; ++i) {
+    const Integer pair[2] = {s.blocks.runs[i].first, s.blocks.runs[i].last};
+    std::memcpy(header_buffer + 8 + 8 * (i - 1), pair, 8);
+  }
+  dim_file f;
+  f.Open(SolutionName(w, h, label, ".PAH"), "wb");
+  f.WriteBytes(header_buffer, sizeof header_buffer);
+  f.Close();
+}
+
+// Searches one row (template label) for one weight index, from the parent records if any.
+void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
+  dimension_step_state& s = step;
+  s.weight_index = w;
+  s.has_parent_record = false;
+  Integer parent_records = 0;
+  if (h > 1) {
+    dim_file header;
+    if (header.TryOpen(SolutionName(w, h - 1, label, ".PAH"), "rb")) {
+      if (std::fread(header_buffer, 1, sizeof header_buffer, header.f) != sizeof header_buffer)
+        RunTimeError(kReadBeyondEnd, "Read beyond end of file", header.name);
+      header.Close();
+      s.has_parent_record = true;
+      Integer header_count = 0;
+      std::memcpy(&header_count, header_buffer, 4);
+      dim_file records;
+      records.Open(SolutionName(w, h - 1, label, ".PAP"), "rb");
+      parent_records = FileSize(records.f, records.name) / kPartialRecordBytes;
+      records.Close();
+      if (header_count != parent_records) {
+        PrintLine("Eroor read " + Decimal(header_count) + " <> " + Decimal(parent_records));
+        WaitForEnter();
+        WaitForEnter();
+      }
+    }
+  }
+  s.records_written = 0;
+  s.partial_file.Open(SolutionName(w, h, label, ".PAP"), "wb");
+  SetPositionKinds(s.has_parent_record);
+  if (!s.has_parent_record) {
+    SetCaps(false);
+    EnumerateDimensionRowCounts();
+  } else {
+    dim_file records;
+    records.Open(SolutionName(w, h - 1, label, ".PAP"), "rb");
+    for (Integer i = 1; i <= parent_records; ++i) {
+      if (std::fread(s.parent_counts.data(), 1, kPartialRecordBytes, records.f) !=
+          static_cast<std::size_t>(kPartialRecordBytes))
+        RunTimeError(kReadBeyondEnd, "Read beyond end of file", records.name);
+      SetCaps(true);
+      EnumerateDimensionRowCounts();
+    }
+    records.Close();
+  }
+  s.partial_file.Close();
+  if (s.records_written == 0 && w <= kAliveWeights) alive_table[w][row] = 0;
+  WritePartialHeader(w, h, label);
+}
+
+}  // namespace
+
+void ExtendDimensionLevel() {
+  dimension_step_state& s = step;
+  const Integer L = level;
+  // 1. Alive table of the level, when its file is there.
+  {
+    dim_file f;
+    if (f.TryOpen(Decimal(L) + "bulf", "rb")) {
+      if (std::fread(alive_table.data(), 1, kAliveRecordBytes, f.f) != static_cast<std::size_t>(kAliveRecordBytes))
+        RunTimeError(kReadBeyondEnd, "Read beyond end of file", f.name);
+      f.Close();
+    }
+  }
+  // 2. Level bookkeeping.
+  level_count[L] -= 1;
+  level = L + 1;
+  level_count[L + 1] = 0;
+  // 3. Permitted weights.
+  for (Integer w = 0; w <= build.nmax; ++w) s.weight_allowed[w] = 0;
+  for (Integer i = 1; i <= weight_count; ++i)
+    if (weight_list[i] >= 1 && weight_list[i] <= build.nmax) s.weight_allowed[weight_list[i]] = 1;
+  // 4. The code: the last unprocessed record of the level file.
+  char separator = ' ';
+  TakeLevelCode(Decimal(L) + "b", level_count[L] + 1, separator);
+  const Integer h = fixed_rows;
+  // 5. A pass-through step passes the code on with one more fixed row.
+  s.last_step = fixed_rows >= in_k;
+  if (!s.last_step) {
+    dim_file f;
+    f.Open("b.res", "wb");
+    std::string text = std::string(1, record_marker) + Decimal(fixed_rows + 1) + " " + Decimal(out_k) + " " +
+                       Decimal(record_columns) + " " + separator + code_tag + "\n";
+    for (Integer r = 1; r <= out_k; ++r) {
+      for (Integer c = 1; c <= record_columns; ++c) text += static_cast<char>(48 + work_matrix[r][c]);
+      text += '\n';
+    }
+    f.Write(text);
+    f.Close();
+  }
+  // 6. Codewords of the fixed rows.
+  s.large = PowerOfQ(q, h) > build.max_codewords;
+  s.codeword_count = 0;
+  if (!s.large) EnumerateDimensionCodewords(work_matrix, codeword_table, h, record_columns);
+  // 7. Blocks of equal A columns over the fixed rows and over one row fewer.
+  GroupEqualColumns(work_matrix, s.blocks, record_columns, h, first_added_column);
+  s.parent_blocks.count = 0;
+  if (h > 1) GroupEqualColumns(work_matrix, s.parent_blocks, record_columns, h - 1, first_added_column);
+  // 8. Block records; 9. positions.
+  BuildBlockRecords(h);
+  s.mm = max_multiplicity[h + 1];
+  s.position_count = q * s.blocks.count;
+  for (Integer i = 1; i <= s.blocks.count; ++i) {
+    for (Integer t = 1; t <= q; ++t) {
+      const Integer p = q * (i - 1) + t;
+      s.position_block[p] = i;
+      s.position_part[p] = t;
+      s.position_length[p] = s.blocks.runs[i].last - s.blocks.runs[i].first + 1;
+    }
+  }
+  for (Integer p = 0; p <= kPositions; ++p) s.row_counts[p] = 0;
+  // 10. Candidate file of the last step.
+  if (s.last_step) s.candidate_file.Open("b.res", "wb");
+  for (Integer r = 1; r <= out_k; ++r) backup_matrix[r] = work_matrix[r];
+  s.natural_written = 0;
+  // 11. Rows and weights.
+  bool stop = false;
+  for (Integer r = h; r <= out_k - 1 && !stop; ++r) {
+    for (Integer w = 1; w <= weight_count; ++w) {
+      if (!IsAlive(w, r + 1)) continue;
+      if (r == h + 1 && s.natural_written == 0) {
+        stop = true;
+        break;
+      }
+      const Integer label = work_matrix[r + 1][out_n + 1];
+      if (label < 1 || label > out_k) RunTimeError(kRangeCheckError, "Error in input file", Decimal(L) + "b");
+      backup_matrix[h + 1] = work_matrix[label];
+      s.candidate_row = work_matrix[label];
+      s.natural = label == h + 1;
+      SearchRowWeight(w, h, r + 1, label);
+    }
+  }
+  // 12. Close the candidates; the alive table of the next level.
+  if (s.last_step) s.candidate_file.Close();
+  dim_file f;
+  f.Open(Decimal(L + 1) + "bulf", "wb");
+  f.WriteBytes(alive_table.data(), kAliveRecordBytes);
+  f.Close();
+}
+
+}  // namespace morvane

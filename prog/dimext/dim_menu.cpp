@@ -1,0 +1,327 @@
+#include "dimext/dim_menu.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "build_config.hpp"
+#include "dimext/console_helpers.hpp"
+#include "dimext/dim_files.hpp"
+#include "dimext/extl.hpp"
+
+namespace morvane {
+
+namespace {
+
+constexpr bool kBinary = build.q == 2;
+
+void Line(const std::string& s) { WriteConsole(s + "\n"); }
+
+// Reads three integers, blanks and line ends between them, the rest of the last line
+// dropped; false when a token does not parse.
+bool ReadThreeIntegers(Integer& a, Integer& b, Integer& c) {
+  std::vector<Integer> values;
+  while (values.size() < 3) {
+    const std::string line = ReadInputLine("console input of the code parameters");
+    std::size_t pos = 0;
+    while (values.size() < 3) {
+      while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r')) ++pos;
+      if (pos >= line.size()) break;
+      std::size_t end = pos;
+      while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
+      Integer v = 0;
+      if (!ParseIntegerToken(std::string_view(line).substr(pos, end - pos), v)) return false;
+      values.push_back(v);
+      pos = end;
+    }
+  }
+  a = values[0];
+  b = values[1];
+  c = values[2];
+  return true;
+}
+
+// The temporary file from the code records of the previous result file. Each record is
+// '?' k ' ' k ' ' n + 1, then k rows of n digits.
+void CarryPreviousResults(dim_file& result) {
+  dim_file temp;
+  temp.Open(TempFileName(), "wb");
+  std::string text;
+  {
+    char buffer[1 << 16];
+    for (;;) {
+      const std::size_t got = std::fread(buffer, 1, sizeof buffer, result.f);
+      text.append(buffer, got);
+      if (got < sizeof buffer) break;
+    }
+    if (std::ferror(result.f)) RunTimeError(kReadBeyondEnd, "Disk read error", result.name);
+  }
+  std::size_t pos = 0;
+  auto ReadInt = [&](Integer& v) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n')) ++pos;
+    std::size_t end = pos;
+    if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (!ParseIntegerToken(std::string_view(text).substr(pos, end - pos), v))
+      RunTimeError(kInvalidNumericFormat, "Invalid numeric format", result.name);
+    pos = end;
+  };
+  auto SkipLine = [&] {
+    while (pos < text.size() && text[pos] != '\n') ++pos;
+    if (pos < text.size()) ++pos;
+  };
+  while (pos < text.size()) {
+    if (text[pos++] != record_marker) continue;
+    Integer k = 0, n = 0;
+    ReadInt(k);
+    ReadInt(n);
+    if (k < 0 || n < 0 || k > build.kmax || n > build.nmax)
+      RunTimeError(kRangeCheckError, "Error in input file", result.name);
+    SkipLine();
+    std::string record = std::string("?") + Decimal(k) + " " + Decimal(k) + " " + Decimal(n + 1) + "\n";
+    for (Integer r = 1; r <= k; ++r) {
+      std::string row;
+      for (Integer c = 1; c <= n; ++c) {
+        if (pos >= text.size() || text[pos] == '\n' || text[pos] == '\r')
+          RunTimeError(kReadBeyondEnd, "Error in input file", result.name);
+        row += Decimal(static_cast<unsigned char>(text[pos]) - '0');
+        ++pos;
+      }
+      SkipLine();
+      record += row + "\n";
+    }
+    temp.Write(record);
+  }
+  temp.Close();
+}
+
+// Leaving the menu: the previous results and the run header.
+void LeaveMenu(Integer count) {
+  Line("If you want to delete last calculation for [" + Decimal(out_n) + "," + Decimal(out_k) + "," +
+       Decimal(out_d) + "] press \"y\"");
+  char answer = AskYesNo();
+  bool remove = false;
+  if (answer == 'y' || answer == 'Y') {
+    Line("Are you sure? press \"y/n\"");
+    answer = AskYesNo();
+    remove = answer == 'y' || answer == 'Y';
+  }
+  if (remove) {
+    temp_merged = true;
+    dim_file f;
+    if (!f.TryOpen(out_code_file_name, "wb")) f.Open(out_code_file_name, "wb");
+    f.Close();
+  } else {
+    dim_file result;
+    if (!result.TryOpen(out_code_file_name, "rb")) {
+      temp_merged = true;
+    } else {
+      temp_merged = false;
+      CarryPreviousResults(result);
+      result.Close();
+    }
+  }
+  dim_file result;
+  result.Open(out_code_file_name, "wb");
+  std::string header = std::string("\nExtension:\n[") + Decimal(in_n) + "," + Decimal(in_k) + "," + Decimal(in_d) + "] to [" +
+                       Decimal(out_n) + "," + Decimal(out_k) + "," + Decimal(out_d) + "]\n" +
+                       "Number of the matrices for extension:" + Decimal(count) + "\n";
+  if (kBinary && self_orthogonal == 1) header += "{self-orthogonal}:1\n";
+  DimensionWeightsDialog(3, &header);
+  DimensionColumnMultiplicityDialog(3, &header);
+  result.Write(header);
+  DualDistanceDialog(3, dual_distance, result.f);
+  result.Write("\n" + std::string(44, '=') + "\n");
+  result.Close();
+}
+
+}  // namespace
+
+bool CountRecordMarkers(const std::string& name, Integer& count) {
+  dim_file f;
+  if (!CanOpenForReading(name) || !f.TryOpen(name, "rb")) return false;
+  char buffer[1 << 16];
+  for (;;) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, f.f);
+    for (std::size_t i = 0; i < got; ++i)
+      if (buffer[i] == record_marker) ++count;
+    if (got < sizeof buffer) break;
+  }
+  if (std::ferror(f.f)) RunTimeError(kReadBeyondEnd, "Disk read error", name);
+  f.Close();
+  return true;
+}
+
+void SetDefaultWeights() {
+  weight_count = 0;
+  for (Integer w = std::max<Integer>(out_d, 1); w <= out_n; ++w) weight_list[++weight_count] = w;
+}
+
+void DimensionWeightsDialog(Integer mode, std::string* header) {
+  if (mode == 1) {
+    weight_count = 0;
+    Line("Press \"y\" if the following weights are possible for the output codes:");
+    for (Integer w = std::max<Integer>(out_d, 1); w <= out_n; ++w) {
+      WriteConsole(Decimal(w));
+      const char answer = AskYesNo();
+      Line(std::string(" -") + answer);
+      if (answer == 'y' || answer == 'Y') weight_list[++weight_count] = w;
+    }
+  } else if (mode == 3 && header != nullptr) {
+    *header += "\nWeights:\n";
+    for (Integer i = 1; i <= weight_count; ++i) *header += Decimal(weight_list[i]) + " ";
+  }
+}
+
+void DimensionColumnMultiplicityDialog(Integer mode, std::string* header) {
+  if (mode == 1) {
+    for (Integer j = 1; j <= out_k; ++j) max_multiplicity[j] = out_n;
+    Line("  Maximal number for proportional coordinates in the output codes is:");
+    for (Integer j = out_k - 4; j <= out_k; ++j) {
+      if (j <= 1) continue;
+      WriteConsole("Till dimension " + Decimal(j) + "--");
+      ReadIntLine(max_multiplicity[j]);
+    }
+  } else if (mode == 3 && header != nullptr) {
+    *header += "\nMaximal number for proportional coordinates";
+    for (Integer j = 1; j <= out_k; ++j)
+      *header += std::string("Till dimension ") + Decimal(j) + "--" + Decimal(max_multiplicity[j]) + ";\n";
+  }
+}
+
+void DimensionParametersDialog(Integer& count) {
+  const std::string range_message = std::string("n<") + Decimal(build.nmax) + "or wrong k";
+  for (;;) {
+    WriteConsole("\nInput codes n, k, d: ");
+    Integer n = 0, k = 0, d = 0;
+    if (!ReadThreeIntegers(n, k, d)) continue;
+    in_n = n;
+    in_k = k;
+    in_d = d;
+    bool wrong = false;
+    if (n < k || n < d) {
+      Line("n<k  or n<d");
+      wrong = true;
+    }
+    // k < 1 leaves no code to extend.
+    if (n > build.nmax - 1 || k > build.kmax - 1 || k < 1) {
+      Line(range_message);
+      wrong = true;
+    }
+    if (wrong) continue;
+    count = 0;
+    in_code_file_name = CodeFileName(in_n, in_k, in_d);
+    if (!CountRecordMarkers(in_code_file_name, count)) {
+      WriteConsole("There is no file with name:" + in_code_file_name);
+      continue;
+    }
+    break;
+  }
+  for (;;) {
+    WriteConsole("\nOutput codes n, k, d: ");
+    Integer n = 0, k = 0, d = 0;
+    if (!ReadThreeIntegers(n, k, d)) continue;
+    out_n = n;
+    out_k = k;
+    out_d = d;
+    bool wrong = false;
+    if (n < k || n < d || k != in_k + 1) {
+      Line("n<k  or n<d");
+      wrong = true;
+    }
+    if (n > build.nmax - 1 || k > build.kmax - 1 || k > in_k + 1 || k < in_k) {
+      Line(range_message);
+      wrong = true;
+    }
+    if (wrong) continue;
+    break;
+  }
+  SetDefaultWeights();
+  weights_mark = false;
+  for (Integer j = 1; j <= out_k; ++j) max_multiplicity[j] = out_n;
+  multiplicity_mark = false;
+}
+
+void DimensionExtensionMenu(Integer& count) {
+  const Integer exit_entry = kBinary ? 13 : 10;
+  for (;;) {
+    extension_mode = (in_k == in_n && in_d == 1 && out_k == in_k + 1) ? 2 : 3;
+    first_added_column = in_n - out_k + 2;
+    std::string menu = "\n      Morvane  ver 0.1  {Dimension}  \n\n";
+    menu += std::string("Linear [n,k,d] Codes over GF(") + Decimal(build.q) + ");  n<" + Decimal(build.nmax) + "  k<" +
+            Decimal(build.kmax) + "\n";
+    menu += "-------\nExtension:\n";
+    menu += std::string("(") + Decimal(count) + ")[" + Decimal(in_n) + "," + Decimal(in_k) + "," + Decimal(in_d) + "] to [" +
+            Decimal(out_n) + "," + Decimal(out_k) + "," + Decimal(out_d) + "]\n";
+    menu += "   1. Start\n";
+    menu += std::string(weights_mark ? " * " : "   ") + "2. Restrictions on weights\n";
+    menu += std::string(multiplicity_mark ? " * " : "   ") + "3. Column multiplicity  restrictions\n";
+    menu += "   4. Change inp --> outp\n";
+    menu += std::string(" ") + Decimal(dual_distance) + " 5. Dual distance\n";
+    menu += "   6. Show input \n";
+    menu += "   7. Show output \n";
+    if (kBinary) {
+      menu += std::string(self_orthogonal == 1 ? " y " : " n ") + "8. Self-orthogonal \n";
+      menu += std::string("   9. Start with all even weights: ") + Decimal(out_d) + "  to " + Decimal(out_n) + "\n";
+      menu += "   10. Restrictions on even weights\n";
+      menu += "   11. Help\n";
+      menu += "   12. About Morvane\n";
+      menu += "   13. Exit\n";
+    } else {
+      menu += "   8. Help\n";
+      menu += "   9. About Morvane\n";
+      menu += "   10. Exit\n";
+    }
+    menu += "\n Choose:";
+    WriteConsole(menu);
+    Integer choice = 0;
+    ReadIntLine(choice);
+    if (choice == exit_entry) StopProcess(0);
+    out_code_file_name = CodeFileName(out_n, out_k, out_d);
+    bool start = false;
+    switch (choice) {
+      case 1:
+        start = true;
+        break;
+      case 2:
+        DimensionWeightsDialog(1);
+        weights_mark = true;
+        break;
+      case 3:
+        DimensionColumnMultiplicityDialog(1);
+        multiplicity_mark = true;
+        break;
+      case 4:
+        DimensionParametersDialog(count);
+        break;
+      case 5:
+        DualDistanceDialog(1, dual_distance);
+        break;
+      case 6:
+        ShowTextFile(in_code_file_name);
+        break;
+      case 7:
+        ShowTextFile(out_code_file_name);
+        break;
+      default:
+        if (kBinary) {
+          if (choice == 8) self_orthogonal = 1 - self_orthogonal;
+          if (choice == 9) start = true;
+          if (choice == 10) {
+            weight_count = 0;
+            for (Integer w = std::max<Integer>(out_d, 1); w <= out_n; ++w)
+              if (w % 2 == 0) weight_list[++weight_count] = w;
+          }
+          if (choice == 11) ShowHelp(build.q);
+          if (choice == 12) AboutScreen();
+        } else {
+          if (choice == 8) ShowHelp(build.q);
+          if (choice == 9) AboutScreen();
+        }
+        break;
+    }
+    if (start) break;
+  }
+  LeaveMenu(count);
+}
+
+}  // namespace morvane
