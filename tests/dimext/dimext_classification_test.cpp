@@ -1,0 +1,261 @@
+// The dimension-extension programs as processes: every run's result file is checked against
+// a brute-force classification of the same family of codes (the input code with a zero
+// column per added coordinate, and every possible new row with ones in the added columns
+// and a one in the last column), written here: the number of classes, one code per class,
+// weight enumerators, dual distances and automorphism group orders.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dimext/brute_force.hpp"
+#include "support/test_support.hpp"
+
+namespace morvane::test {
+namespace {
+
+using brute::Field;
+using brute::Matrix;
+using brute::Row;
+
+constexpr int kTimeoutSeconds = 60;
+
+struct ExtensionCase {
+  std::string name;
+  int q;
+  std::vector<std::string> input_rows;  // one input code (several: one record each, separated by "|")
+  int in_n, in_k, in_d;
+  int out_n, out_d;
+  std::string settings;        // menu answers before the start
+  std::vector<int> weights;    // permitted weights of the run
+  int dual_distance = 2;
+  bool self_orthogonal = false;
+  std::vector<std::vector<std::string>> more_inputs = {};  // further input codes
+};
+
+std::string Join(const std::vector<std::string>& rows) {
+  std::string s;
+  for (const std::string& r : rows) s += r + "\n";
+  return s;
+}
+
+std::string Deliverable(int q) { return "dimext" + std::to_string(q); }
+std::string ExitEntry(int q) { return q == 2 ? "13\n" : "10\n"; }
+std::string CodeName(int n, int k, int d, int q) {
+  return std::to_string(n) + "_" + std::to_string(k) + "_" + std::to_string(d) + "." + std::to_string(q);
+}
+
+struct ResultCode {
+  int k = 0, n = 0, q = 0;
+  std::string comment;
+  int ordinal = 0;
+  Matrix rows;
+  std::string aut_line;
+};
+
+// The code records of a result file.
+std::vector<ResultCode> ParseResult(const std::string& text) {
+  std::vector<ResultCode> codes;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '?') continue;
+    ResultCode c;
+    std::istringstream h(line.substr(1));
+    h >> c.k >> c.n >> c.q;
+    std::string rest;
+    std::getline(h, rest);
+    c.comment = rest;
+    const auto last = rest.find_last_of(' ');
+    c.ordinal = std::stoi(rest.substr(last + 1));
+    for (int r = 0; r < c.k; ++r) {
+      std::getline(in, line);
+      Row row;
+      for (char ch : line) row.push_back(ch - '0');
+      c.rows.push_back(row);
+    }
+    std::getline(in, c.aut_line);
+    codes.push_back(c);
+  }
+  return codes;
+}
+
+std::string EnumeratorLine(long long order, const std::vector<long long>& A, int dd) {
+  std::string s = "AUT: " + std::to_string(order) + " $";
+  for (std::size_t w = 0; w < A.size(); ++w) {
+    if (A[w] == 0) continue;
+    if (w != 0) s += "+";
+    s += std::to_string(A[w]) + "z^{" + std::to_string(w) + "}";
+  }
+  return s + "  dd-" + std::to_string(dd) + "$\\\\";
+}
+
+// The family of the run and its classes: canonical form -> a generator matrix.
+std::map<std::vector<long long>, Matrix> BruteForceClasses(const ExtensionCase& c) {
+  const Field F(c.q);
+  const int added = c.out_n - c.in_n - 1;
+  std::vector<std::vector<std::string>> inputs = {c.input_rows};
+  for (const auto& more : c.more_inputs) inputs.push_back(more);
+  const std::set<int> allowed(c.weights.begin(), c.weights.end());
+  std::map<std::vector<long long>, Matrix> classes;
+  std::set<std::vector<long long>> seen;  // codes met already, as sorted codeword sets
+  for (const auto& input : inputs) {
+    Matrix G;
+    for (const std::string& r : input) {
+      Row row;
+      for (char ch : r) row.push_back(ch - '0');
+      for (int j = 0; j <= added; ++j) row.push_back(0);
+      G.push_back(row);
+    }
+    long long total = 1;
+    for (int i = 0; i < c.in_n; ++i) total *= c.q;
+    for (long long m = 0; m < total; ++m) {
+      Row y;
+      long long x = m;
+      for (int j = 0; j < c.in_n; ++j) {
+        y.push_back(static_cast<int>(x % c.q));
+        x /= c.q;
+      }
+      for (int j = 0; j < added; ++j) y.push_back(1);
+      y.push_back(1);
+      Matrix H = G;
+      H.push_back(y);
+      // Weights of the words that involve the new row.
+      bool ok = true;
+      const std::vector<Row> words = brute::Codewords(F, H, c.out_n);
+      std::vector<long long> key;
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        key.push_back(brute::Encode(words[i], c.q));
+        // Word index i has the new row's coefficient as its last base-q digit.
+        long long coefficient = static_cast<long long>(i);
+        for (int r = 0; r + 1 < static_cast<int>(H.size()); ++r) coefficient /= c.q;
+        if (coefficient != 0 && allowed.count(brute::Weight(words[i])) == 0) ok = false;
+      }
+      if (!ok) continue;
+      if (c.self_orthogonal) {
+        for (const Row& a : H)
+          for (const Row& b : H) {
+            int s = 0;
+            for (int j = 0; j < c.out_n; ++j) s += a[j] * b[j];
+            if (s % 2 != 0) ok = false;
+          }
+        if (!ok) continue;
+      }
+      if (c.dual_distance > 1 && brute::DualDistance(F, H, c.out_n) < c.dual_distance) continue;
+      std::sort(key.begin(), key.end());
+      if (!seen.insert(key).second) continue;
+      classes.emplace(brute::CanonicalForm(F, H, c.out_n), H);
+    }
+  }
+  return classes;
+}
+
+std::string RunAnswers(const ExtensionCase& c) {
+  const std::string params = "4\n" + std::to_string(c.in_n) + " " + std::to_string(c.in_k) + " " +
+                             std::to_string(c.in_d) + "\n" + std::to_string(c.out_n) + " " +
+                             std::to_string(c.in_k + 1) + " " + std::to_string(c.out_d) + "\n";
+  return params + c.settings + "1\nn\n";
+}
+
+void WriteInput(const ExtensionCase& c, const TempDir& dir) {
+  std::string text = "?" + std::to_string(c.in_k) + " " + std::to_string(c.in_n) + " " + std::to_string(c.q) +
+                     " input 1\n" + Join(c.input_rows);
+  int ordinal = 2;
+  for (const auto& more : c.more_inputs)
+    text += "?" + std::to_string(c.in_k) + " " + std::to_string(c.in_n) + " " + std::to_string(c.q) + " input " +
+            std::to_string(ordinal++) + "\n" + Join(more);
+  WriteFile(dir / CodeName(c.in_n, c.in_k, c.in_d, c.q), text);
+}
+
+bool HasProportionalColumns(const Field& F, const Matrix& G) {
+  const int n = static_cast<int>(G[0].size());
+  for (int a = 0; a < n; ++a)
+    for (int b = a + 1; b < n; ++b)
+      for (int lambda = 1; lambda < F.q; ++lambda) {
+        bool same = true;
+        for (const Row& r : G) same = same && r[b] == F.mul[lambda][r[a]];
+        if (same) return true;
+      }
+  return false;
+}
+
+// Checks the code records of a result file against the classes.
+void ExpectClasses(const ExtensionCase& c, const std::vector<ResultCode>& codes,
+                   const std::map<std::vector<long long>, Matrix>& classes) {
+  const Field F(c.q);
+  ASSERT_EQ(codes.size(), classes.size());
+  std::set<std::vector<long long>> met;
+  int ordinal = 0;
+  for (const ResultCode& code : codes) {
+    SCOPED_TRACE("code " + std::to_string(code.ordinal) + ": " + code.aut_line);
+    EXPECT_EQ(code.k, c.in_k + 1);
+    EXPECT_EQ(code.n, c.out_n);
+    EXPECT_EQ(code.q, c.q);
+    EXPECT_EQ(code.ordinal, ++ordinal);
+    const std::vector<long long> form = brute::CanonicalForm(F, code.rows, c.out_n);
+    EXPECT_EQ(classes.count(form), 1u) << "not a code of the family";
+    EXPECT_TRUE(met.insert(form).second) << "a class written twice";
+    const std::vector<long long> A = brute::WeightDistribution(F, code.rows, c.out_n);
+    const int dual = std::min(brute::DualDistance(F, code.rows, c.out_n), code.k);
+    // The group order is that of the structure with proportional columns folded into one:
+    // compared with the monomial group (scalar multiples included) when no columns fold.
+    const std::string expect = EnumeratorLine(0, A, dual);
+    const std::string tail = expect.substr(expect.find(" $"));
+    ASSERT_GE(code.aut_line.size(), tail.size());
+    EXPECT_EQ(code.aut_line.substr(code.aut_line.size() - tail.size()), tail);
+    if (!HasProportionalColumns(F, code.rows))
+      EXPECT_EQ(code.aut_line, EnumeratorLine(brute::MonomialGroupOrder(F, code.rows, c.out_n), A, dual));
+  }
+}
+
+class DimensionClassification : public ::testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(DimensionClassification, ResultHoldsOneCodeOfEveryClass) {
+  const ExtensionCase& c = GetParam();
+  TempDir dir;
+  CopyBitCountTable(dir.path());
+  WriteInput(c, dir);
+  const ProcessResult r = RunDeliverable(Deliverable(c.q), dir.path(), RunAnswers(c) + ExitEntry(c.q), kTimeoutSeconds);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("\nFINISH\n"), std::string::npos);
+  const auto classes = BruteForceClasses(c);
+  const std::string result = ReadFile(dir / CodeName(c.out_n, c.in_k + 1, c.out_d, c.q));
+  const std::vector<ResultCode> codes = ParseResult(result);
+  ExpectClasses(c, codes, classes);
+  // The tally block closes the file.
+  EXPECT_NE(result.find("DIFFERENT ENUMERATORS :"), std::string::npos);
+  EXPECT_NE(result.find("   ALL CODES: " + std::to_string(classes.size()) + "\n"), std::string::npos);
+}
+
+std::vector<int> Range(int from, int to, int step = 1) {
+  std::vector<int> v;
+  for (int w = from; w <= to; w += step) v.push_back(w);
+  return v;
+}
+
+const ExtensionCase kCases[] = {
+    {"simplex_7_3_to_8_4", 2, {"1000111", "0101011", "0011101"}, 7, 3, 2, 8, 2, "", Range(2, 8)},
+    {"hamming_7_4_to_8_5_dual_3", 2, {"1000110", "0100101", "0010011", "0001111"}, 7, 4, 3, 8, 2, "5\n3\n",
+     Range(2, 8), 3},
+    {"two_added_columns", 2, {"1100", "0011"}, 4, 2, 2, 7, 2, "", Range(2, 7)},
+    {"weights_dialog", 2, {"11100", "00111"}, 5, 2, 3, 7, 3, "2\ny\ny\ny\nn\nn\n", {3, 4, 5}},
+    {"even_weights_self_orthogonal", 2, {"111100", "001111"}, 6, 2, 4, 8, 2, "10\n8\n", Range(2, 8, 2), 2, true},
+    {"two_equivalent_inputs", 2, {"1000111", "0101011", "0011101"}, 7, 3, 4, 8, 2, "", Range(2, 8), 2, false,
+     {{"0111100", "1011010", "1101001"}}},
+    {"tetracode_to_5_3", 3, {"1011", "0112"}, 4, 2, 3, 5, 2, "", Range(2, 5)},
+    {"ternary_added_column", 3, {"101", "012"}, 3, 2, 2, 5, 2, "", Range(2, 5)},
+    {"gf4_repetition", 4, {"111"}, 3, 1, 3, 4, 2, "", Range(2, 4)},
+    {"gf4_3_2_to_5_3", 4, {"102", "013"}, 3, 2, 2, 5, 2, "", Range(2, 5)},
+    {"gf5_repetition", 5, {"111"}, 3, 1, 3, 4, 2, "", Range(2, 4)},
+    {"gf5_added_column", 5, {"11"}, 2, 1, 2, 4, 2, "", Range(2, 4)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, DimensionClassification, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace morvane::test
