@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "programs/console_capture.hpp"
-#include "programs/tool_oracle.hpp"
+#include "programs/tool_records.hpp"
 #include "support/test_support.hpp"
 
 namespace morvane::test {
 namespace {
-
-namespace oracle = tool_oracle;
 
 constexpr int kTimeoutSeconds = 30;
 const std::string kTimeLine = "\nComputational time is T\n";
@@ -84,7 +82,7 @@ TEST_F(CoveringRadiusTool, TextbookCodesGetTheirRadiusAndLeaderSpectrum) {
     EXPECT_EQ(static_cast<int>(rec.code.rows.size()), t.k);
     EXPECT_TRUE(oracle::IdentityInFront(rec.code));
     // The written rows are the code with its columns permuted: the same weights.
-    EXPECT_EQ(oracle::Distribution(rec.code), oracle::Distribution(oracle::FromTextbook(t)));
+    EXPECT_EQ(oracle::SpanDistribution(rec.code), oracle::SpanDistribution(oracle::FromTextbook(t)));
     EXPECT_EQ(rec.result, LeaderLine(cases[i].radius, cases[i].leaders));
     summary += "    " + std::to_string(i + 1) + " 1 " + rec.result + "\n";
   }
@@ -125,8 +123,8 @@ TEST_F(CoveringRadiusTool, DependentRowsAreReducedToABasisFirst) {
   const auto records = oracle::ParseRecords(Output());
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].code.rows.size(), 4u);
-  EXPECT_EQ(oracle::Distribution(records[0].code),
-            oracle::Distribution(oracle::FromTextbook(TextbookCodeNamed("hamming_7_4_3"))));
+  EXPECT_EQ(oracle::SpanDistribution(records[0].code),
+            oracle::SpanDistribution(oracle::FromTextbook(TextbookCodeNamed("hamming_7_4_3"))));
   EXPECT_EQ(records[0].result, LeaderLine(1, {1, 7}));
   // The zero code: every one of the 3^5 vectors is its own coset.
   EXPECT_EQ(records[1].code.rows.size(), 0u);

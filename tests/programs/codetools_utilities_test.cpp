@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "programs/console_capture.hpp"
-#include "programs/tool_oracle.hpp"
+#include "programs/tool_records.hpp"
 #include "support/test_support.hpp"
 
 namespace morvane::test {
 namespace {
-
-namespace oracle = tool_oracle;
 
 constexpr int kTimeoutSeconds = 30;
 const char* const kTextbook[] = {"hamming_7_4_3",        "golay_24_12_8",  "ternary_golay_12_6_6",
@@ -65,7 +63,7 @@ TEST_F(UtilityTools, FindBasisKeepsTheRowsThatRaiseTheRank) {
   const std::uint64_t seed = 4711;
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937_64 rng(seed);
-  const oracle::Code list = oracle::RandomCode(rng, 3, 300, 9);
+  const oracle::Code list = oracle::RandomRows(rng, 3, 300, 9);
   const std::string small = "?5 4 2 list\n1100\n0110\n1010\n0000\n0011\n";
   const ProcessResult r = Run(small + oracle::RecordText(list, "many"), 1);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -113,7 +111,7 @@ TEST_F(UtilityTools, SystematicFormHasTheIdentityInFrontAndTheSameWeights) {
     EXPECT_EQ(records[i].comment, " " + t.name);
     EXPECT_EQ(static_cast<int>(records[i].code.rows.size()), t.k);
     EXPECT_TRUE(oracle::IdentityInFront(records[i].code));
-    EXPECT_EQ(oracle::Distribution(records[i].code), oracle::Distribution(code));
+    EXPECT_EQ(oracle::SpanDistribution(records[i].code), oracle::SpanDistribution(code));
     console.append("\n").append(std::to_string(t.k)).append("\n");
   }
   // Already [I_k | P]: written unchanged.
@@ -135,7 +133,7 @@ TEST_F(UtilityTools, DualCodeIsOrthogonalAndHasTheMacWilliamsTransform) {
   std::mt19937_64 rng(seed);
   std::vector<oracle::Code> randoms;
   for (int q : {2, 3, 4, 5, 7}) {
-    oracle::Code code = oracle::RandomCode(rng, q, 4, 7);
+    oracle::Code code = oracle::RandomRows(rng, q, 4, 7);
     for (int t = 0; t < 7; ++t) code.rows[3][t] = oracle::Add(q, code.rows[0][t], code.rows[1][t]);
     randoms.push_back(code);
     codes += oracle::RecordText(code, "random");
@@ -150,11 +148,11 @@ TEST_F(UtilityTools, DualCodeIsOrthogonalAndHasTheMacWilliamsTransform) {
         i < std::size(kTextbook) ? oracle::FromTextbook(TextbookCodeNamed(kTextbook[i])) : randoms[i - std::size(kTextbook)];
     const oracle::Code& dual = records[i].code;
     SCOPED_TRACE(oracle::RecordText(code, "code") + oracle::RecordText(dual, "dual"));
-    const auto a = oracle::Distribution(code);
+    const auto a = oracle::SpanDistribution(code);
     std::int64_t size = 0;
     for (auto v : a) size += v;
     // |C| * |dual| = q^n, and the dual's weights are the transform of the code's.
-    const auto b = oracle::Distribution(dual);
+    const auto b = oracle::SpanDistribution(dual);
     std::int64_t dual_size = 0;
     for (auto v : b) dual_size += v;
     std::int64_t qn = 1;

@@ -10,15 +10,13 @@
 
 #include "field/u111p.hpp"
 #include "programs/console_capture.hpp"
-#include "programs/tool_oracle.hpp"
+#include "programs/tool_records.hpp"
 #include "tools/covering_radius.hpp"
 #include "tools/random.hpp"
 #include "weights/min_tup.hpp"
 
 namespace morvane::test {
 namespace {
-
-namespace oracle = tool_oracle;
 
 // Basis, then the walk, with the console captured. Returns the walk and the console text.
 CosetWalk Walk(const oracle::Code& code, Integer mode, Integer bound, std::uint32_t seed, std::string* console = nullptr) {
@@ -79,7 +77,7 @@ TEST(CoveringRadiusWalk, MatchesTheBruteForceOnRandomCodes) {
     for (int trial = 0; trial < 12; ++trial) {
       const int n = std::uniform_int_distribution<int>(1, shape.n_max)(rng);
       const int rows = std::uniform_int_distribution<int>(0, n + 1)(rng);
-      oracle::Code code = oracle::RandomCode(rng, shape.q, rows, n);
+      oracle::Code code = oracle::RandomRows(rng, shape.q, rows, n);
       // Make some rows dependent: a zero row, or a sum of two earlier rows.
       if (rows >= 3 && trial % 3 == 0) {
         for (int t = 0; t < n; ++t) code.rows[2][t] = oracle::Add(shape.q, code.rows[0][t], code.rows[1][t]);

@@ -1,10 +1,13 @@
-// Brute-force oracle for the weight routines: every one of the q^k codewords is formed from
-// the generator rows with field arithmetic written here, independent of the library tables.
-// Also random codes of chosen shapes and the adapters into the library's records.
+// Brute-force oracle of the weight, utility and covering-radius tests: field arithmetic
+// written here, independent of the library tables; every one of the q^k codewords formed from
+// the generator rows; weight distributions, the coset-leader spectrum over all q^n vectors and
+// the MacWilliams transform. Also random codes of chosen shapes and the adapters into the
+// library's records.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -83,11 +86,117 @@ inline std::vector<Word> AllCodewords(const Code& code) {
   return words;
 }
 
-// A_0..A_n over all q^k codewords.
+// A_0..A_n over all q^k combinations of the rows (the code's distribution when the rows are
+// independent). Each partial sum is formed once, so nothing is stored per codeword.
 inline std::vector<std::int64_t> Distribution(const Code& code) {
-  std::vector<std::int64_t> a(code.n + 1, 0);
-  for (const Word& w : AllCodewords(code)) ++a[Weight(w)];
+  const int k = code.k(), n = code.n;
+  std::vector<std::int64_t> a(n + 1, 0);
+  // partial[i] = sum of the rows before i with their chosen coefficients
+  std::vector<Word> partial(k + 1, Word(n, 0));
+  auto recurse = [&](auto&& self, int i) -> void {
+    if (i == k) {
+      ++a[Weight(partial[k])];
+      return;
+    }
+    for (int c = 0; c < code.q; ++c) {
+      for (int t = 0; t < n; ++t) partial[i + 1][t] = Add(code.q, partial[i][t], Mul(code.q, c, code.rows[i][t]));
+      self(self, i + 1);
+    }
+  };
+  recurse(recurse, 0);
   return a;
+}
+
+// Every distinct codeword spanned by the rows (dependent rows allowed).
+inline std::set<Word> DistinctCodewords(const Code& code) {
+  std::set<Word> words{Word(code.n, 0)};
+  for (const Word& row : code.rows) {
+    std::set<Word> next;
+    for (const Word& w : words)
+      for (int a = 0; a < code.q; ++a) {
+        Word s = w;
+        for (int t = 0; t < code.n; ++t) s[t] = Add(code.q, s[t], Mul(code.q, a, row[t]));
+        next.insert(s);
+      }
+    words.swap(next);
+  }
+  return words;
+}
+
+// A_0..A_n of the code the rows span, each codeword counted once (dependent rows allowed).
+inline std::vector<std::int64_t> SpanDistribution(const Code& code) {
+  std::vector<std::int64_t> a(code.n + 1, 0);
+  for (const Word& w : DistinctCodewords(code)) ++a[Weight(w)];
+  return a;
+}
+
+// The number of cosets per leader weight: the distance of every one of the q^n vectors to
+// the code, by a breadth-first search from the codewords that changes one coordinate at a
+// time, divided by the size of the code.
+inline std::vector<std::int64_t> LeaderSpectrum(const Code& code) {
+  std::int64_t total = 1;
+  for (int i = 0; i < code.n; ++i) total *= code.q;
+  auto index = [&](const Word& w) {
+    std::int64_t v = 0;
+    for (int t = code.n - 1; t >= 0; --t) v = v * code.q + w[t];
+    return v;
+  };
+  std::vector<int> distance(total, -1);
+  std::deque<std::int64_t> queue;
+  const auto words = DistinctCodewords(code);
+  for (const Word& w : words) {
+    distance[index(w)] = 0;
+    queue.push_back(index(w));
+  }
+  std::vector<std::int64_t> power(code.n, 1);
+  for (int t = 1; t < code.n; ++t) power[t] = power[t - 1] * code.q;
+  while (!queue.empty()) {
+    const std::int64_t v = queue.front();
+    queue.pop_front();
+    for (int t = 0; t < code.n; ++t) {
+      const int digit = static_cast<int>(v / power[t] % code.q);
+      for (int e = 0; e < code.q; ++e) {
+        if (e == digit) continue;
+        const std::int64_t u = v + (e - digit) * power[t];
+        if (distance[u] < 0) {
+          distance[u] = distance[v] + 1;
+          queue.push_back(u);
+        }
+      }
+    }
+  }
+  std::vector<std::int64_t> leaders(code.n + 1, 0);
+  for (int d : distance) ++leaders[d];
+  for (auto& c : leaders) c /= static_cast<std::int64_t>(words.size());
+  while (leaders.size() > 1 && leaders.back() == 0) leaders.pop_back();
+  return leaders;
+}
+
+// MacWilliams: B_j = (1/|C|) sum_i A_i K_j(i), K_j(i) = sum_s (-1)^s (q-1)^(j-s) C(i,s) C(n-i,j-s).
+inline std::vector<std::int64_t> MacWilliams(const std::vector<std::int64_t>& a, int n, int q) {
+  auto binom = [](int m, int r) -> std::int64_t {
+    if (r < 0 || r > m) return 0;
+    std::int64_t b = 1;
+    for (int i = 1; i <= r; ++i) b = b * (m - r + i) / i;
+    return b;
+  };
+  std::int64_t size = 0;
+  for (auto v : a) size += v;
+  std::vector<std::int64_t> b(n + 1, 0);
+  for (int j = 0; j <= n; ++j) {
+    std::int64_t sum = 0;
+    for (int i = 0; i <= n; ++i) {
+      std::int64_t k = 0;
+      for (int s = j; s >= 0; --s) {
+        std::int64_t term = binom(i, s) * binom(n - i, j - s);
+        for (int e = 0; e < j - s; ++e) term *= q - 1;
+        k += (s % 2 == 0 ? term : -term);
+      }
+      sum += a[i] * k;
+    }
+    b[j] = sum / size;
+  }
+  return b;
 }
 
 // Least nonzero weight (0 when there is none) and the number of codewords of that weight.
@@ -154,6 +263,15 @@ inline Code RandomCode(std::mt19937_64& rng, int q, int k, int n, Shape shape) {
   }
 }
 
+// rows x n entries drawn uniformly, with no condition on the rank.
+inline Code RandomRows(std::mt19937_64& rng, int q, int rows, int n) {
+  std::uniform_int_distribution<int> digit(0, q - 1);
+  Code code{q, n, std::vector<Word>(rows, Word(n, 0))};
+  for (auto& row : code.rows)
+    for (int& e : row) e = digit(rng);
+  return code;
+}
+
 inline Code FromTextbook(const TextbookCode& t) {
   Code code{t.q, t.n, {}};
   for (const std::string& s : t.rows) {
@@ -174,6 +292,17 @@ inline void Load(const Code& code, genmat& g) {
   g.block_count = 0;
   for (int i = 0; i < code.k(); ++i)
     for (int t = 0; t < code.n; ++t) g.rows[i + 1][t + 1] = static_cast<Byte>(code.rows[i][t]);
+}
+
+// The rows 1..k, columns 1..n and q of a library record.
+inline Code FromRecord(const genmat& g) {
+  Code code{g.q, g.n, {}};
+  for (Integer i = 1; i <= g.k; ++i) {
+    Word row;
+    for (Integer t = 1; t <= g.n; ++t) row.push_back(g.rows[i][t]);
+    code.rows.push_back(row);
+  }
+  return code;
 }
 
 // Rows first..last, columns 1..width of a list as words.

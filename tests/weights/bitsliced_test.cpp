@@ -180,7 +180,7 @@ TEST(AddBytesOtherQ, AgreesWithTheFieldTables) {
       AddBytesOtherQ(dest, a, b, static_cast<Byte>(c), cols, wt);
       int expect = 0;
       for (int t = 1; t <= cols; ++t) {
-        const int v = test::OracleAdd(q, a[t], test::OracleMul(q, c, b[t]));
+        const int v = test::oracle::Add(q, a[t], test::oracle::Mul(q, c, b[t]));
         ASSERT_EQ(dest[t], v);
         expect += v != 0;
       }
