@@ -9,6 +9,7 @@
 
 #include "canon/v111_hp.hpp"
 #include "canon_test_util.hpp"
+#include "programs/console_capture.hpp"
 #include "support/test_support.hpp"
 
 namespace morvane::test {
@@ -17,26 +18,6 @@ namespace {
 class CanonicalSearchTest : public ::testing::Test {
  protected:
   void SetUp() override { SetDefaultSearchSettings(); }
-};
-
-// Feeds standard input for the waits of the messages, and captures standard output.
-class ConsoleCapture {
- public:
-  explicit ConsoleCapture(const std::string& input) : in_(input) {
-    old_in_ = std::cin.rdbuf(in_.rdbuf());
-    old_out_ = std::cout.rdbuf(out_.rdbuf());
-  }
-  ~ConsoleCapture() {
-    std::cin.rdbuf(old_in_);
-    std::cout.rdbuf(old_out_);
-  }
-  std::string Output() const { return out_.str(); }
-
- private:
-  std::istringstream in_;
-  std::ostringstream out_;
-  std::streambuf* old_in_;
-  std::streambuf* old_out_;
 };
 
 GroupOrder Factorial(int n) {

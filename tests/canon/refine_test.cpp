@@ -9,6 +9,7 @@
 
 #include "canon/v111_hp.hpp"
 #include "canon_test_util.hpp"
+#include "programs/console_capture.hpp"
 
 namespace morvane::test {
 namespace {
@@ -16,26 +17,6 @@ namespace {
 class RefineTest : public ::testing::Test {
  protected:
   void SetUp() override { SetDefaultSearchSettings(); }
-};
-
-class ConsoleCapture {
- public:
-  explicit ConsoleCapture(const std::string& input) : in_(input) {
-    old_in_ = std::cin.rdbuf(in_.rdbuf());
-    old_out_ = std::cout.rdbuf(out_.rdbuf());
-  }
-  ~ConsoleCapture() {
-    std::cin.rdbuf(old_in_);
-    std::cout.rdbuf(old_out_);
-  }
-  std::string Output() const { return out_.str(); }
-  bool InputLeft() { return in_.peek() != std::char_traits<char>::eof(); }
-
- private:
-  std::istringstream in_;
-  std::ostringstream out_;
-  std::streambuf* old_in_;
-  std::streambuf* old_out_;
 };
 
 // Global work records of the tests (too large for the stack).
