@@ -1,0 +1,173 @@
+// The dimension-extension programs' menu, option dialogs, run header and start-matrix
+// records as processes; the previous run's codes carried into the next run; input files
+// that are damaged or shorter than counted; and the end of standard input at every prompt.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+namespace morvane::test {
+namespace {
+
+constexpr int kTimeoutSeconds = 30;
+const std::string kSimplex = "?3 7 2 simplex 1\n1000111\n0101011\n0011101\n";
+
+std::string Menu(int q, int count, const std::string& marks2 = "   ", const std::string& marks3 = "   ",
+                 const std::string& dd = "2", const std::string& so = " n ") {
+  const std::string title = q == 2 ? "Linear [n,k,d] Codes over GF(2);  n<180  k<21\n"
+                            : q == 5 ? "Linear [n,k,d] Codes over GF(5);  n<60  k<11\n"
+                                     : "Linear [n,k,d] Codes over GF(" + std::to_string(q) + ");  n<120  k<16\n";
+  std::string m = "\n      Morvane  ver 0.1  {Dimension}  \n\n" + title + "-------\nExtension:\n(" +
+                  std::to_string(count) + ")[7,3,2] to [8,4,2]\n   1. Start\n" + marks2 +
+                  "2. Restrictions on weights\n" + marks3 + "3. Column multiplicity  restrictions\n" +
+                  "   4. Change inp --> outp\n " + dd + " 5. Dual distance\n   6. Show input \n   7. Show output \n";
+  if (q == 2)
+    m += so + "8. Self-orthogonal \n   9. Start with all even weights: 2  to 8\n"
+              "   10. Restrictions on even weights\n   11. Help\n   12. About Morvane\n   13. Exit\n";
+  else
+    m += "   8. Help\n   9. About Morvane\n   10. Exit\n";
+  return m + "\n Choose:";
+}
+
+class DimensionMenu : public ::testing::Test {
+ protected:
+  DimensionMenu() { CopyBitCountTable(dir_.path()); }
+  ProcessResult Run(int q, const std::string& input) {
+    return RunDeliverable("dimext" + std::to_string(q), dir_.path(), input, kTimeoutSeconds);
+  }
+  TempDir dir_;
+};
+
+TEST_F(DimensionMenu, EveryBuildShowsItsMenuAndExits) {
+  for (int q : {2, 3, 4, 5}) {
+    SCOPED_TRACE(q);
+    const ProcessResult r = Run(q, q == 2 ? "0\n14\n-1\n13\n" : "0\n11\n10\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string start = "There is no file with name:7_3_2." + std::to_string(q) + "\n\n";
+    const std::string menu = Menu(q, 0);
+    std::string expect = start;
+    for (int i = 0; i < (q == 2 ? 4 : 3); ++i) expect += menu;
+    EXPECT_EQ(r.out, expect);
+  }
+}
+
+TEST_F(DimensionMenu, MarksShowTheSettingsUsed) {
+  WriteFile(dir_ / "7_3_2.2", kSimplex + kSimplex);
+  // Weights all yes, caps 8 8 8, dual distance 3, self-orthogonal on.
+  const ProcessResult r = Run(2, "2\ny\ny\ny\ny\ny\ny\ny\n3\n8\n8\n8\n5\n3\n8\n13\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(r.out.size() - Menu(2, 2, " * ", " * ", "3", " y ").size()),
+            Menu(2, 2, " * ", " * ", "3", " y "));
+  EXPECT_NE(r.out.find("Press \"y\" if the following weights are possible for the output codes:\n2 -y\n3 -y\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("  Maximal number for proportional coordinates in the output codes is:\n"
+                       "Till dimension 2--Till dimension 3--Till dimension 4--"),
+            std::string::npos);
+}
+
+TEST_F(DimensionMenu, ParameterDialogRefusesWrongParameters) {
+  WriteFile(dir_ / "7_3_2.2", kSimplex);
+  const ProcessResult r = Run(2, "4\n9 3 2\n7 0 0\nx\n7 3\n2\n8 3 2\n8 5 2\n180 4 2\n8 4 2\n13\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nInput codes n, k, d: There is no file with name:9_3_2.2\nInput codes n, k, d: "
+                       "n<180or wrong k\n\nInput codes n, k, d: \nInput codes n, k, d: \nOutput codes n, k, d: "
+                       "n<k  or n<d\n\nOutput codes n, k, d: n<k  or n<d\nn<180or wrong k\n\n"
+                       "Output codes n, k, d: n<180or wrong k\n\nOutput codes n, k, d: "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("(1)[7,3,2] to [8,4,2]"), std::string::npos);
+}
+
+TEST_F(DimensionMenu, RunHeaderAndStartMatrixRecord) {
+  std::string five;
+  for (int i = 0; i < 5; ++i) five += kSimplex;
+  WriteFile(dir_ / "7_3_2.2", five);
+  const ProcessResult r = Run(2, "1\nn\n13\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string result = ReadFile(dir_ / "8_4_2.2");
+  const std::string header =
+      "\nExtension:\n[7,3,2] to [8,4,2]\nNumber of the matrices for extension:5\n\nWeights:\n2 3 4 5 6 7 8 \n"
+      "Maximal number for proportional coordinatesTill dimension 1--8;\nTill dimension 2--8;\n"
+      "Till dimension 3--8;\nTill dimension 4--8;\n\n The minimum distace of the dual codes is:\n2\n" +
+      std::string(44, '=') + "\n";
+  EXPECT_EQ(result.substr(0, header.size()), header);
+  const std::string start = "\nStart matrix\n1 4 8 1\n11101000\n11010100\n10110010\n00000001\n?4 8 2    1_4 1\n";
+  EXPECT_EQ(result.substr(header.size(), start.size()), start);
+  EXPECT_NE(result.find("\nStart matrix\n1 4 8 5\n"), std::string::npos);
+  // Every input code shows three progress lines; the same classes are found once.
+  EXPECT_NE(r.out.find("\n5- 1   0-s  1 \n5- 1   0-s  0  1 \n5- 1   0-s  0  0  1 \n5- 2   3-s  1 "),
+            std::string::npos);
+  EXPECT_NE(result.find("DIFFERENT ENUMERATORS :3   ALL CODES: 3\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nFINISH\n"), std::string::npos);
+  // Working files: partial solutions and candidates are gone; level and store files stay.
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "b.res"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "1sol1_4.PAP"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "4b"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "oneff.\xD2\xD2\xD2"));
+}
+
+TEST_F(DimensionMenu, PreviousCodesAreCarriedIntoTheNextRunOnce) {
+  WriteFile(dir_ / "7_3_2.2", kSimplex);
+  WriteFile(dir_ / "7_3_3.2", "");  // no input codes: only the carried codes are filtered
+  const std::string twice = "1\nn\n1\nn\n4\n7 3 3\n8 4 2\n1\nn\n1\ny\ny\n13\n";
+  const ProcessResult r = Run(2, twice);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // After the last run (old results deleted, no input codes) the file holds no code.
+  const std::string result = ReadFile(dir_ / "8_4_2.2");
+  EXPECT_EQ(result.find('?'), std::string::npos);
+  EXPECT_NE(result.find("DIFFERENT ENUMERATORS :0   ALL CODES: 0\n"), std::string::npos);
+  // The two runs before kept the three classes.
+  std::size_t pos = 0;
+  int blocks = 0;
+  while ((pos = r.out.find("FINISH", pos)) != std::string::npos) {
+    ++blocks;
+    ++pos;
+  }
+  EXPECT_EQ(blocks, 4);
+}
+
+TEST_F(DimensionMenu, CarriedCodesSurviveRunsWithAndWithoutInput) {
+  WriteFile(dir_ / "7_3_2.2", kSimplex);
+  WriteFile(dir_ / "7_3_3.2", "");
+  for (const std::string& run : {std::string("1\nn\n"), std::string("1\nn\n"), std::string("4\n7 3 3\n8 4 2\n1\nn\n")}) {
+    const ProcessResult r = Run(2, run + "13\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = ReadFile(dir_ / "8_4_2.2");
+    EXPECT_NE(result.find("DIFFERENT ENUMERATORS :3   ALL CODES: 3\n"), std::string::npos) << result;
+    int records = 0;
+    for (char c : result) records += c == '?';
+    EXPECT_EQ(records, 3);
+  }
+}
+
+TEST_F(DimensionMenu, DamagedOrShortInputFiles) {
+  // An entry that is no field element ends the run with the error report.
+  WriteFile(dir_ / "7_3_2.3", "?3 7 3 bad\n1000111\n0101011\n001110x\n");
+  ProcessResult r = Run(3, "1\nn\n10\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err, "");
+  // A '?' outside a record header is counted, but the run ends at the end of the file.
+  WriteFile(dir_ / "7_3_2.2", kSimplex + "end ?\n");
+  r = Run(2, "1\nn\n13\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("(2)[7,3,2] to [8,4,2]"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / "8_4_2.2").find("ALL CODES: 3\n"), std::string::npos);
+}
+
+TEST_F(DimensionMenu, EndOfInputAtEveryPromptEndsWithStatusOne) {
+  WriteFile(dir_ / "7_3_2.2", kSimplex);
+  const std::vector<std::string> inputs = {"",        "4\n",    "4\n7 3 2\n", "2\n",    "2\ny\n", "3\n",
+                                           "3\n4\n", "5\n",    "1\n",        "1\ny\n", "6\n",    "12\n"};
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    const ProcessResult r = Run(2, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace morvane::test
