@@ -1,5 +1,5 @@
-// Helpers of the canonical-search tests: codes over small fields with brute-force codewords,
-// the incidence structure of their spanning smallest-weight words, 0/1 matrices, and the
+// Helpers of the canonical-search tests: codes over small fields with brute-force codewords
+// (the shared oracle, support/brute_force.hpp), the incidence structure of their spanning smallest-weight words, 0/1 matrices, and the
 // canonical form of whatever stands in incidence_matrix.
 #pragma once
 
@@ -13,6 +13,7 @@
 
 #include "canon/v111_hp.hpp"
 #include "field/u111p.hpp"
+#include "support/brute_force.hpp"
 
 namespace morvane::test {
 
@@ -31,61 +32,28 @@ inline void UseField(int q) {
   field_q2 = q;
 }
 
-// All q^k codewords.
+// The same code in the shared oracle's record.
+inline oracle::Code OracleCode(const Code& c) { return oracle::Code{c.q, c.n, c.rows}; }
+
+// All q^k codewords, by brute force; leaves the library's field tables set for q.
 inline Matrix AllCodewords(const Code& c) {
   UseField(c.q);
-  Matrix words;
-  std::vector<int> coeff(c.k(), 0);
-  for (;;) {
-    std::vector<int> w(c.n, 0);
-    for (int i = 0; i < c.k(); ++i)
-      for (int j = 0; j < c.n; ++j) w[j] = gf_add[w[j]][gf_mul[coeff[i]][c.rows[i][j]]];
-    words.push_back(w);
-    int i = 0;
-    while (i < c.k() && ++coeff[i] == c.q) coeff[i++] = 0;
-    if (i == c.k()) break;
-  }
-  return words;
+  return oracle::AllCodewords(OracleCode(c));
 }
 
-// Rank over GF(q) by elimination (field tables in force).
+// Rank over GF(q) by elimination, by brute force; leaves the library's field tables set for q.
 inline int Rank(Matrix m, int q) {
   UseField(q);
-  int rank = 0;
-  const int cols = m.empty() ? 0 : static_cast<int>(m[0].size());
-  for (int col = 0; col < cols && rank < static_cast<int>(m.size()); ++col) {
-    int pivot = -1;
-    for (int r = rank; r < static_cast<int>(m.size()); ++r)
-      if (m[r][col] != 0) { pivot = r; break; }
-    if (pivot < 0) continue;
-    std::swap(m[rank], m[pivot]);
-    const int inv = gf_inv[m[rank][col]];
-    for (auto& x : m[rank]) x = gf_mul[inv][x];
-    for (int r = 0; r < static_cast<int>(m.size()); ++r) {
-      if (r == rank || m[r][col] == 0) continue;
-      const int f = m[r][col];
-      for (int j = 0; j < cols; ++j) m[r][j] = gf_add[m[r][j]][gf_neg[gf_mul[f][m[rank][j]]]];
-    }
-    ++rank;
-  }
-  return rank;
+  return oracle::Rank(q, std::move(m));
 }
 
-inline int Weight(const std::vector<int>& w) {
-  return static_cast<int>(std::count_if(w.begin(), w.end(), [](int x) { return x != 0; }));
-}
+using oracle::Weight;
 
 // Codewords of the smallest weights d, d+1, ... up to the first weight at which they span
-// the code (every multiple its own word), by brute force.
+// the code (every multiple its own word), by brute force; leaves the field tables set for q.
 inline Matrix SpanningWords(const Code& c) {
-  Matrix all = AllCodewords(c);
-  Matrix chosen;
-  for (int w = 1; w <= c.n; ++w) {
-    for (const auto& x : all)
-      if (Weight(x) == w) chosen.push_back(x);
-    if (!chosen.empty() && Rank(chosen, c.q) == c.k()) break;
-  }
-  return chosen;
+  UseField(c.q);
+  return oracle::SpanningWords(OracleCode(c));
 }
 
 // incidence_matrix := the incidence structure of the code's spanning words in list form

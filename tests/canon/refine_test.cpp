@@ -38,6 +38,21 @@ void Colour(const std::vector<int>& colours) {
   for (std::size_t p = 0; p < colours.size(); ++p) colour_of_point[p + 1] = colours[p];
 }
 
+// incidence_matrix := a random m x n 0/1 matrix, its columns coloured 1 and its rows 2;
+// P := the partition of that colouring. Returns the rows.
+Matrix LoadRandomMatrixIntoP(std::mt19937& rng, int m, int n) {
+  Matrix rows(m, std::vector<int>(n));
+  for (auto& r : rows)
+    for (auto& e : r) e = static_cast<int>(rng() % 2);
+  LoadMatrix(rows, n);
+  std::vector<int> colours(n + m);
+  for (int j = 0; j < n; ++j) colours[j] = 1;
+  for (int r = 0; r < m; ++r) colours[n + r] = 2;
+  Colour(colours);
+  PartitionFromColouring(P, colour_of_point);
+  return rows;
+}
+
 TEST_F(RefineTest, SortColourValuesIsStableAscending) {
   value_tally_rec& R = colour_tally;
   const int values[] = {3, 1, 3, 2, 1};
@@ -105,15 +120,7 @@ TEST_F(RefineTest, RefinementIsEquitableAndKeepsCellOrder) {
   std::mt19937 rng(seed);
   for (int trial = 0; trial < 40; ++trial) {
     const int n = 2 + static_cast<int>(rng() % 12), m = 1 + static_cast<int>(rng() % 12);
-    Matrix rows(m, std::vector<int>(n));
-    for (auto& r : rows)
-      for (auto& e : r) e = static_cast<int>(rng() % 2);
-    LoadMatrix(rows, n);
-    std::vector<int> colours(n + m);
-    for (int j = 0; j < n; ++j) colours[j] = 1;
-    for (int r = 0; r < m; ++r) colours[n + r] = 2;
-    Colour(colours);
-    PartitionFromColouring(P, colour_of_point);
+    const Matrix rows = LoadRandomMatrixIntoP(rng, m, n);
     CopyPartition(Q, P);
     CopyPartition(level_partition[1], P);
     Integer h;
@@ -189,15 +196,7 @@ TEST_F(RefineTest, SplitByInvariantAgainstNaiveSignatures) {
   std::mt19937 rng(seed);
   for (int trial = 0; trial < 60; ++trial) {
     const int n = 2 + static_cast<int>(rng() % 8), m = 1 + static_cast<int>(rng() % 8);
-    Matrix rows(m, std::vector<int>(n));
-    for (auto& r : rows)
-      for (auto& e : r) e = static_cast<int>(rng() % 2);
-    LoadMatrix(rows, n);
-    std::vector<int> colours(n + m);
-    for (int j = 0; j < n; ++j) colours[j] = 1;
-    for (int r = 0; r < m; ++r) colours[n + r] = 2;
-    Colour(colours);
-    PartitionFromColouring(P, colour_of_point);
+    LoadRandomMatrixIntoP(rng, m, n);
     const int split = trial % 2 == 0 ? 1 : 2, other = 3 - split;
     T.cell_count = 1;
     T.cell_start[1] = P.cell_start[other];
