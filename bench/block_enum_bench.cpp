@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "field/tables.hpp"
 #include "field/u111p.hpp"
 #include "weights/min_tup.hpp"
@@ -15,14 +16,8 @@
 namespace morvane {
 namespace {
 
-void StartUp() {
-  static const bool done = [] {
-    InitTables();
-    InitMinTup();
-    return true;
-  }();
-  (void)done;
-}
+using bench::StartUp;
+using bench::kGolay24;
 
 void LoadRows(genmat& code, Integer q, const std::vector<std::string>& rows) {
   StartUp();
@@ -43,12 +38,6 @@ void LoadRandomBinary(genmat& code, Integer k, Integer n, unsigned seed) {
     for (Integer j = 0; j < n; ++j) rows[i][j] = static_cast<char>('0' + (j < k ? (i == j) : rng() % 2));
   LoadRows(code, 2, rows);
 }
-
-const std::vector<std::string> kGolay24 = {
-    "101011100011000000000001", "010101110001100000000001", "001010111000110000000001",
-    "000101011100011000000001", "000010101110001100000001", "000001010111000110000001",
-    "000000101011100011000001", "000000010101110001100001", "000000001010111000110001",
-    "000000000101011100011001", "000000000010101110001101", "000000000001010111000111"};
 
 const std::vector<std::string> kTernaryGolay12 = {"201211000002", "020121100002", "002012110002",
                                                   "000201211002", "000020121102", "000002012112"};

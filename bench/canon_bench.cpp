@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "canon/v111_hp.hpp"
 #include "field/u111p.hpp"
 
@@ -121,12 +123,10 @@ void RunCanonicalForm(benchmark::State& state, const Structure& s) {
 }
 
 void BM_CanonicalGolay24(benchmark::State& state) {
-  // Generator matrix of the extended binary Golay code.
-  const char* rows[] = {"101011100011000000000001", "010101110001100000000001", "001010111000110000000001", "000101011100011000000001", "000010101110001100000001", "000001010111000110000001", "000000101011100011000001", "000000010101110001100001", "000000001010111000110001", "000000000101011100011001", "000000000010101110001101", "000000000001010111000111"};
   Rows g;
-  for (const char* r : rows) {
+  for (const std::string& r : bench::kGolay24) {
     std::vector<int> v;
-    for (const char* c = r; *c; ++c) v.push_back(*c - '0');
+    for (char c : r) v.push_back(c - '0');
     g.push_back(v);
   }
   static const Structure s = Incidence(g, 24, 2);

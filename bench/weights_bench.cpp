@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "bench_support.hpp"
 #include "field/tables.hpp"
 #include "field/u111p.hpp"
 #include "weights/min_tup.hpp"
@@ -12,16 +13,7 @@
 namespace morvane {
 namespace {
 
-// The start-up of the tables and of the weights module (the bit-count table "tabbin.pas" of
-// the working directory: run from the build's run directory).
-void StartUp() {
-  static const bool done = [] {
-    InitTables();
-    InitMinTup();
-    return true;
-  }();
-  (void)done;
-}
+using bench::StartUp;
 
 // A random systematic [n,k] code over GF(q) (identity on the first k columns) in full_code.
 void LoadRandomSystematicCode(Integer q, Integer k, Integer n, unsigned seed) {
