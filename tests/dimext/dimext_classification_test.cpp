@@ -231,6 +231,45 @@ TEST_P(DimensionClassification, ResultHoldsOneCodeOfEveryClass) {
   EXPECT_NE(result.find("   ALL CODES: " + std::to_string(classes.size()) + "\n"), std::string::npos);
 }
 
+// Sum-zero codes [n, n - 1, 2]: rows e_r + e_n.
+std::string SumZeroRecord(int n, int q) {
+  std::string text = "?" + std::to_string(n - 1) + " " + std::to_string(n) + " " + std::to_string(q) + " sum zero\n";
+  for (int r = 0; r < n - 1; ++r) {
+    std::string row(n, '0');
+    row[r] = '1';
+    row[n - 1] = q == 2 ? '1' : static_cast<char>('0' + (q == 4 ? 1 : q - 1));
+    text += row + "\n";
+  }
+  return text;
+}
+
+// Deep levels: the binary run takes its last steps with the walk test (2^15 > 18000 fixed
+// words); its one class is the even-weight code with the symmetric group. Over GF(4) with
+// k' = 10 (4^10 = 2^20 words) no enumerator is computed: the line shows none and dd-1.
+TEST(DimensionDeepLevels, WalkTestAndCodesTooLargeForTheEnumerator) {
+  TempDir dir;
+  CopyBitCountTable(dir.path());
+  WriteFile(dir / "16_15_2.2", SumZeroRecord(16, 2));
+  ProcessResult r = RunDeliverable("dimext2", dir.path(), "4\n16 15 2\n17 16 2\n1\nn\n13\n", kTimeoutSeconds);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<ResultCode> codes = ParseResult(ReadFile(dir / "17_16_2.2"));
+  ASSERT_EQ(codes.size(), 1u);
+  std::string expect = "AUT: 355687428096000 $1z^{0}";
+  long long binomial = 1;  // C(17, w)
+  for (int w = 1; w <= 17; ++w) {
+    binomial = binomial * (17 - w + 1) / w;
+    if (w % 2 == 0) expect += "+" + std::to_string(binomial) + "z^{" + std::to_string(w) + "}";
+  }
+  EXPECT_EQ(codes[0].aut_line, expect + "  dd-16$\\\\");
+
+  WriteFile(dir / "10_9_2.4", SumZeroRecord(10, 4));
+  r = RunDeliverable("dimext4", dir.path(), "4\n10 9 2\n11 10 2\n1\nn\n10\n", kTimeoutSeconds);
+  ASSERT_EQ(r.status, 0) << r.err;
+  codes = ParseResult(ReadFile(dir / "11_10_2.4"));
+  ASSERT_EQ(codes.size(), 1u);
+  EXPECT_EQ(codes[0].aut_line, "AUT: 239500800 $  dd-1$\\\\");
+}
+
 std::vector<int> Range(int from, int to, int step = 1) {
   std::vector<int> v;
   for (int w = from; w <= to; w += step) v.push_back(w);
