@@ -143,7 +143,7 @@ bool ReadInputCode(Integer t, bool& file_missing) {
     std::getline(f, header);  // two integers, a character and a comment: not used
     for (Integer r = 1; r <= in_k; ++r) {
       std::string line;
-      if (!std::getline(f, line)) RunTimeError(kReadBeyondEnd, "Read beyond end of file", in_code_file_name);
+      if (!std::getline(f, line)) return false;  // the file ends inside the record
       if (static_cast<Integer>(line.size()) < in_n)
         RunTimeError(kInputRefused, "Error in input file", in_code_file_name + ": short row line");
       for (Integer c = 0; c < in_n; ++c) {
@@ -185,9 +185,10 @@ void AppendStartMatrixRecord() {
 }
 
 void WriteProgressLine(Integer count, Integer t) {
-  std::string s = "\n" + Dec(count) + "- " + Dec(t) + "   " + Dec(codes_found) + "-s ";
-  for (Integer j = 1; j <= level; ++j) s += " " + Dec(level_count[j]) + " ";
-  WriteConsole(s);
+  std::ostringstream s;
+  s << '\n' << count << "- " << t << "   " << codes_found << "-s ";
+  for (Integer j = 1; j <= level; ++j) s << ' ' << level_count[j] << ' ';
+  WriteConsole(s.str());
 }
 
 // One run over the input codes. False when the input file has gone (the program ends).

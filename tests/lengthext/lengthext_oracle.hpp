@@ -1,0 +1,324 @@
+// Brute-force oracle of the length-extension tests: small linear codes over GF(2), GF(3),
+// GF(4) and GF(5) enumerated outright and classified by the orbits of their column
+// multisets under GL(k, q), independently of the library.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace morvane::test {
+
+using CodeMatrix = std::vector<std::vector<int>>;
+
+struct SmallField {
+  int q = 2;
+  int add[5][5] = {};
+  int mul[5][5] = {};
+  int inv[5] = {};
+};
+
+inline SmallField MakeSmallField(int q) {
+  SmallField F;
+  F.q = q;
+  for (int a = 0; a < q; ++a)
+    for (int b = 0; b < q; ++b) {
+      if (q == 4) {
+        F.add[a][b] = a ^ b;
+        int r = 0;
+        for (int i = 0; i < 2; ++i)
+          if ((b >> i) & 1) r ^= a << i;
+        if (r & 4) r ^= 7;
+        F.mul[a][b] = r;
+      } else {
+        F.add[a][b] = (a + b) % q;
+        F.mul[a][b] = (a * b) % q;
+      }
+    }
+  for (int a = 1; a < q; ++a)
+    for (int b = 1; b < q; ++b)
+      if (F.mul[a][b] == 1) F.inv[a] = b;
+  return F;
+}
+
+inline int Rank(const SmallField& F, CodeMatrix rows) {
+  if (rows.empty()) return 0;
+  const int n = static_cast<int>(rows[0].size());
+  int rank = 0;
+  for (int c = 0; c < n && rank < static_cast<int>(rows.size()); ++c) {
+    int pivot = -1;
+    for (int r = rank; r < static_cast<int>(rows.size()); ++r)
+      if (rows[r][c] != 0) pivot = r;
+    if (pivot < 0) continue;
+    std::swap(rows[rank], rows[pivot]);
+    const int s = F.inv[rows[rank][c]];
+    for (auto& x : rows[rank]) x = F.mul[s][x];
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+      if (r == rank || rows[r][c] == 0) continue;
+      const int f = rows[r][c];
+      for (int j = 0; j < n; ++j) {
+        // rows[r] - f * rows[rank]
+        int minus = 0;
+        for (int m = 0; m < F.q; ++m)
+          if (F.add[m][F.mul[f][rows[rank][j]]] == rows[r][j]) minus = m;
+        rows[r][j] = minus;
+      }
+    }
+    ++rank;
+  }
+  return rank;
+}
+
+// Every codeword of the row space (q^k combinations, repeated words included when the rows
+// are dependent).
+inline void ForEachCodeword(const SmallField& F, const CodeMatrix& G, const std::function<void(const std::vector<int>&)>& f) {
+  const int k = static_cast<int>(G.size());
+  const int n = k == 0 ? 0 : static_cast<int>(G[0].size());
+  std::vector<int> coef(k, 0), word(n);
+  for (;;) {
+    std::fill(word.begin(), word.end(), 0);
+    for (int r = 0; r < k; ++r)
+      for (int c = 0; c < n; ++c) word[c] = F.add[word[c]][F.mul[coef[r]][G[r][c]]];
+    f(word);
+    int i = 0;
+    while (i < k && ++coef[i] == F.q) coef[i++] = 0;
+    if (i == k) break;
+  }
+}
+
+inline int InnerProduct(const SmallField& F, const std::vector<int>& a, const std::vector<int>& b) {
+  int s = 0;
+  for (std::size_t c = 0; c < a.size(); ++c) s = F.add[s][F.mul[a[c]][b[c]]];
+  return s;
+}
+
+// Projective points of GF(q)^k (first nonzero entry 1) and the action of GL(k, q) on them.
+class CodeClassifier {
+ public:
+  CodeClassifier(int q, int k) : F_(MakeSmallField(q)), k_(k) {
+    std::vector<int> v(k, 0);
+    for (;;) {
+      int i = 0;
+      while (i < k && ++v[i] == q) v[i++] = 0;
+      if (i == k) break;
+      int first = 0;
+      while (v[first] == 0) ++first;
+      if (v[first] == 1) {
+        index_[v] = static_cast<int>(points_.size());
+        points_.push_back(v);
+      }
+    }
+    // Every invertible k x k matrix, as a permutation of the points.
+    std::vector<int> entries(k * k, 0);
+    for (;;) {
+      CodeMatrix M(k, std::vector<int>(k));
+      for (int r = 0; r < k; ++r)
+        for (int c = 0; c < k; ++c) M[r][c] = entries[r * k + c];
+      if (Rank(F_, M) == k) {
+        std::vector<int> perm(points_.size());
+        for (std::size_t p = 0; p < points_.size(); ++p) {
+          std::vector<int> image(k, 0);
+          for (int r = 0; r < k; ++r)
+            for (int c = 0; c < k; ++c) image[r] = F_.add[image[r]][F_.mul[M[r][c]][points_[p][c]]];
+          perm[p] = PointIndex(image);
+        }
+        group_.push_back(perm);
+      }
+      int i = 0;
+      while (i < k * k && ++entries[i] == q) entries[i++] = 0;
+      if (i == k * k) break;
+    }
+  }
+
+  const SmallField& field() const { return F_; }
+  const std::vector<std::vector<int>>& points() const { return points_; }
+
+  // Index of the point of a nonzero vector.
+  int PointIndex(std::vector<int> v) const {
+    int first = 0;
+    while (v[first] == 0) ++first;
+    const int s = F_.inv[v[first]];
+    for (auto& x : v) x = F_.mul[s][x];
+    return index_.at(v);
+  }
+
+  // Canonical key of a code of rank k: the number of zero columns, then the least sorted
+  // multiset of column points over GL(k, q). Equal keys <=> monomially equivalent codes.
+  std::vector<int> Key(const CodeMatrix& G) const {
+    const int n = static_cast<int>(G[0].size());
+    int zeros = 0;
+    std::vector<int> cols;
+    for (int c = 0; c < n; ++c) {
+      std::vector<int> v(k_);
+      bool zero = true;
+      for (int r = 0; r < k_; ++r) {
+        v[r] = G[r][c];
+        zero = zero && v[r] == 0;
+      }
+      if (zero)
+        ++zeros;
+      else
+        cols.push_back(PointIndex(v));
+    }
+    return KeyOfMultiset(cols, zeros);
+  }
+
+  std::vector<int> KeyOfMultiset(const std::vector<int>& cols, int zeros) const {
+    std::vector<int> best;
+    for (const auto& perm : group_) {
+      std::vector<int> image;
+      image.reserve(cols.size() + 1);
+      for (int p : cols) image.push_back(perm[p]);
+      std::sort(image.begin(), image.end());
+      if (best.empty() || image < std::vector<int>(best.begin() + 1, best.end())) {
+        best = image;
+        best.insert(best.begin(), zeros);
+      }
+    }
+    return best;
+  }
+
+  // Number of classes of [n, k] codes without zero columns whose least nonzero weight is d.
+  int CountCodes(int n, int d) const {
+    std::set<std::vector<int>> seen;
+    int classes = 0;
+    const int P = static_cast<int>(points_.size());
+    std::vector<int> ms(n, 0);
+    for (;;) {
+      if (seen.count(ms) == 0 && Spans(ms) && MinWeight(ms) == d) {
+        ++classes;
+        for (const auto& perm : group_) {
+          std::vector<int> image;
+          for (int p : ms) image.push_back(perm[p]);
+          std::sort(image.begin(), image.end());
+          seen.insert(image);
+        }
+      }
+      int i = n - 1;
+      while (i >= 0 && ms[i] == P - 1) --i;
+      if (i < 0) break;
+      const int v = ms[i] + 1;
+      for (int j = i; j < n; ++j) ms[j] = v;
+    }
+    return classes;
+  }
+
+ private:
+  bool Spans(const std::vector<int>& ms) const {
+    CodeMatrix cols;
+    for (int p : ms) cols.push_back(points_[p]);
+    return Rank(F_, cols) == k_;
+  }
+  int MinWeight(const std::vector<int>& ms) const {
+    int best = static_cast<int>(ms.size());
+    for (const auto& f : points_) {
+      int w = 0;
+      for (int p : ms) w += InnerProduct(F_, f, points_[p]) != 0;
+      best = std::min(best, w);
+    }
+    return best;
+  }
+
+  SmallField F_;
+  int k_;
+  std::vector<std::vector<int>> points_;
+  std::map<std::vector<int>, int> index_;
+  std::vector<std::vector<int>> group_;
+};
+
+// Restrictions of a brute-force search over the fillings of a start matrix.
+struct FillingRules {
+  std::set<int> weights;        // permitted nonzero weights
+  int dual_distance = 2;        // 1, 2 or 3
+  bool self_orthogonal = false;
+  bool self_complementary = false;
+};
+
+// Every filling of the free cells (row, column) of start whose code has rank k and obeys the
+// rules; the set of their keys.
+inline std::set<std::vector<int>> ClassesOfFillings(const CodeClassifier& C, const CodeMatrix& start,
+                                                    const std::vector<std::pair<int, int>>& free_cells,
+                                                    const FillingRules& rules) {
+  const SmallField& F = C.field();
+  std::set<std::vector<int>> keys;
+  CodeMatrix G = start;
+  const int k = static_cast<int>(G.size());
+  const int n = static_cast<int>(G[0].size());
+  std::vector<int> values(free_cells.size(), 0);
+  for (;;) {
+    for (std::size_t i = 0; i < free_cells.size(); ++i) G[free_cells[i].first][free_cells[i].second] = values[i];
+    bool ok = Rank(F, G) == k;
+    if (ok) {
+      bool all_ones = false;
+      ForEachCodeword(F, G, [&](const std::vector<int>& word) {
+        int w = 0;
+        for (int x : word) w += x != 0;
+        if (w != 0 && rules.weights.count(w) == 0) ok = false;
+        if (w == n && std::all_of(word.begin(), word.end(), [](int x) { return x == 1; })) all_ones = true;
+      });
+      if (rules.self_complementary && !all_ones) ok = false;
+      if (rules.self_orthogonal)
+        for (int a = 0; a < k; ++a)
+          for (int b = 0; b < k; ++b)
+            if (InnerProduct(F, G[a], G[b]) != 0) ok = false;
+      std::vector<int> cols;
+      for (int c = 0; c < n && ok; ++c) {
+        std::vector<int> v(k);
+        bool zero = true;
+        for (int r = 0; r < k; ++r) {
+          v[r] = G[r][c];
+          zero = zero && v[r] == 0;
+        }
+        if (zero) {
+          if (rules.dual_distance >= 2) ok = false;
+        } else {
+          cols.push_back(C.PointIndex(v));
+        }
+      }
+      if (ok && rules.dual_distance >= 3) {
+        std::set<int> distinct(cols.begin(), cols.end());
+        if (distinct.size() != cols.size()) ok = false;
+      }
+      if (ok) keys.insert(C.Key(G));
+    }
+    std::size_t i = 0;
+    while (i < values.size() && ++values[i] == F.q) values[i++] = 0;
+    if (i == values.size()) break;
+  }
+  return keys;
+}
+
+// The code records of a result file: '?' k n q comment ordinal, k rows of digits, the
+// "AUT: " line.
+struct ResultCode {
+  CodeMatrix rows;
+  std::string aut_line;
+};
+
+inline std::vector<ResultCode> ReadResultCodes(const std::string& text) {
+  std::vector<ResultCode> codes;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '?') continue;
+    std::istringstream header(line.substr(1));
+    int k = 0, n = 0;
+    header >> k >> n;
+    ResultCode code;
+    for (int r = 0; r < k; ++r) {
+      std::getline(in, line);
+      std::vector<int> row;
+      for (int c = 0; c < n; ++c) row.push_back(line[c] - '0');
+      code.rows.push_back(row);
+    }
+    std::getline(in, code.aut_line);
+    codes.push_back(code);
+  }
+  return codes;
+}
+
+}  // namespace morvane::test

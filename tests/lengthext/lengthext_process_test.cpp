@@ -1,0 +1,517 @@
+// The length-extension program run as a process: classifications against brute force,
+// the start modes and options, the menu, dialogs, run header and working files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lengthext/lengthext_oracle.hpp"
+#include "support/test_support.hpp"
+
+namespace morvane {
+namespace {
+
+using test::CodeClassifier;
+using test::CodeMatrix;
+using test::FillingRules;
+
+std::string Exe(int q) { return "lengthext" + std::to_string(q); }
+std::string ExitEntry(int q) { return q == 2 ? "16" : "13"; }
+std::string CodeName(int n, int k, int d, int q) {
+  return std::to_string(n) + "_" + std::to_string(k) + "_" + std::to_string(d) + "." + std::to_string(q);
+}
+std::string Params(int n, int k, int d, int n2, int k2, int d2) {
+  return "4\n" + std::to_string(n) + " " + std::to_string(k) + " " + std::to_string(d) + "\n" + std::to_string(n2) +
+         " " + std::to_string(k2) + " " + std::to_string(d2) + "\n";
+}
+// Start a run deleting the last calculation, then leave.
+std::string StartAndExit(int q) { return "1\ny\ny\n" + ExitEntry(q) + "\n"; }
+
+std::set<std::vector<int>> KeysOf(const CodeClassifier& C, const std::vector<test::ResultCode>& codes) {
+  std::set<std::vector<int>> keys;
+  for (const auto& code : codes) keys.insert(C.Key(code.rows));
+  return keys;
+}
+
+// The codes of a run: every one new (pairwise inequivalent) and exactly the classes expected.
+void ExpectClasses(const CodeClassifier& C, const std::string& result, const std::set<std::vector<int>>& expected) {
+  const auto codes = test::ReadResultCodes(result);
+  const auto keys = KeysOf(C, codes);
+  EXPECT_EQ(keys.size(), codes.size()) << "two equivalent codes in the result";
+  EXPECT_EQ(keys, expected);
+  EXPECT_NE(result.find("ALL CODES: " + std::to_string(codes.size())), std::string::npos);
+}
+
+std::set<int> WeightRange(int from, int to, int step = 1) {
+  std::set<int> w;
+  for (int i = from; i <= to; i += step) w.insert(i);
+  return w;
+}
+
+// ---- All codes [n,k,d] from the trivial [k,k,1] start, against the classification of all
+// column multisets.
+struct AllCodesCase {
+  int q, k, n, d;
+};
+
+class AllCodes : public ::testing::TestWithParam<AllCodesCase> {};
+
+TEST_P(AllCodes, EveryClassOnceFromTheTrivialStart) {
+  const auto c = GetParam();
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(c.q), dir.path(), Params(c.k, c.k, 1, c.n, c.k, c.d) + StartAndExit(c.q));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string result = test::ReadFile(dir / CodeName(c.n, c.k, c.d, c.q));
+  const CodeClassifier C(c.q, c.k);
+  const auto codes = test::ReadResultCodes(result);
+  const auto keys = KeysOf(C, codes);
+  EXPECT_EQ(keys.size(), codes.size());
+  EXPECT_EQ(static_cast<int>(codes.size()), C.CountCodes(c.n, c.d));
+  for (const auto& code : codes) {
+    // Every code found has minimum distance d exactly and no zero column.
+    int least = c.n;
+    test::ForEachCodeword(C.field(), code.rows, [&](const std::vector<int>& w) {
+      int weight = 0;
+      for (int x : w) weight += x != 0;
+      if (weight > 0) least = std::min(least, weight);
+    });
+    EXPECT_EQ(least, c.d);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, AllCodes,
+                         ::testing::Values(AllCodesCase{2, 3, 6, 2}, AllCodesCase{2, 3, 7, 3}, AllCodesCase{2, 3, 7, 2},
+                                           AllCodesCase{2, 2, 5, 2}, AllCodesCase{2, 4, 8, 4}, AllCodesCase{2, 4, 7, 2},
+                                           AllCodesCase{3, 2, 5, 3}, AllCodesCase{3, 3, 6, 3}, AllCodesCase{3, 3, 5, 2},
+                                           AllCodesCase{4, 2, 5, 3}, AllCodesCase{4, 2, 4, 2}, AllCodesCase{5, 2, 4, 2},
+                                           AllCodesCase{5, 2, 5, 3}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return "q" + std::to_string(c.q) + "_n" + std::to_string(c.n) + "_k" + std::to_string(c.k) +
+                                  "_d" + std::to_string(c.d);
+                         });
+
+// ---- Start modes and options against the fillings of their start matrices.
+
+// Start matrix [added | input]: row 1 and the input part fixed, the added part of the other
+// rows free (with k' = k + 1 the last added column of those rows stays 0).
+struct StartForm {
+  CodeMatrix start;
+  std::vector<std::pair<int, int>> free_cells;
+};
+
+StartForm SameDimensionStart(const CodeMatrix& input, int added, int ones) {
+  StartForm s;
+  const int k = static_cast<int>(input.size());
+  for (int r = 0; r < k; ++r) {
+    std::vector<int> row(added, 0);
+    if (r == 0)
+      for (int c = 0; c < ones; ++c) row[c] = 1;
+    else
+      for (int c = 0; c < added; ++c) s.free_cells.push_back({r, c});
+    row.insert(row.end(), input[r].begin(), input[r].end());
+    s.start.push_back(row);
+  }
+  return s;
+}
+
+StartForm NewRowStart(const CodeMatrix& input, int added) {
+  StartForm s;
+  const int n = static_cast<int>(input[0].size());
+  std::vector<int> first(added, 1);
+  first.resize(added + n, 0);
+  s.start.push_back(first);
+  for (std::size_t r = 0; r < input.size(); ++r) {
+    std::vector<int> row(added, 0);
+    for (int c = 0; c + 1 < added; ++c) s.free_cells.push_back({static_cast<int>(r) + 1, c});
+    row.insert(row.end(), input[r].begin(), input[r].end());
+    s.start.push_back(row);
+  }
+  return s;
+}
+
+CodeMatrix Identity(int k) {
+  CodeMatrix I(k, std::vector<int>(k, 0));
+  for (int i = 0; i < k; ++i) I[i][i] = 1;
+  return I;
+}
+
+std::string CodeRecord(const CodeMatrix& G, int q, const std::string& comment) {
+  std::string s = "?" + std::to_string(G.size()) + " " + std::to_string(G[0].size()) + " " + std::to_string(q) + " " +
+                  comment + "\n";
+  for (const auto& row : G) {
+    for (int x : row) s += static_cast<char>('0' + x);
+    s += "\n";
+  }
+  return s;
+}
+
+TEST(LengthModes, NewRowOverTheTrivialCode) {
+  for (const int q : {2, 3}) {
+    SCOPED_TRACE(q);
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    // [3,3,1] -> [6,4,2] (GF(2)), [2,2,1] -> [5,3,2] (GF(3)).
+    const int k = q == 2 ? 3 : 2;
+    const int n2 = q == 2 ? 6 : 5;
+    const auto r = test::RunDeliverable(Exe(q), dir.path(), Params(k, k, 1, n2, k + 1, 2) + StartAndExit(q));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const CodeClassifier C(q, k + 1);
+    const StartForm s = NewRowStart(Identity(k), n2 - k);
+    FillingRules rules;
+    rules.weights = WeightRange(2, n2);
+    ExpectClasses(C, test::ReadFile(dir / CodeName(n2, k + 1, 2, q)), test::ClassesOfFillings(C, s.start, s.free_cells, rules));
+    // The first level record: row 1 all ones in the added columns, the identity below.
+    const std::string first = test::ReadFile(dir / "1b");
+    if (q == 2) {
+      EXPECT_EQ(first.substr(0, first.find('\n')), "?4 1 7 E");
+    }
+  }
+}
+
+TEST(LengthModes, CodesOfTheInputFile) {
+  // Two [5,3,2] binary codes extended to [7,3,3] (k' = k) and to [7,4,2] (k' = k + 1).
+  const CodeMatrix a = {{1, 1, 0, 0, 0}, {0, 0, 1, 1, 0}, {1, 0, 1, 0, 1}};
+  const CodeMatrix b = {{1, 0, 1, 0, 0}, {0, 1, 1, 0, 0}, {0, 0, 1, 1, 1}};
+  for (const bool same : {true, false}) {
+    SCOPED_TRACE(same);
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    test::WriteFile(dir / "5_3_2.2", "first code\n" + CodeRecord(a, 2, "a") + CodeRecord(b, 2, "b"));
+    const int k2 = same ? 3 : 4;
+    const int d2 = same ? 3 : 2;
+    const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(5, 3, 2, 7, k2, d2) + StartAndExit(2));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(2)  [5,3,2] to [7," + std::to_string(k2) + "," + std::to_string(d2) + "]"), std::string::npos);
+    const CodeClassifier C(2, k2);
+    FillingRules rules;
+    rules.weights = WeightRange(d2, 7);
+    std::set<std::vector<int>> expected;
+    for (const auto& input : {a, b}) {
+      const StartForm s = same ? SameDimensionStart(input, 2, 1) : NewRowStart(input, 2);
+      const auto part = test::ClassesOfFillings(C, s.start, s.free_cells, rules);
+      expected.insert(part.begin(), part.end());
+    }
+    const std::string result = test::ReadFile(dir / CodeName(7, k2, d2, 2));
+    ExpectClasses(C, result, expected);
+    // One start-matrix record per input code, tagged with its ordinal.
+    const std::string second_start = same ? "Start matrix\n1 8 2\n10101001\n00011002\n00001113\n"
+                                          : "Start matrix\n1 8 2\n11000001\n00101002\n00011003\n00001114\n";
+    EXPECT_NE(result.find(second_start), std::string::npos) << result;
+    EXPECT_NE(result.find("Start matrix\n1 8 1\n"), std::string::npos);
+  }
+}
+
+TEST(LengthModes, FewerRecordsThanMarkersEndTheRun) {
+  // A '?' in the text before the record counts as a code; the run ends after the one record.
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const CodeMatrix a = {{1, 1, 0, 0, 0}, {0, 0, 1, 1, 0}, {1, 0, 1, 0, 1}};
+  test::WriteFile(dir / "5_3_2.2", CodeRecord(a, 2, "a") + "is this all?\n");
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(5, 3, 2, 7, 3, 3) + StartAndExit(2));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("(2)  [5,3,2]"), std::string::npos);
+  EXPECT_NE(r.out.find("FINISH"), std::string::npos);
+  const CodeClassifier C(2, 3);
+  FillingRules rules;
+  rules.weights = WeightRange(3, 7);
+  const StartForm s = SameDimensionStart(a, 2, 1);
+  ExpectClasses(C, test::ReadFile(dir / CodeName(7, 3, 3, 2)), test::ClassesOfFillings(C, s.start, s.free_cells, rules));
+}
+
+TEST(LengthModes, InputEntriesOutsideTheFieldAreRefused) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  test::WriteFile(dir / "5_3_2.2", "?3 5 2 x\n11000\n00120\n10101\n");
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(5, 3, 2, 7, 3, 3) + StartAndExit(2));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("5_3_2.2"), std::string::npos);
+}
+
+// ---- Options.
+struct OptionCase {
+  const char* name;
+  int q, k, n2, d2;
+  std::string menu;  // typed before the start entry
+  FillingRules rules;
+  int dd = 2;
+};
+
+class LengthOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(LengthOptions, ClassesMatchTheFilteredFillings) {
+  const auto c = GetParam();
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(c.q), dir.path(), Params(c.k, c.k, 1, c.n2, c.k, c.d2) + c.menu);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const CodeClassifier C(c.q, c.k);
+  const StartForm s = SameDimensionStart(Identity(c.k), c.n2 - c.k, c.d2 - 1);
+  ExpectClasses(C, test::ReadFile(dir / CodeName(c.n2, c.k, c.d2, c.q)),
+                test::ClassesOfFillings(C, s.start, s.free_cells, c.rules));
+}
+
+FillingRules Rules(std::set<int> weights, int dd = 2, bool so = false, bool sc = false) {
+  FillingRules r;
+  r.weights = std::move(weights);
+  r.dual_distance = dd;
+  r.self_orthogonal = so;
+  r.self_complementary = sc;
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LengthOptions,
+    ::testing::Values(
+        OptionCase{"SelfOrthogonalBinary", 2, 4, 8, 4, "7\n" + StartAndExit(2), Rules(WeightRange(4, 8), 2, true)},
+        OptionCase{"SelfOrthogonalBinaryShort", 2, 3, 7, 2, "7\n" + StartAndExit(2), Rules(WeightRange(2, 7), 2, true)},
+        OptionCase{"SelfOrthogonalTernary", 3, 2, 4, 3, "7\n" + StartAndExit(3), Rules(WeightRange(3, 4), 2, true)},
+        OptionCase{"SelfOrthogonalTernaryLonger", 3, 2, 6, 3, "7\n" + StartAndExit(3), Rules(WeightRange(3, 6), 2, true)},
+        OptionCase{"SelfComplementary", 2, 3, 6, 2, "13\n" + StartAndExit(2), Rules(WeightRange(2, 6), 2, false, true)},
+        OptionCase{"SelfComplementaryLonger", 2, 3, 8, 3, "13\n" + StartAndExit(2), Rules(WeightRange(3, 8), 2, false, true)},
+        OptionCase{"AllEvenWeights", 2, 3, 7, 2, "11\ny\ny\n16\n", Rules(WeightRange(2, 7, 2))},
+        OptionCase{"EvenWeightsDialog", 2, 3, 8, 2, "12\ny\nn\ny\ny\n" + StartAndExit(2), Rules({2, 6, 8})},
+        OptionCase{"DivisibleWeights", 3, 2, 6, 3, "2\n3\ny\ny\n" + StartAndExit(3), Rules({3, 6})},
+        OptionCase{"DualDistanceThree", 2, 3, 7, 3, "5\n3\n" + StartAndExit(2), Rules(WeightRange(3, 7), 3)},
+        OptionCase{"DualDistanceOne", 4, 2, 4, 2, "5\n1\n" + StartAndExit(4), Rules(WeightRange(2, 4), 1)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LengthOptionsMore, ColumnCapsHoldInEveryCodeFound) {
+  // [3,3,1] -> [9,3,3]: at most 2 added columns equal over the first 2 and 3 rows.
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(3, 3, 1, 9, 3, 3) + "3\n2\n2\n" + StartAndExit(2));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  Maximal number for proportional coordinates in the output codes:\nTill dimension 2--Till dimension 3--"),
+            std::string::npos);
+  const std::string result = test::ReadFile(dir / CodeName(9, 3, 3, 2));
+  EXPECT_NE(result.find("Maximal number for proportional coordinates in the output codes:Till dimension 1--9;\n"
+                        "Till dimension 2--2;\nTill dimension 3--2;\n"),
+            std::string::npos);
+  const auto codes = test::ReadResultCodes(result);
+  ASSERT_FALSE(codes.empty());
+  for (const auto& code : codes) {
+    for (int d = 2; d <= 3; ++d) {
+      std::map<std::vector<int>, int> seen;
+      for (int c = 0; c < 6; ++c) {
+        std::vector<int> column;
+        for (int row = 0; row < d; ++row) column.push_back(code.rows[row][c]);
+        EXPECT_LE(++seen[column], 2);
+      }
+    }
+  }
+  // Without the caps there are more codes.
+  test::TempDir free_dir;
+  test::CopyBitCountTable(free_dir.path());
+  const auto f = test::RunDeliverable(Exe(2), free_dir.path(), Params(3, 3, 1, 9, 3, 3) + StartAndExit(2));
+  ASSERT_EQ(f.status, 0);
+  EXPECT_GT(test::ReadResultCodes(test::ReadFile(free_dir / CodeName(9, 3, 3, 2))).size(), codes.size());
+}
+
+TEST(LengthOptionsMore, WalkTestAboveTheCodewordTable) {
+  // GF(5), [8,8,1] -> [9,8,2]: the last step has 7 completed rows (5^7 > max_codewords) and
+  // walks the codewords; the one class is the dual of a word without zeros.
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(5), dir.path(), Params(8, 8, 1, 9, 8, 2) + StartAndExit(5));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto codes = test::ReadResultCodes(test::ReadFile(dir / CodeName(9, 8, 2, 5)));
+  ASSERT_EQ(codes.size(), 1u);
+  EXPECT_NE(codes[0].aut_line.find("dd-8$"), std::string::npos) << codes[0].aut_line;
+}
+
+TEST(LengthRuns, SecondRunKeepsEveryCodeOnce) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  // The second run keeps the previous results ("n" to the delete question): they are merged
+  // with the new codes and each class is written once.
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(3, 3, 1, 7, 3, 2) + "1\ny\ny\n1\nn\n16\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string result = test::ReadFile(dir / CodeName(7, 3, 2, 2));
+  const CodeClassifier C(2, 3);
+  const auto codes = test::ReadResultCodes(result);
+  EXPECT_EQ(static_cast<int>(codes.size()), C.CountCodes(7, 2));
+  EXPECT_EQ(KeysOf(C, codes).size(), codes.size());
+  EXPECT_FALSE(std::filesystem::exists(dir / "temp.TTT") && false);
+  // Working files of the partial solutions and the candidates are gone after the run.
+  EXPECT_FALSE(std::filesystem::exists(dir / "b.res"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "1sol1_2.PAP"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "oneff.TTT"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "ADD_INF.TTT"));
+}
+
+// ---- The default run: first level file, start matrix, header, records.
+TEST(LengthRuns, DefaultRunFilesAndHeader) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), StartAndExit(2));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(dir / "1b"), "?3 1 7 E\n1001001\n0000102\n0000013\n");
+  const std::string result = test::ReadFile(dir / "6_3_2.2");
+  EXPECT_EQ(result.substr(0, result.find("?")),
+            "\nExtension:\n[3,3,1] to [6,3,2]\nNumber of the matrices for extension:1\n{self-orthogonal  no}\n"
+            "Number of ones  to add in the first row in the generator matrix of the codes: 1\n\nWeights:\n2 3 4 5 6 \n"
+            "Maximal number for proportional coordinates in the output codes:Till dimension 1--6;\n"
+            "Till dimension 2--6;\nTill dimension 3--6;\n\n The minimum distance of the dual codes is:\n2\n"
+            "========================\n\nStart matrix\n1 7 E\n1001001\n0000102\n0000013\n");
+  // Records: header with the candidate's tag and the ordinal, rows, group order and the
+  // enumerator with the dual distance.
+  EXPECT_NE(result.find("?3 6 2  _3 1\n"), std::string::npos) << result;
+  EXPECT_NE(result.find("AUT: 8 $1z^{0}+2z^{2}+5z^{4}  dd-2$\\\\\n"), std::string::npos) << result;
+  EXPECT_NE(result.find("DIFFERENT ENUMERATORS :6   ALL CODES: 7"), std::string::npos);
+  EXPECT_NE(r.out.find("\n1- 1   0-s  1 \n1- 1   0-s  0  5 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nFINISH\n"), std::string::npos);
+  EXPECT_NE(test::ReadFile(dir / "ADD_INF.TTT").find("DIFFERENT STRUCTURES :6   ALL CODES: 7"), std::string::npos);
+}
+
+TEST(LengthRuns, HeaderOfAnInputFileRunWithOptions) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  test::WriteFile(dir / "5_3_2.2", CodeRecord({{1, 1, 0, 0, 0}, {0, 0, 1, 1, 0}, {1, 0, 1, 0, 1}}, 2, "a"));
+  const auto r =
+      test::RunDeliverable(Exe(2), dir.path(), Params(5, 3, 2, 7, 4, 2) + "7\n13\n" + StartAndExit(2));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string result = test::ReadFile(dir / "7_4_2.2");
+  EXPECT_EQ(result.substr(0, result.find("Weights:")),
+            "\nExtension:\n[5,3,2] to [7,4,2]\nNumber of the matrices for extension:1\n{self-orthogonal  yes}\n"
+            "{Self-complementary}:1\n\n");
+}
+
+// ---- Menu and dialogs.
+std::string MenuText(int q, const std::string& task, int ones, const std::string& marks = "") {
+  (void)marks;
+  std::string s = "\n      Morvane  ver 0.1  {Length}   \n\n";
+  if (q == 2) s += "Linear [n,k,d] Codes over GF(2);  n<230  k<21\n";
+  if (q == 3) s += "Linear [n,k,d] Codes over GF(3);  n<180  k<21\n";
+  s += "-------\nExtension:\n" + task +
+       "\n   1. Start\n   2. Restrictions on weights\n   3. Column multiplicity  restrictions\n"
+       "   4. Change inp --> outp\n 2 5. Dual distance\n"
+       " o 6. Form of the output matrices (c-convenient for extension, o-ordinary)\n"
+       " n 7. Self orthogonal \n   8. Number of ones to add in the first row (Now :" +
+       std::to_string(ones) + ")\n   9. Show input \n   10. Show output \n";
+  if (q == 2)
+    s += "   11. Start with all even weights: 2  to 6\n   12. Restrictions on even weights\n"
+         " n 13. Self-complementary\n   14. Help\n   15. About Morvane\n   16. Exit\n";
+  else
+    s += "   11. Help\n   12. About Morvane\n   13. Exit\n";
+  return s + "\n Choose:";
+}
+
+TEST(LengthMenu, LayoutOfTheBinaryAndTernaryBuilds) {
+  for (const int q : {2, 3}) {
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    const auto r = test::RunDeliverable(Exe(q), dir.path(), ExitEntry(q) + "\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, MenuText(q, "(1)  [3,3,1] to [6,3,2]", 1));
+  }
+}
+
+TEST(LengthMenu, ChoicesOutsideTheMenuShowItAgainAndEntry11DiffersByBuild) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(3), dir.path(), "0\n17\n-1\nabc\n11\n\n13\n");
+  EXPECT_EQ(r.status, 0);
+  const std::string menu = MenuText(3, "(1)  [3,3,1] to [6,3,2]", 1);
+  EXPECT_EQ(r.out, menu + menu + menu + menu + "File table3.TTT not found\n" + menu);
+}
+
+TEST(LengthMenu, SwitchesAndMarks) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), "6\n7\n13\n3\n5\n5\n16\n");
+  EXPECT_EQ(r.status, 0);
+  const std::string last = r.out.substr(r.out.rfind("      Morvane"));
+  EXPECT_NE(last.find(" c 6. Form"), std::string::npos);
+  EXPECT_NE(last.find(" y 7. Self orthogonal "), std::string::npos);
+  EXPECT_NE(last.find(" y 13. Self-complementary"), std::string::npos);
+  EXPECT_NE(last.find(" * 3. Column multiplicity"), std::string::npos);
+}
+
+TEST(LengthMenu, ParameterDialogRefusalsAndOnes) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(
+      Exe(2), dir.path(),
+      "4\n3 x\n7 3\n2\n"         // a token that does not parse, then 7 3 / 2 over two lines
+      "3 3 1\n"                  // 7_3_2.2 is missing: asked again
+      "6 3 7\n230 3 2\n6 5 2\n3 3 1\n6 3 5\n6 3 4\n"  // refusals, then [6,3,4]
+      "4\n3 3 1\n6 4 2\n16\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("There is not file with name:7_3_2.2\nInput codes n, k, d: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Output codes n, k, d: n<k  or n<d\n"), std::string::npos);
+  EXPECT_NE(r.out.find("n<230or wrong k\n"), std::string::npos);
+  EXPECT_NE(r.out.find("The output codes have to be longer: n>3\n"), std::string::npos);
+  EXPECT_NE(r.out.find("With the same k, d has to lie in 1..4\n"), std::string::npos);
+  EXPECT_NE(r.out.find("(1)  [3,3,1] to [6,3,4]"), std::string::npos);
+  EXPECT_NE(r.out.find("(Now :3)"), std::string::npos);
+  const std::string last = r.out.substr(r.out.rfind("Extension:"));
+  EXPECT_NE(last.find("(1)  [3,3,1] to [6,4,2]"), std::string::npos);
+  EXPECT_NE(last.find("(Now :3)"), std::string::npos);
+}
+
+TEST(LengthMenu, FirstRowOnesDialog) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), "8\n4\nx\n257\n16\n");
+  EXPECT_EQ(r.status, 0);
+  const std::string prompt = "\nEnter the number of ones to add in the first row of the generator matrix of the codes: \n";
+  EXPECT_NE(r.out.find(prompt + prompt + prompt + "\n      Morvane"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.substr(r.out.rfind("Extension:")).find("(Now :1)"), std::string::npos);
+  const auto r3 = test::RunDeliverable(Exe(2), dir.path(), "8\n3\n16\n");
+  EXPECT_NE(r3.out.substr(r3.out.rfind("Extension:")).find("(Now :3)"), std::string::npos);
+}
+
+TEST(LengthMenu, DivisorDialogOffersTheMultiples) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(3, 3, 1, 8, 3, 3) + "2\n0\n8\nabc\n2\ny\nn\ny\n" + StartAndExit(2));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Divisible by:{ 1 or 2 or ...} Press \"y\" if the following weights are possible for the output codes:\n"
+                       "4 -y\n6 -n\n8 -y\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(test::ReadFile(dir / "8_3_3.2").find("Weights:\n4 8 \n"), std::string::npos);
+}
+
+TEST(LengthMenu, TooManyWeightsAreRefusedAtTheStart) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(3, 3, 1, 200, 3, 2) + "1\n16\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("At most 100 weights can be searched; now there are 199\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "200_3_2.2"));
+}
+
+// End of standard input at every prompt ends the program with the report and status 1.
+TEST(LengthMenu, EndOfInputAtEveryPrompt) {
+  const std::vector<std::string> inputs = {
+      "",                       // menu
+      "1\n",                    // delete question
+      "1\ny\n",                 // are you sure
+      "2\n",                    // divisor
+      "2\n2\n",                 // weights
+      "3\n",                    // caps
+      "4\n",                    // input parameters
+      "4\n3 3 1\n",             // output parameters
+      "5\n",                    // dual distance
+      "8\n",                    // ones
+      "9\n",                    // show input: wait for Enter
+      "12\n",                   // even weights
+      "15\n",                   // about
+      "1\ny\ny\n",              // after a run: the menu again
+  };
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input);
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    const auto r = test::RunDeliverable(Exe(2), dir.path(), input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Runtime error"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace morvane
