@@ -43,6 +43,22 @@ void RecordBinaryCodeword(const UnpackedRow16& v) {
   }
 }
 
+// The minimum and no-lighter modes on a combination of weight wt: a lighter word starts the
+// minimum again (cur, count and the list reset), or ends a no-lighter test (code_ok := 0).
+// True when the enumeration stops.
+inline bool OnLighterWord(EnumerationState& s, Integer wt) {
+  if (wt >= s.cur) return false;
+  if (s.mode == kModeMinimum) {
+    s.cur = wt;
+    s.count = 0;
+    s.list->count = 0;
+  } else if (s.mode == kModeNoLighter) {
+    s.code->code_ok = 0;
+    return true;
+  }
+  return false;
+}
+
 void CheckEnumerationShape(const genmat& code, Integer k, Integer n, Integer w) {
   if (k < 0 || k > maxdim || n < 0 || n > lib_nmax || w < 0)
     RunTimeError(kRangeCheckError, "Code too large for the block enumeration",
@@ -93,27 +109,9 @@ void EnumerateCombinations(const Byte* partial, Integer start, Integer depth) {
           wt += e != 0;
         }
       }
-      switch (s.mode) {
-        case kModeMinimum:
-          if (wt < s.cur) {
-            s.cur = wt;
-            s.count = 0;
-            s.list->count = 0;
-          }
-          break;
-        case kModeNoLighter:
-          if (wt < s.cur) {
-            s.code->code_ok = 0;
-            return;
-          }
-          break;
-        case kModeDistribution:
-          if (wt <= s.cur && IsNewInBlock(v))
-            weight_distribution[wt] = CheckedAdd(weight_distribution[wt], s.q - 1);
-          break;
-        default:
-          break;
-      }
+      if (OnLighterWord(s, wt)) return;
+      if (s.mode == kModeDistribution && wt <= s.cur && IsNewInBlock(v))
+        weight_distribution[wt] = CheckedAdd(weight_distribution[wt], s.q - 1);
       if (wt == s.cur && IsNewInBlock(v)) RecordCodeword(v);
       if (s.w > depth) EnumerateCombinations(v, r + 1, depth + 1);
       if (s.code->code_ok == 0) return;
@@ -166,7 +164,24 @@ void RecordCodeword(const Byte* v) {
   }
 }
 
-void MinimumDistance(genmat& code, Integer& d, Integer& count, genmatl& list) {
+namespace {
+
+// Every useful block enumerated at depth w: on byte rows, or (Packed) on the 16-bit packed
+// rows of a binary code.
+template <bool Packed>
+void EnumerateUsefulBlocks(genmat& code, Integer k, Integer w, Integer& count, Integer& cur, genmatl& list,
+                           Integer mode) {
+  for (Integer j = 1; j <= block_ranks.useful_blocks; ++j) {
+    if constexpr (Packed)
+      EnumerateBlockBinary(code, k, code.n, w, j, info_blocks[j], packed_blocks[j], count, cur, code.q, list,
+                           mode);
+    else
+      EnumerateBlock(code, k, code.n, w, j, info_blocks[j], count, cur, code.q, list, mode);
+  }
+}
+
+template <bool Packed>
+void MinimumDistanceOn(genmat& code, Integer& d, Integer& count, genmatl& list) {
   d = 0;
   count = 0;
   const Integer k = block_ranks.k;
@@ -178,21 +193,30 @@ void MinimumDistance(genmat& code, Integer& d, Integer& count, genmatl& list) {
     count = 0;
     ++w;
     cur = BlockLowerBound(w);
-    for (Integer j = 1; j <= block_ranks.useful_blocks; ++j)
-      EnumerateBlock(code, k, code.n, w, j, info_blocks[j], count, cur, code.q, list, kModeMinimum);
+    EnumerateUsefulBlocks<Packed>(code, k, w, count, cur, list, kModeMinimum);
   } while (count == 0 && w < k);
   d = count > 0 ? cur : 0;
 }
 
-void EnumerateToTarget(genmat& code, Integer& cur, Integer& count, genmatl& list, Integer mode) {
+template <bool Packed>
+void EnumerateToTargetOn(genmat& code, Integer& cur, Integer& count, genmatl& list, Integer mode) {
   count = 0;
   if (block_ranks.m == 0) return;
   const Integer k = block_ranks.k;
   // Beyond w = k no combination is added: every codeword is reached at w = k.
   Integer w = 0;
   while (BlockLowerBound(w) < cur && w < k) ++w;
-  for (Integer j = 1; j <= block_ranks.useful_blocks; ++j)
-    EnumerateBlock(code, k, code.n, w, j, info_blocks[j], count, cur, code.q, list, mode);
+  EnumerateUsefulBlocks<Packed>(code, k, w, count, cur, list, mode);
+}
+
+}  // namespace
+
+void MinimumDistance(genmat& code, Integer& d, Integer& count, genmatl& list) {
+  MinimumDistanceOn<false>(code, d, count, list);
+}
+
+void EnumerateToTarget(genmat& code, Integer& cur, Integer& count, genmatl& list, Integer mode) {
+  EnumerateToTargetOn<false>(code, cur, count, list, mode);
 }
 
 #if MORVANE_PROGRAM_TOOLS
@@ -281,29 +305,10 @@ void EnumerateCombinationsBinary(const std::uint16_t* partial, Integer start, In
       v[x] = e;
       if (e != 0) wt += popcount_table[e - 1];
     }
-    switch (s.mode) {
-      case kModeMinimum:
-        if (wt < s.cur) {
-          s.cur = wt;
-          s.count = 0;
-          s.list->count = 0;
-        }
-        break;
-      case kModeNoLighter:
-        if (wt < s.cur) {
-          s.code->code_ok = 0;
-          return;
-        }
-        break;
-      case kModeDistribution:
-        if (wt <= s.cur) {
-          UnpackWords16(unpacked, sum, words);
-          if (IsNewInBlockBinary(unpacked))
-            weight_distribution[wt] = CheckedAdd(weight_distribution[wt], 1);
-        }
-        break;
-      default:
-        break;
+    if (OnLighterWord(s, wt)) return;
+    if (s.mode == kModeDistribution && wt <= s.cur) {
+      UnpackWords16(unpacked, sum, words);
+      if (IsNewInBlockBinary(unpacked)) weight_distribution[wt] = CheckedAdd(weight_distribution[wt], 1);
     }
     if (wt == s.cur) {
       UnpackWords16(unpacked, sum, words);
@@ -317,31 +322,11 @@ void EnumerateCombinationsBinary(const std::uint16_t* partial, Integer start, In
 bool IsNewInBlockBinary(const UnpackedRow16& v) { return IsNewInBlock(v.data()); }
 
 void EnumerateToTargetBinary(genmat& code, Integer& cur, Integer& count, genmatl& list, Integer mode) {
-  count = 0;
-  if (block_ranks.m == 0) return;
-  const Integer k = block_ranks.k;
-  Integer w = 0;
-  while (BlockLowerBound(w) < cur && w < k) ++w;
-  for (Integer j = 1; j <= block_ranks.useful_blocks; ++j)
-    EnumerateBlockBinary(code, k, code.n, w, j, info_blocks[j], packed_blocks[j], count, cur,
-                         code.q, list, mode);
+  EnumerateToTargetOn<true>(code, cur, count, list, mode);
 }
 
 void MinimumDistanceBinary(genmat& code, Integer& d, Integer& count, genmatl& list) {
-  d = 0;
-  count = 0;
-  const Integer k = block_ranks.k;
-  if (block_ranks.m == 0) return;
-  Integer w = 0, cur = 0;
-  do {
-    count = 0;
-    ++w;
-    cur = BlockLowerBound(w);
-    for (Integer j = 1; j <= block_ranks.useful_blocks; ++j)
-      EnumerateBlockBinary(code, k, code.n, w, j, info_blocks[j], packed_blocks[j], count, cur,
-                           code.q, list, kModeMinimum);
-  } while (count == 0 && w < k);
-  d = count > 0 ? cur : 0;
+  MinimumDistanceOn<true>(code, d, count, list);
 }
 
 }  // namespace morvane
