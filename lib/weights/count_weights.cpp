@@ -53,17 +53,8 @@ inline void Unpack(UnpackedWord& v, const PlaneRow& row, Integer words) {
   }
 }
 
-namespace generic {
-#include "weights/count_weights_kernels.inc"
-}  // namespace generic
-#if MORVANE_HW_POPCOUNT_KERNELS
-#pragma GCC push_options
-#pragma GCC target("popcnt")
-namespace hw {
-#include "weights/count_weights_kernels.inc"
-}  // namespace hw
-#pragma GCC pop_options
-#endif
+#define MORVANE_KERNELS_FILE "weights/count_weights_kernels.inc"
+#include "weights/popcount_variants.inc"
 
 template <int Q>
 void EnumerateBlock(Integer j, Integer k, Integer w) {

@@ -80,17 +80,8 @@ inline bool Visit(Integer wt) {
   return false;
 }
 
-namespace generic {
-#include "weights/min_distance3_kernels.inc"
-}  // namespace generic
-#if MORVANE_HW_POPCOUNT_KERNELS
-#pragma GCC push_options
-#pragma GCC target("popcnt")
-namespace hw {
-#include "weights/min_distance3_kernels.inc"
-}  // namespace hw
-#pragma GCC pop_options
-#endif
+#define MORVANE_KERNELS_FILE "weights/min_distance3_kernels.inc"
+#include "weights/popcount_variants.inc"
 
 // Byte rows: block rows of info_blocks[j], running sums in rows of incidence_matrix.
 Integer byte_q;

@@ -74,17 +74,8 @@ bool RefuseLargeSpectrum(const genmat& code) {
   return true;
 }
 
-namespace generic {
-#include "weights/spectrum_kernels.inc"
-}  // namespace generic
-#if MORVANE_HW_POPCOUNT_KERNELS
-#pragma GCC push_options
-#pragma GCC target("popcnt")
-namespace hw {
-#include "weights/spectrum_kernels.inc"
-}  // namespace hw
-#pragma GCC pop_options
-#endif
+#define MORVANE_KERNELS_FILE "weights/spectrum_kernels.inc"
+#include "weights/popcount_variants.inc"
 
 template <int Q>
 bool SpectrumPlanes(const genmat& code) {
