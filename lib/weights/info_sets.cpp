@@ -115,18 +115,30 @@ void PrepareInformationSets(const genmat& code, Integer& m) {
   if (q == 2) PackBinaryBlocks(k, n, m);
 }
 
-void FindInformationSets(Integer k, Integer n, genmat& M, Integer& m) {
+namespace {
+
+// One window after the other from column 1: M reduced on the window (systematic there; with
+// the identity, from block 1 each time and with its transform in columns n+1..n+k), the rank
+// of the window in block_ranks and the block in info_blocks. Ends at the last nonzero column;
+// m := the number of blocks, and the windows are set.
+template <bool WithIdentity>
+void SplitIntoBlocks(Integer k, Integer n, genmat& M, Integer& m) {
   const Integer nonzero = n - ZeroColumns(k, n, M);
   Integer j = 0, ofs = 0;
   block_ranks.m = 0;
   block_ranks.k = k;
   for (;;) {
     ++j;
-    ReduceToSystematic(ofs, k, n, M);
+    if constexpr (WithIdentity) {
+      if (ofs > 0) CopyRows(info_blocks[1], M, k, n);
+      ReduceWithIdentity(ofs, k, n, M);
+    } else {
+      ReduceToSystematic(ofs, k, n, M);
+    }
     const Integer r = WindowRank(ofs, k, n, M);
     block_ranks.rank[j] = r;
     block_ranks.m = j;
-    CopyRows(M, info_blocks[j], k, n);
+    CopyRows(M, info_blocks[j], k, WithIdentity ? n + k : n);
     // r = 0 only when no nonzero column is left (not reached by a code with rank k).
     if (r == 0 || ofs + r >= nonzero) break;
     ofs += r;
@@ -137,26 +149,12 @@ void FindInformationSets(Integer k, Integer n, genmat& M, Integer& m) {
   SetWindows(m);
 }
 
+}  // namespace
+
+void FindInformationSets(Integer k, Integer n, genmat& M, Integer& m) { SplitIntoBlocks<false>(k, n, M, m); }
+
 void BuildInformationSets(Integer k, Integer n, genmat& M, Integer& m) {
-  const Integer nonzero = n - ZeroColumns(k, n, M);
-  Integer j = 0, ofs = 0;
-  block_ranks.m = 0;
-  block_ranks.k = k;
-  for (;;) {
-    ++j;
-    if (ofs > 0) CopyRows(info_blocks[1], M, k, n);
-    ReduceWithIdentity(ofs, k, n, M);
-    const Integer r = WindowRank(ofs, k, n, M);
-    block_ranks.rank[j] = r;
-    block_ranks.m = j;
-    CopyRows(M, info_blocks[j], k, n + k);
-    if (r == 0 || ofs + r >= nonzero) break;
-    ofs += r;
-  }
-  if (block_ranks.rank[j] == 0) --j;
-  block_ranks.m = j;
-  m = j;
-  SetWindows(m);
+  SplitIntoBlocks<true>(k, n, M, m);
   for (Integer i = 1; i <= k; ++i)
     for (Integer t = 1; t <= k; ++t) info_blocks[1].rows[i][n + t] = (i == t) ? 1 : 0;
   InvertBlockTransforms(k, n, m);
