@@ -1,0 +1,259 @@
+// The length program's level step and candidate tests as units, compiled once per build:
+// the codeword table, the table and walk forms of the full test against brute force, and
+// the work files of one step.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "build_config.hpp"
+#include "field/u111p.hpp"
+#include "lengthext/extl.hpp"
+#include "lengthext/len_candidates.hpp"
+#include "lengthext/len_level.hpp"
+#include "support/test_support.hpp"
+
+namespace morvane {
+namespace {
+
+constexpr int q = build.q;
+// Characteristic of the field: rows repeated that often are self-orthogonal.
+constexpr int characteristic = q == 4 ? 2 : q;
+// Most completed rows whose codewords fit the table.
+constexpr int TableRows() {
+  int r = 0;
+  long long p = 1;
+  while (p * q <= build.max_codewords) {
+    p *= q;
+    ++r;
+  }
+  return r;
+}
+
+int Mul(int a, int b) { return gf_mul[a][b]; }
+int Add(int a, int b) { return gf_add[a][b]; }
+
+// Every nonzero combination of work rows 1..r over columns 1..n.
+std::vector<std::vector<int>> AllCombinations(int r, int n) {
+  std::vector<std::vector<int>> words;
+  std::vector<int> coef(r + 1, 0);
+  for (;;) {
+    int i = 1;
+    while (i <= r && ++coef[i] == q) coef[i++] = 0;
+    if (i > r) break;
+    std::vector<int> w(n + 1, 0);
+    for (int j = 1; j <= r; ++j)
+      for (int c = 1; c <= n; ++c) w[c] = Add(w[c], Mul(coef[j], work_matrix[j][c]));
+    words.push_back(w);
+  }
+  return words;
+}
+
+TEST(LengthCodewords, TableHoldsEveryNonzeroCombinationOnce) {
+  SetFieldTables(q);
+  std::mt19937 rng(7);
+  SCOPED_TRACE("seed 7");
+  for (int r = 1; r <= TableRows(); ++r) {
+    const int n = 6;
+    for (int i = 1; i <= r; ++i)
+      for (int c = 1; c <= n; ++c) work_matrix[i][c] = (i == c || (i > n && c == 1)) ? 1 : static_cast<int>(rng() % q);
+    // Independent rows: each word is met once.
+    if (r > n) continue;
+    EnumerateLengthCodewords(work_matrix, codeword_table, r, n + 1);
+    long long expected = 1;
+    for (int i = 0; i < r; ++i) expected *= q;
+    ASSERT_EQ(codeword_count, expected - 1);
+    std::multiset<std::vector<int>> table, all;
+    for (Integer i = 1; i <= codeword_count; ++i) {
+      std::vector<int> w(n + 1, 0);
+      for (int c = 1; c <= n; ++c) w[c] = codeword_table[i][c];
+      table.insert(w);
+    }
+    for (const auto& w : AllCombinations(r, n)) all.insert(w);
+    EXPECT_EQ(table, all);
+    // Codeword 1 is row 1.
+    for (int c = 1; c <= n; ++c) EXPECT_EQ(codeword_table[1][c], work_matrix[1][c]);
+  }
+}
+
+// The full test's verdict computed directly from the rules.
+bool ExpectedVerdict(int r, int n, const std::vector<int>& row) {
+  int weight = 0;
+  for (int c = 1; c <= n; ++c) weight += row[c] != 0;
+  if (r == 1) {
+    int first = 0;
+    for (int c = 1; c <= n; ++c) first += work_matrix[1][c] != 0;
+    if (first == 0 || weight_allowed[first] != 1) return false;
+  }
+  auto inner = [&](const std::vector<int>& a, const std::vector<int>& b) {
+    int s = 0;
+    for (int c = 1; c <= n; ++c) s = Add(s, Mul(a[c], b[c]));
+    return s;
+  };
+  std::vector<int> first(n + 1, 0);
+  for (int c = 1; c <= n; ++c) first[c] = work_matrix[1][c];
+  bool all_ones = weight == n;
+  if (self_orthogonal == 1) {
+    if (inner(row, row) != 0) return false;
+    if (q > 2 && inner(first, first) != 0) return false;
+  }
+  for (const auto& w : AllCombinations(r, n)) {
+    int d = 0, words_weight = 0;
+    for (int c = 1; c <= n; ++c) {
+      d += row[c] != w[c];
+      words_weight += w[c] != 0;
+    }
+    if (d == 0 || weight_allowed[d] != 1) return false;
+    if (d == n) all_ones = true;
+    if (self_orthogonal == 1) {
+      if (inner(row, w) != 0) return false;
+      if (q == 2 && words_weight % 2 != 0) return false;
+    }
+  }
+  if (q == 2 && self_complementary == 1 && fixed_rows == out_k - 1 && !all_ones) return false;
+  return true;
+}
+
+// Random rows (often repeated blocks, which are self-orthogonal), random permitted weights and
+// options: the table form, the walk form and the rules agree.
+TEST(LengthFullTest, TableAndWalkAgreeWithTheRules) {
+  SetFieldTables(q);
+  const unsigned seed = 20261212;
+  std::mt19937 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  int passed = 0, checked = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const int r = 1 + static_cast<int>(rng() % TableRows());
+    const int base = 2 + static_cast<int>(rng() % 5);
+    const bool repeated = rng() % 2 == 0;
+    const int n = repeated ? base * characteristic : base + static_cast<int>(rng() % 6);
+    if (n >= build.nmax) continue;
+    auto random_row = [&](ext_matrix_row& target) {
+      for (int c = 1; c <= base; ++c) target[c] = static_cast<int>(rng() % q);
+      for (int c = base + 1; c <= n; ++c) target[c] = repeated ? target[(c - 1) % base + 1] : static_cast<int>(rng() % q);
+    };
+    for (int i = 1; i <= r; ++i) random_row(work_matrix[i]);
+    random_row(step.candidate_row);
+    for (int i = 1; i <= r; ++i) backup_matrix[i] = work_matrix[i];
+    out_n = n;
+    in_n = n;
+    first_input_column = 1;
+    fixed_rows = r;
+    record_columns = n + 1;
+    out_k = r + 1 + static_cast<int>(rng() % 2);
+    same_dimension = true;
+    extension_mode = 1;
+    self_orthogonal = static_cast<int>(rng() % 2);
+    self_complementary = q == 2 ? static_cast<int>(rng() % 2) : 0;
+    for (int w = 1; w <= build.nmax; ++w) weight_allowed[w] = rng() % 8 != 0 ? 1 : 0;
+    int weight = 0;
+    for (int c = 1; c <= n; ++c) weight += step.candidate_row[c] != 0;
+    weight_list[1] = weight;
+    step.weight_index = 1;
+    step.position_count = 0;
+    step.mm = n;
+    std::vector<int> row(n + 1, 0);
+    for (int c = 1; c <= n; ++c) row[c] = step.candidate_row[c];
+    const bool expected = ExpectedVerdict(r, n, row);
+    EnumerateLengthCodewords(work_matrix, codeword_table, r, n + 1);
+    step.use_table = true;
+    const bool by_table = CheckLengthCandidateRow();
+    step.use_table = false;
+    const bool by_walk = CheckLengthCandidateRow();
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    EXPECT_EQ(by_table, expected);
+    EXPECT_EQ(by_walk, expected);
+    ++checked;
+    passed += expected;
+  }
+  EXPECT_GT(checked, 300);
+  EXPECT_GT(passed, 10);
+  EXPECT_LT(passed, checked - 10);
+}
+
+// One step on the default start matrix ([3,3,1] to [6,3,2]): candidates of row 2 in
+// "b.res", partial solutions of rows 2 and 3, the alive table of the next level.
+class LengthStepFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::CopyBitCountTable(dir_.path());
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    SetFieldTables(q);
+    code_marker = '?';
+  }
+  void TearDown() override { std::filesystem::current_path(old_); }
+  test::TempDir dir_;
+  std::filesystem::path old_;
+};
+
+TEST_F(LengthStepFiles, FirstStepOfTheDefaultRun) {
+  in_n = 3;
+  in_k = 3;
+  in_d = 1;
+  out_n = 6;
+  out_k = 3;
+  out_d = 2;
+  weight_count = 0;
+  for (int w = 2; w <= 6; ++w) weight_list[++weight_count] = w;
+  for (int d = 1; d <= 3; ++d) max_multiplicity[d] = 6;
+  first_input_column = 4;
+  same_dimension = true;
+  extension_mode = 1;
+  self_orthogonal = 0;
+  self_complementary = 0;
+  for (int w = 1; w <= kAliveWeights; ++w)
+    for (int i = 1; i <= kAliveRows; ++i) alive_table[w][i] = 1;
+  test::WriteFile("1b", "?3 1 7 E\n1001001\n0000102\n0000013\n");
+  level = 1;
+  level_count[1] = 1;
+  try {
+    ExtendLengthLevel();
+  } catch (const RunTimeFailure& e) {
+    FAIL() << e.name() << " at " << e.where();
+  }
+  EXPECT_EQ(level, 2);
+  EXPECT_EQ(level_count[1], 0);
+  EXPECT_EQ(level_count[2], 0);
+  EXPECT_EQ(std::filesystem::file_size("2bulf"), static_cast<std::uintmax_t>(constants::AliveTableRecordBytes(build)));
+  const auto record = static_cast<std::uintmax_t>(constants::PartialSolutionRecordBytes(build));
+  const auto header = static_cast<std::uintmax_t>(constants::PartialSolutionHeaderBytes(build));
+  for (int w = 1; w <= 5; ++w)
+    for (int label = 2; label <= 3; ++label) {
+      const std::string pap = std::to_string(w) + "sol1_" + std::to_string(label) + ".PAP";
+      const std::string pah = std::to_string(w) + "sol1_" + std::to_string(label) + ".PAH";
+      ASSERT_TRUE(std::filesystem::exists(pap)) << pap;
+      EXPECT_EQ(std::filesystem::file_size(pap) % record, 0u);
+      EXPECT_EQ(std::filesystem::file_size(pah), header);
+      // The header's count is the number of records; a dead pair has none.
+      const std::string h = test::ReadFile(pah);
+      Integer count = 0;
+      std::memcpy(&count, h.data(), 4);
+      EXPECT_EQ(static_cast<std::uintmax_t>(count), std::filesystem::file_size(pap) / record);
+      const std::string alive = test::ReadFile("2bulf");
+      EXPECT_EQ(alive[static_cast<std::size_t>(kAliveRows * (w - 1) + label - 1)] != 0, count != 0);
+    }
+  const std::string candidates = test::ReadFile("b.res");
+  if constexpr (q == 2) {
+    // Row 2 = (x ones in column 1, y ones in columns 2..3 | 010): five rows, by weight and
+    // within a weight in increasing (x, y).
+    EXPECT_EQ(candidates,
+              "?3 2 7 E_2\n1001001\n0100102\n0000013\n"
+              "?3 2 7 E_2\n1001001\n1000102\n0000013\n"
+              "?3 2 7 E_2\n1001001\n0110102\n0000013\n"
+              "?3 2 7 E_2\n1001001\n1100102\n0000013\n"
+              "?3 2 7 E_2\n1001001\n1110102\n0000013\n");
+    EXPECT_EQ(std::filesystem::file_size("1sol1_2.PAP"), 2 * record);
+    EXPECT_EQ(std::filesystem::file_size("4sol1_2.PAP"), 0u);
+  } else {
+    EXPECT_EQ(candidates.substr(0, 11), "?3 2 7 E_2\n");
+  }
+}
+
+}  // namespace
+}  // namespace morvane
