@@ -161,6 +161,34 @@ void WriteCodeTo(std::ostream& output, const genmat& code, Integer mode) {
   if (failed) RunTimeError(kDiskWriteError, "Disk write error", "classification report");
 }
 
+// True when the record has columns; else the message that stops the run (what: "a code",
+// "a matrix").
+bool RecordHasColumns(Integer n, const char* what) {
+  if (n >= 1) return true;
+  WriteConsoleText("\nRecord " + std::to_string(records_read) + ": " + what +
+                   " without columns cannot be classified; the classification stops here\n");
+  return false;
+}
+
+// Column j of incidence_matrix takes the class of fixed coordinate e: its entry in row 0 and
+// its colour.
+void MarkFixedColumn(Integer j, Integer e) {
+  incidence_matrix.rows[0][j] = static_cast<Byte>(fixed_coordinates.class_of[e] & 0xFF);
+  incidence_colour[j] = FixedCoordinateColour(fixed_coordinates.class_of[e]);
+}
+
+// Looks the record's canonical form up in the store, inserting it when it is new, and writes
+// the record's lines. True when the record starts a new class (then counted).
+bool StartsNewClass(std::ostream& output, Integer hash) {
+  canonical_form.ordinal = records_read;
+  bool found = false;
+  LookupOrInsertCanonical(found, hash, records_read);
+  WriteRecordLines(output, found);
+  if (found) return false;
+  ++classes_found;
+  return true;
+}
+
 // One code record. False when the run must stop.
 bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
   ++records_read;
@@ -177,11 +205,7 @@ bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
   const Integer q = folded_code.q;
   const Integer k = folded_code.k;
   const Integer n = folded_code.n;
-  if (n < 1) {
-    WriteConsoleText("\nRecord " + std::to_string(records_read) +
-                     ": a code without columns cannot be classified; the classification stops here\n");
-    return false;
-  }
+  if (!RecordHasColumns(n, "a code")) return false;
   if (!FixedCoordinatesFit(n)) return false;
 
   const bool exhaustive = IntPower(q, k) < IntPower(2, 15);
@@ -193,11 +217,7 @@ bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
   SpreadColumnColours(n, q);
   for (Integer e = 1; e <= fixed_coordinates.count; ++e) {
     const Integer column = fixed_coordinates.column[e];
-    for (Integer t = 1; t <= q - 1; ++t) {
-      const Integer j = (column - 1) * (q - 1) + t;
-      incidence_matrix.rows[0][j] = static_cast<Byte>(fixed_coordinates.class_of[e] & 0xFF);
-      incidence_colour[j] = FixedCoordinateColour(fixed_coordinates.class_of[e]);
-    }
+    for (Integer t = 1; t <= q - 1; ++t) MarkFixedColumn((column - 1) * (q - 1) + t, e);
   }
   if (!SetSearchOrbits(incidence_matrix.width)) return false;
   const Integer hash = CanonicalFormOfIncidence(q > 2 ? n : 0, store_bucket_count);
@@ -220,12 +240,7 @@ bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
     dd = ReportedDualDistance(full_n, full_basis.k);
   }
 
-  canonical_form.ordinal = records_read;
-  bool found = false;
-  LookupOrInsertCanonical(found, hash, records_read);
-  WriteRecordLines(output, found);
-  if (found) return true;
-  ++classes_found;
+  if (!StartsNewClass(output, hash)) return true;
   WriteCodeTo(output, full_code, 1);
   output << "AUT: " << GroupOrderDecimal(incidence_matrix.group_order);
   if (exhaustive) output << " dd -" << dd;
@@ -238,25 +253,12 @@ bool ClassifyMatrixRecord(std::istream& input, std::ostream& output) {
   ++records_read;
   ReadBinaryMatrix(input, incidence_matrix, scratch_list);
   const Integer n = incidence_matrix.width;
-  if (n < 1) {
-    WriteConsoleText("\nRecord " + std::to_string(records_read) +
-                     ": a matrix without columns cannot be classified; the classification stops here\n");
-    return false;
-  }
+  if (!RecordHasColumns(n, "a matrix")) return false;
   if (!FixedCoordinatesFit(n)) return false;
-  for (Integer e = 1; e <= fixed_coordinates.count; ++e) {
-    const Integer j = fixed_coordinates.column[e];
-    incidence_matrix.rows[0][j] = static_cast<Byte>(fixed_coordinates.class_of[e] & 0xFF);
-    incidence_colour[j] = FixedCoordinateColour(fixed_coordinates.class_of[e]);
-  }
+  for (Integer e = 1; e <= fixed_coordinates.count; ++e) MarkFixedColumn(fixed_coordinates.column[e], e);
   if (!SetSearchOrbits(n)) return false;
   const Integer hash = CanonicalFormOfIncidence(0, store_bucket_count);
-  canonical_form.ordinal = records_read;
-  bool found = false;
-  LookupOrInsertCanonical(found, hash, records_read);
-  WriteRecordLines(output, found);
-  if (found) return true;
-  ++classes_found;
+  if (!StartsNewClass(output, hash)) return true;
   scratch_list.group_order = incidence_matrix.group_order;
   scratch_list.comment = incidence_matrix.comment;
   WriteMatrixWithOrder(output, scratch_list);

@@ -492,6 +492,24 @@ TEST_F(ClassifyTest, AFixedCoordinateBeyondTheColumnsStopsTheRun) {
   EXPECT_TRUE(SplitReports(output).empty());
 }
 
+TEST_F(ClassifyTest, ARecordWithoutColumnsStopsTheRun) {
+  struct Case {
+    const char* text;
+    bool matrices;
+    const char* message;
+  };
+  for (const Case& c : {Case{"?1 0 2 empty\n\n", false,
+                             "\nRecord 1: a code without columns cannot be classified; the classification stops here\n"},
+                        Case{"?1 0 2 empty\n\n", true,
+                             "\nRecord 1: a matrix without columns cannot be classified; the classification stops here\n"}}) {
+    SCOPED_TRACE(c.text);
+    const std::string output = Run(std::string(c.text) + TextbookCodeNamed("hamming_7_4_3").record, c.matrices);
+    EXPECT_NE(console_.find(c.message), std::string::npos) << console_;
+    EXPECT_TRUE(RecordLines().empty());
+    EXPECT_TRUE(SplitReports(output).empty());
+  }
+}
+
 TEST_F(ClassifyTest, OrbitSettingsThatDoNotFitAStructureStopTheRun) {
   struct Case {
     Integer length, count;
