@@ -255,5 +255,47 @@ TEST_F(LengthStepFiles, FirstStepOfTheDefaultRun) {
   }
 }
 
+// GF(2): one block of length 4 over row 1 and the cap 3 for two rows: the ones of row 2 take
+// 1..3 (0 leaves 4 zeros, 4 is above the cap); without the cap 0..4.
+TEST_F(LengthStepFiles, CapOfTheFirstBlock) {
+  if constexpr (q == 2) {
+    for (const int cap : {3, 7}) {
+      SCOPED_TRACE(cap);
+      in_n = 3;
+      in_k = 3;
+      in_d = 1;
+      out_n = 7;
+      out_k = 3;
+      out_d = 2;
+      weight_count = 0;
+      for (int w = 1; w <= 7; ++w) weight_list[++weight_count] = w;
+      for (int d = 1; d <= 3; ++d) max_multiplicity[d] = cap;
+      first_input_column = 5;
+      same_dimension = true;
+      extension_mode = 1;
+      self_orthogonal = 0;
+      self_complementary = 0;
+      for (int w = 1; w <= kAliveWeights; ++w)
+        for (int i = 1; i <= kAliveRows; ++i) alive_table[w][i] = 1;
+      std::filesystem::remove("1bulf");
+      test::WriteFile("1b", "?3 1 8 E\n11111001\n00000102\n00000013\n");
+      level = 1;
+      level_count[1] = 1;
+      ExtendLengthLevel();
+      const std::string expected_cap3 =
+          "?3 2 8 E_2\n11111001\n10000102\n00000013\n"
+          "?3 2 8 E_2\n11111001\n11000102\n00000013\n"
+          "?3 2 8 E_2\n11111001\n11100102\n00000013\n";
+      const std::string candidates = test::ReadFile("b.res");
+      if (cap == 3) {
+        EXPECT_EQ(candidates, expected_cap3);
+      } else {
+        EXPECT_EQ(candidates, "?3 2 8 E_2\n11111001\n00000102\n00000013\n" + expected_cap3 +
+                                  "?3 2 8 E_2\n11111001\n11110102\n00000013\n");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvane

@@ -68,6 +68,7 @@ TEST_P(AllCodes, EveryClassOnceFromTheTrivialStart) {
   const auto codes = test::ReadResultCodes(result);
   const auto keys = KeysOf(C, codes);
   EXPECT_EQ(keys.size(), codes.size());
+  EXPECT_GT(codes.size(), 0u);
   EXPECT_EQ(static_cast<int>(codes.size()), C.CountCodes(c.n, c.d));
   for (const auto& code : codes) {
     // Every code found has minimum distance d exactly and no zero column.
@@ -86,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Builds, AllCodes,
                                            AllCodesCase{2, 2, 5, 2}, AllCodesCase{2, 4, 8, 4}, AllCodesCase{2, 4, 7, 2},
                                            AllCodesCase{3, 2, 5, 3}, AllCodesCase{3, 3, 6, 3}, AllCodesCase{3, 3, 5, 2},
                                            AllCodesCase{4, 2, 5, 3}, AllCodesCase{4, 2, 4, 2}, AllCodesCase{5, 2, 4, 2},
-                                           AllCodesCase{5, 2, 5, 3}),
+                                           AllCodesCase{5, 2, 5, 3}, AllCodesCase{2, 4, 9, 4},
+                                           AllCodesCase{3, 3, 7, 4}, AllCodesCase{3, 3, 8, 5}, AllCodesCase{4, 3, 6, 4},
+                                           AllCodesCase{2, 4, 9, 3}),
                          [](const auto& info) {
                            const auto& c = info.param;
                            return "q" + std::to_string(c.q) + "_n" + std::to_string(c.n) + "_k" + std::to_string(c.k) +
