@@ -13,10 +13,12 @@
 #include "canon/canonical_form.hpp"
 #include "canon/fold_readers.hpp"
 #include "field/u111p.hpp"
+#include "programs/console_capture.hpp"
 
 namespace morvane {
 namespace {
 
+using test::TypedInput;
 using Rows = std::vector<std::string>;
 
 // A code record as the program's reader takes it (after the '?').
@@ -369,18 +371,6 @@ TEST(ReadCodeFoldColumns, RefusesAnUnsupportedQ) {
   EXPECT_THROW(ReadCode(CodeRecord({"10"}, 2, 6, 0, ""), kNoMark, 6), RunTimeFailure);
   EXPECT_THROW(ReadCode(CodeRecord({"10"}, 2, 0, 0, ""), kNoMark, 0), RunTimeFailure);
 }
-
-// Standard input replaced by the given text while the object lives.
-class TypedInput {
- public:
-  explicit TypedInput(const std::string& text) : buf_(text), old_(std::cin.rdbuf(&buf_)) {}
-  ~TypedInput() { std::cin.rdbuf(old_); }
-  std::size_t left() { return buf_.in_avail(); }
-
- private:
-  std::stringbuf buf_;
-  std::streambuf* old_;
-};
 
 TEST(ReadBinaryMatrix, FoldsEqualColumns) {
   std::istringstream in("3 3 2 mat\n110\n001\n111\n");

@@ -12,11 +12,13 @@
 
 #include "canon/canonical_form.hpp"
 #include "canon/store.hpp"
+#include "programs/console_capture.hpp"
 #include "support/test_support.hpp"
 
 namespace morvane {
 namespace {
 
+using test::TypedInput;
 using Words = std::vector<std::uint32_t>;
 
 // A form in plain terms: the rows as packed words, the colours, order and ordinal.
@@ -309,18 +311,6 @@ TEST_F(StoreTest, RoundTripOfManyForms) {
   EXPECT_EQ(stored, reference);
   EXPECT_EQ(records, static_cast<Integer>(reference.size()));
 }
-
-// Standard input replaced by the given text while the object lives.
-class TypedInput {
- public:
-  explicit TypedInput(const std::string& text) : buf_(text), old_(std::cin.rdbuf(&buf_)) {}
-  ~TypedInput() { std::cin.rdbuf(old_); }
-  std::size_t left() { return buf_.in_avail(); }
-
- private:
-  std::stringbuf buf_;
-  std::streambuf* old_;
-};
 
 // A failed seek never goes on: the tools program shows its message and waits twice first.
 TEST_F(StoreTest, FailedSeekEndsTheRun) {

@@ -1,5 +1,5 @@
-// Test helpers of the program tests: the console redirected to strings, and a working
-// directory changed for the life of a scope.
+// Test helpers of the program and classification tests: the console redirected to strings,
+// and a working directory changed for the life of a scope.
 #pragma once
 
 #include <filesystem>
@@ -37,6 +37,23 @@ class ConsoleCapture {
   std::ostringstream out_;
   std::streambuf* old_in_;
   std::streambuf* old_out_;
+};
+
+// Standard input alone replaced by the given text while the object lives (standard output
+// stays as it is).
+class TypedInput {
+ public:
+  explicit TypedInput(const std::string& text) : buf_(text), old_(std::cin.rdbuf(&buf_)) {}
+  ~TypedInput() { std::cin.rdbuf(old_); }
+  TypedInput(const TypedInput&) = delete;
+  TypedInput& operator=(const TypedInput&) = delete;
+
+  // Characters of the text not read yet.
+  std::size_t left() { return buf_.in_avail(); }
+
+ private:
+  std::stringbuf buf_;
+  std::streambuf* old_;
 };
 
 class ScopedWorkingDirectory {
