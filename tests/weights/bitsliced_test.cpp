@@ -117,34 +117,26 @@ TEST_P(PlaneArithmetic, AgreesWithByteArithmetic) {
       ASSERT_EQ(wt, expect_wt);
       if (q == 2) continue;
       // sum := sum + row b in place: a + 2b (q = 3); sum + x*b then + b (q = 4).
+      // sum holds a + c b, and wt is its weight.
+      auto expect_sum = [&](int c) {
+        int expect = 0;
+        for (int t = 0; t < n; ++t) {
+          const int v = gf_add[code->rows[a][t + 1]][gf_mul[c][code->rows[b][t + 1]]];
+          ASSERT_EQ(ValueAt(q, sum, t), v);
+          expect += v != 0;
+        }
+        ASSERT_EQ(wt, expect);
+      };
       if (q == 3) {
         AddPlanesQ3(sum, sum, block[b], wt);
-        expect_wt = 0;
-        for (int t = 0; t < n; ++t) {
-          const int v = gf_add[code->rows[a][t + 1]][gf_mul[2][code->rows[b][t + 1]]];
-          ASSERT_EQ(ValueAt(q, sum, t), v);
-          expect_wt += v != 0;
-        }
-        ASSERT_EQ(wt, expect_wt);
+        ASSERT_NO_FATAL_FAILURE(expect_sum(2));
       } else {
         MulPlanesByX(scaled, block[b]);
         for (int t = 0; t < n; ++t) ASSERT_EQ(ValueAt(q, scaled, t), gf_mul[2][code->rows[b][t + 1]]);
         AddPlanesQ4(sum, sum, scaled, wt);  // a + 3b
-        expect_wt = 0;
-        for (int t = 0; t < n; ++t) {
-          const int v = gf_add[code->rows[a][t + 1]][gf_mul[3][code->rows[b][t + 1]]];
-          ASSERT_EQ(ValueAt(q, sum, t), v);
-          expect_wt += v != 0;
-        }
-        ASSERT_EQ(wt, expect_wt);
+        ASSERT_NO_FATAL_FAILURE(expect_sum(3));
         AddPlanesQ4(sum, sum, block[b], wt);  // a + 2b
-        expect_wt = 0;
-        for (int t = 0; t < n; ++t) {
-          const int v = gf_add[code->rows[a][t + 1]][gf_mul[2][code->rows[b][t + 1]]];
-          ASSERT_EQ(ValueAt(q, sum, t), v);
-          expect_wt += v != 0;
-        }
-        ASSERT_EQ(wt, expect_wt);
+        ASSERT_NO_FATAL_FAILURE(expect_sum(2));
       }
     }
   }
