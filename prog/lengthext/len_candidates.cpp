@@ -169,6 +169,11 @@ bool CheckLengthCandidateByGrayWalk(const ext_matrix& matrix, Integer rows, Inte
                if (distance == 0 || weight_allowed[distance] != 1) return pass = false;
                if (q == 2 && distance == n) all_ones_met = true;
              }
+             if (q == 2 && !all_ones_met) {
+               Integer ones = 0;
+               for (Integer c = 1; c <= n; ++c) ones += s[c];
+               if (ones == n) all_ones_met = true;
+             }
              return true;
            });
   if (!pass) return false;
@@ -239,7 +244,16 @@ bool CheckLengthCandidateRow() {
     if (parity && (overlap % 2 != 0 || distance % 2 != 0)) return false;
   }
   if constexpr (q == 2) {
-    if (AtLastStep() && self_complementary == 1 && !all_ones_met) return false;
+    if (AtLastStep() && self_complementary == 1 && !all_ones_met) {
+      // The all-ones word may also lie among the words of the completed rows.
+      for (Integer i = 1; i <= codeword_count && !all_ones_met; ++i) {
+        const Integer* word = RowData(codeword_table[i]);
+        Integer ones = 0;
+        for (Integer c = 1; c <= n; ++c) ones += word[c];
+        all_ones_met = ones == n;
+      }
+      if (!all_ones_met) return false;
+    }
   }
   return true;
 }

@@ -109,7 +109,7 @@ bool ExpectedVerdict(int r, int n, const std::vector<int>& row) {
       words_weight += w[c] != 0;
     }
     if (d == 0 || weight_allowed[d] != 1) return false;
-    if (d == n) all_ones = true;
+    if (d == n || words_weight == n) all_ones = true;
     if (self_orthogonal == 1) {
       if (inner(row, w) != 0) return false;
       if (q == 2 && words_weight % 2 != 0) return false;

@@ -281,6 +281,22 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"DualDistanceOne", 4, 2, 4, 2, "5\n1\n" + StartAndExit(4), Rules(WeightRange(2, 4), 1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LengthOptionsMore, SelfComplementaryWithTheAllOnesWordInTheFirstRows) {
+  // The input [6,2,2] code holds the all-ones word as row 1; with two ones added, row 1 of
+  // every [8,2,4] extension is the all-ones word, which the last row need not complete.
+  const CodeMatrix input = {{1, 1, 1, 1, 1, 1}, {1, 1, 0, 0, 0, 0}};
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  test::WriteFile(dir / "6_2_2.2", CodeRecord(input, 2, "with ones"));
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(6, 2, 2, 8, 2, 4) + "13\n" + StartAndExit(2));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const CodeClassifier C(2, 2);
+  const StartForm s = SameDimensionStart(input, 2, 2);
+  const auto expected = test::ClassesOfFillings(C, s.start, s.free_cells, Rules(WeightRange(4, 8), 2, false, true));
+  EXPECT_FALSE(expected.empty());
+  ExpectClasses(C, test::ReadFile(dir / CodeName(8, 2, 4, 2)), expected);
+}
+
 TEST(LengthOptionsMore, ColumnCapsHoldInEveryCodeFound) {
   // [3,3,1] -> [9,3,3]: at most 2 added columns equal over the first 2 and 3 rows.
   test::TempDir dir;
