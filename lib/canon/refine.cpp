@@ -448,6 +448,22 @@ void SplicePieces(partition_rec& P, const partition_rec& pieces, Integer c) {
   P.cell_count += K - 1;
 }
 
+namespace {
+
+// Queue entry e := piece i (its start, size, kind and points); the entry is noted as the one
+// starting at that position.
+inline void QueuePiece(partition_rec& Q, const partition_rec& pieces, Integer i, Integer e) {
+  const Integer s = pieces.cell_start[i];
+  Q.cell_start[e] = s;
+  Q.cell_size[e] = pieces.cell_size[i];
+  Q.cell_kind[e] = pieces.cell_kind[i];
+  std::memcpy(Q.cell_points.at_unchecked(s), pieces.cell_points.at_unchecked(s),
+              sizeof(Integer) * pieces.cell_size[i]);
+  queued_entry[s] = e;
+}
+
+}  // namespace
+
 void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer& h) {
   const Integer points = incidence_matrix.width + incidence_matrix.count;
   if (level < 1 || level > max_search_level)
@@ -502,26 +518,13 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
         const Integer start = P.cell_start[c];
         const Integer entry = queued_entry[start];
         if (entry >= qi && entry <= Q.cell_count && Q.cell_start[entry] == start &&
-            Q.cell_size[entry] == P.cell_size[c]) {
-          const Integer s = pieces.cell_start[largest];
-          Q.cell_start[entry] = s;
-          Q.cell_size[entry] = pieces.cell_size[largest];
-          Q.cell_kind[entry] = pieces.cell_kind[largest];
-          std::memcpy(Q.cell_points.at_unchecked(s), pieces.cell_points.at_unchecked(s),
-                      sizeof(Integer) * pieces.cell_size[largest]);
-          queued_entry[s] = entry;
-        }
+            Q.cell_size[entry] == P.cell_size[c])
+          QueuePiece(Q, pieces, largest, entry);
         for (Integer i = 1; i <= K; ++i) {
           if (i == largest) continue;
-          const Integer s = pieces.cell_start[i];
           const Integer e = ++Q.cell_count;
           if (e > lib_points) RunTimeError(kRangeCheckError, "Range check error", "RefinePartition: queue");
-          Q.cell_start[e] = s;
-          Q.cell_size[e] = pieces.cell_size[i];
-          Q.cell_kind[e] = pieces.cell_kind[i];
-          std::memcpy(Q.cell_points.at_unchecked(s), pieces.cell_points.at_unchecked(s),
-                      sizeof(Integer) * pieces.cell_size[i]);
-          queued_entry[s] = e;
+          QueuePiece(Q, pieces, i, e);
         }
         SplicePieces(P, pieces, c);
         for (Integer i = 1; i <= K; ++i) {
