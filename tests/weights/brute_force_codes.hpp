@@ -30,6 +30,28 @@ inline Matrix RandomBasis(int q, int k, int n, std::mt19937_64& rng,
   }
 }
 
+// Shape of a random code in the parametrised kernel tests: a k x n basis over GF(q) with
+// zero_columns columns drawn to be 0.
+struct CodeShape {
+  int q;
+  int k;
+  int n;
+  int zero_columns;
+};
+
+// Name of a shape in the test names: q2_k8_n63_z0.
+inline std::string ShapeName(const CodeShape& c) {
+  return "q" + std::to_string(c.q) + "_k" + std::to_string(c.k) + "_n" + std::to_string(c.n) + "_z" +
+         std::to_string(c.zero_columns);
+}
+
+// RandomBasis with zeros columns drawn (repeats allowed) to be 0; the columns are drawn first.
+inline Matrix RandomBasisWithZeroColumns(int q, int k, int n, int zeros, std::mt19937_64& rng) {
+  std::vector<int> zero_columns;
+  for (int z = 0; z < zeros; ++z) zero_columns.push_back(static_cast<int>(rng() % n));
+  return RandomBasis(q, k, n, rng, zero_columns);
+}
+
 // A[w] = number of codewords of weight w, over all q^k coefficient vectors.
 inline std::vector<std::int64_t> BruteForceDistribution(int q, const Matrix& m) {
   return oracle::Distribution(oracle::Code{q, static_cast<int>(m[0].size()), m});

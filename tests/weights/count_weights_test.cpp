@@ -36,12 +36,7 @@ void ExpectCounts(int q, const Matrix& m, Integer w) {
   for (int t = 1; t <= n; ++t) ASSERT_EQ(weight_distribution[t], t <= w ? expect[t] : 0) << "A_" << t;
 }
 
-struct CountCase {
-  int q;
-  int k;
-  int n;
-  int zero_columns;
-};
+using CountCase = test::CodeShape;
 
 class CountsAgainstBruteForce : public ::testing::TestWithParam<CountCase> {};
 
@@ -53,9 +48,7 @@ TEST_P(CountsAgainstBruteForce, EveryBound) {
     const std::uint64_t seed = 101u * q + 13u * k + n + 5000u * rep;
     SCOPED_TRACE(test::SeedTrace(seed));
     std::mt19937_64 rng(seed);
-    std::vector<int> zero_columns;
-    for (int z = 0; z < zeros; ++z) zero_columns.push_back(static_cast<int>(rng() % n));
-    const Matrix m = test::RandomBasis(q, k, n, rng, zero_columns);
+    const Matrix m = test::RandomBasisWithZeroColumns(q, k, n, zeros, rng);
     const int step = n > 200 ? n / 7 : 1;
     for (int w = 0; w <= n; w += step) ExpectCounts(q, m, w);
     ExpectCounts(q, m, n);
@@ -78,11 +71,7 @@ std::vector<CountCase> CountCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, CountsAgainstBruteForce, ::testing::ValuesIn(CountCases()),
-                         [](const auto& info) {
-                           const auto& c = info.param;
-                           return "q" + std::to_string(c.q) + "_k" + std::to_string(c.k) + "_n" +
-                                  std::to_string(c.n) + "_z" + std::to_string(c.zero_columns);
-                         });
+                         [](const auto& info) { return test::ShapeName(info.param); });
 
 // Many short random codes at the bounds near their minimum distance.
 TEST(CountWeightsUpTo, RandomCodesNearTheMinimumDistance) {

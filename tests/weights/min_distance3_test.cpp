@@ -88,12 +88,7 @@ TEST_P(MinDistanceKernels, RandomCodesAgainstBruteForce) {
 INSTANTIATE_TEST_SUITE_P(Popcount, MinDistanceKernels, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "hardware" : "portable"; });
 
-struct DistanceCase {
-  int q;
-  int k;
-  int n;
-  int zero_columns;
-};
+using DistanceCase = test::CodeShape;
 
 class MinDistanceBoundaries : public ::testing::TestWithParam<DistanceCase> {};
 
@@ -104,9 +99,7 @@ TEST_P(MinDistanceBoundaries, AgainstBruteForce) {
     const std::uint64_t seed = 31u * n + 7u * k + q + 1000u * rep;
     SCOPED_TRACE(test::SeedTrace(seed));
     std::mt19937_64 rng(seed);
-    std::vector<int> zero_columns;
-    for (int z = 0; z < zeros; ++z) zero_columns.push_back(static_cast<int>(rng() % n));
-    const Matrix m = test::RandomBasis(q, k, n, rng, zero_columns);
+    const Matrix m = test::RandomBasisWithZeroColumns(q, k, n, zeros, rng);
     const int expect = test::BruteForceMinimumDistance(q, m);
     ASSERT_EQ(ThreePassDistance(q, m), expect);
     if (q <= 4) {
@@ -133,11 +126,7 @@ std::vector<DistanceCase> DistanceCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, MinDistanceBoundaries, ::testing::ValuesIn(DistanceCases()),
-                         [](const auto& info) {
-                           const auto& c = info.param;
-                           return "q" + std::to_string(c.q) + "_k" + std::to_string(c.k) + "_n" +
-                                  std::to_string(c.n) + "_z" + std::to_string(c.zero_columns);
-                         });
+                         [](const auto& info) { return test::ShapeName(info.param); });
 
 // GF(4): with at least 20 useful blocks in the second pass, one empty line before block 20.
 TEST(MinDistanceThreePass, Gf4EmptyLineBeforeBlock20OfTheSecondPass) {

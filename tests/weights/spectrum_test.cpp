@@ -32,12 +32,7 @@ void ExpectSpectrum(int q, const Matrix& m, bool bytes) {
   for (int t = 0; t <= code->n; ++t) ASSERT_EQ(weight_distribution[t], expect[t]) << "A_" << t;
 }
 
-struct SpectrumCase {
-  int q;
-  int k;
-  int n;
-  int zero_columns;
-};
+using SpectrumCase = test::CodeShape;
 
 class SpectrumAgainstBruteForce : public ::testing::TestWithParam<SpectrumCase> {};
 
@@ -49,9 +44,7 @@ TEST_P(SpectrumAgainstBruteForce, RandomCodes) {
     const std::uint64_t seed = 7919u * q + 131u * k + n + 100000u * rep;
     SCOPED_TRACE(test::SeedTrace(seed));
     std::mt19937_64 rng(seed);
-    std::vector<int> zero_columns;
-    for (int z = 0; z < zeros; ++z) zero_columns.push_back(static_cast<int>(rng() % n));
-    const Matrix m = test::RandomBasis(q, k, n, rng, zero_columns);
+    const Matrix m = test::RandomBasisWithZeroColumns(q, k, n, zeros, rng);
     if (q <= 4) {
       hardware_popcount_allowed = rep != 1;  // the portable kernels once
       ExpectSpectrum(q, m, false);
@@ -75,11 +68,7 @@ std::vector<SpectrumCase> SpectrumCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, SpectrumAgainstBruteForce, ::testing::ValuesIn(SpectrumCases()),
-                         [](const auto& info) {
-                           const auto& c = info.param;
-                           return "q" + std::to_string(c.q) + "_k" + std::to_string(c.k) + "_n" +
-                                  std::to_string(c.n) + "_z" + std::to_string(c.zero_columns);
-                         });
+                         [](const auto& info) { return test::ShapeName(info.param); });
 
 TEST(Spectrum, HammingCode) {
   const Matrix m = test::MatrixFromRows({"1000110", "0100101", "0010011", "0001111"});
