@@ -10,51 +10,16 @@
 #include "bench_support.hpp"
 #include "canon/v111_hp.hpp"
 #include "field/u111p.hpp"
+#include "support/brute_force.hpp"
 
 namespace morvane {
 namespace {
 
 using Rows = std::vector<std::vector<int>>;
 
-Rows AllCodewords(const Rows& g, int n, int q) {
-  Rows words;
-  const int k = static_cast<int>(g.size());
-  std::vector<int> coeff(k, 0);
-  for (;;) {
-    std::vector<int> w(n, 0);
-    for (int i = 0; i < k; ++i)
-      for (int j = 0; j < n; ++j) w[j] = gf_add[w[j]][gf_mul[coeff[i]][g[i][j]]];
-    words.push_back(w);
-    int i = 0;
-    while (i < k && ++coeff[i] == q) coeff[i++] = 0;
-    if (i == k) break;
-  }
-  return words;
-}
-
-int Rank(Rows m) {
-  int rank = 0;
-  const int cols = static_cast<int>(m[0].size());
-  for (int col = 0; col < cols && rank < static_cast<int>(m.size()); ++col) {
-    int pivot = -1;
-    for (int r = rank; r < static_cast<int>(m.size()); ++r)
-      if (m[r][col] != 0) { pivot = r; break; }
-    if (pivot < 0) continue;
-    std::swap(m[rank], m[pivot]);
-    const int inv = gf_inv[m[rank][col]];
-    for (auto& x : m[rank]) x = gf_mul[inv][x];
-    for (int r = 0; r < static_cast<int>(m.size()); ++r) {
-      if (r == rank || m[r][col] == 0) continue;
-      const int f = m[r][col];
-      for (int j = 0; j < cols; ++j) m[r][j] = gf_add[m[r][j]][gf_neg[gf_mul[f][m[rank][j]]]];
-    }
-    ++rank;
-  }
-  return rank;
-}
-
-// The incidence structure of the spanning smallest-weight words (list form, coordinate rows
-// for q > 2) as rows of width n(q-1); returns it with the number of coordinate rows.
+// The incidence structure of the spanning smallest-weight words (found by the tests'
+// brute-force oracle; list form, coordinate rows for q > 2) as rows of width n(q-1); returns
+// it with the number of coordinate rows.
 struct Structure {
   Rows rows;
   int width = 0;
@@ -64,13 +29,7 @@ struct Structure {
 Structure Incidence(const Rows& g, int n, int q) {
   SetFieldTables(q);
   field_q = field_q2 = q;
-  const Rows all = AllCodewords(g, n, q);
-  Rows chosen;
-  for (int w = 1; w <= n; ++w) {
-    for (const auto& x : all)
-      if (std::count_if(x.begin(), x.end(), [](int v) { return v != 0; }) == w) chosen.push_back(x);
-    if (!chosen.empty() && Rank(chosen) == static_cast<int>(g.size())) break;
-  }
+  const Rows chosen = test::oracle::SpanningWords(test::oracle::Code{q, n, g});
   Structure s;
   s.width = n * (q - 1);
   for (const auto& x : chosen) {
@@ -95,7 +54,7 @@ Rows RandomGenerator(std::mt19937& rng, int k, int n, int q) {
     Rows g(k, std::vector<int>(n));
     for (auto& r : g)
       for (auto& e : r) e = static_cast<int>(rng() % q);
-    if (Rank(g) == k) return g;
+    if (test::oracle::Rank(q, g) == k) return g;
   }
 }
 
