@@ -34,6 +34,9 @@ struct ExtensionCase {
   int dual_distance = 2;
   bool self_orthogonal = false;
   std::vector<std::vector<std::string>> more_inputs = {};  // further input codes
+  // Cap on the columns of the searched part equal over all k + 1 rows (0: none); the input
+  // is then given as [A | I], A its first n - k columns.
+  int cap = 0;
 };
 
 std::string Join(const std::vector<std::string>& rows) {
@@ -123,6 +126,21 @@ std::map<std::vector<long long>, Matrix> BruteForceClasses(const ExtensionCase& 
       y.push_back(1);
       Matrix H = G;
       H.push_back(y);
+      if (c.cap > 0) {
+        // The new row is taken with zeros in the identity columns of the input.
+        bool reduced = true;
+        for (int j = c.in_n - c.in_k; j < c.in_n; ++j) reduced = reduced && y[j] == 0;
+        if (!reduced) continue;
+        std::map<std::vector<int>, int> multiplicity;
+        for (int j = 0; j < c.in_n - c.in_k; ++j) {
+          std::vector<int> column;
+          for (const Row& r : H) column.push_back(r[j]);
+          ++multiplicity[column];
+        }
+        bool capped = true;
+        for (const auto& entry : multiplicity) capped = capped && entry.second <= c.cap;
+        if (!capped) continue;
+      }
       // Weights of the words that involve the new row.
       bool ok = true;
       const std::vector<Row> words = brute::Codewords(F, H, c.out_n);
@@ -291,6 +309,10 @@ const ExtensionCase kCases[] = {
     {"gf4_3_2_to_5_3", 4, {"102", "013"}, 3, 2, 2, 5, 2, "", Range(2, 5)},
     {"gf5_repetition", 5, {"111"}, 3, 1, 3, 4, 2, "", Range(2, 4)},
     {"gf5_added_column", 5, {"11"}, 2, 1, 2, 4, 2, "", Range(2, 4)},
+    {"binary_cap_on_equal_columns", 2, {"111100", "111010", "111001"}, 6, 3, 2, 7, 2, "3\n7\n7\n2\n", Range(2, 7),
+     2, false, {}, 2},
+    {"ternary_cap_on_equal_columns", 3, {"1111100", "1111010", "0000001"}, 7, 3, 1, 8, 2, "3\n8\n8\n2\n",
+     Range(2, 8), 2, false, {}, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, DimensionClassification, ::testing::ValuesIn(kCases),
