@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <cstring>
+#include <iostream>
 #include <random>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -192,7 +194,7 @@ class LengthStepFiles : public ::testing::Test {
   std::filesystem::path old_;
 };
 
-TEST_F(LengthStepFiles, FirstStepOfTheDefaultRun) {
+void SetDefaultRun() {
   in_n = 3;
   in_k = 3;
   in_d = 1;
@@ -212,6 +214,10 @@ TEST_F(LengthStepFiles, FirstStepOfTheDefaultRun) {
   test::WriteFile("1b", "?3 1 7 E\n1001001\n0000102\n0000013\n");
   level = 1;
   level_count[1] = 1;
+}
+
+TEST_F(LengthStepFiles, FirstStepOfTheDefaultRun) {
+  SetDefaultRun();
   try {
     ExtendLengthLevel();
   } catch (const RunTimeFailure& e) {
@@ -253,6 +259,37 @@ TEST_F(LengthStepFiles, FirstStepOfTheDefaultRun) {
   } else {
     EXPECT_EQ(candidates.substr(0, 11), "?3 2 7 E_2\n");
   }
+}
+
+// A partial-solution header whose count differs from its records: the message, two waits
+// for Enter, then the step goes on with the records there are.
+TEST_F(LengthStepFiles, HeaderCountDifferingFromTheRecords) {
+  SetDefaultRun();
+  ExtendLengthLevel();
+  // The first candidate becomes the one code of level 2.
+  const std::string candidates = test::ReadFile("b.res");
+  test::WriteFile("2b", candidates.substr(0, candidates.find('?', 1)));
+  level = 2;
+  level_count[2] = 1;
+  std::string header = test::ReadFile("1sol1_3.PAH");
+  Integer count = 0;
+  std::memcpy(&count, header.data(), 4);
+  const Integer wrong = count + 3;
+  std::memcpy(header.data(), &wrong, 4);
+  test::WriteFile("1sol1_3.PAH", header);
+  std::istringstream enters("\n\n");
+  std::streambuf* old_in = std::cin.rdbuf(enters.rdbuf());
+  testing::internal::CaptureStdout();
+  ExtendLengthLevel();
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::cin.rdbuf(old_in);
+  EXPECT_EQ(out, "Eroor read " + std::to_string(wrong) + " <> " + std::to_string(count) + "\n");
+  EXPECT_TRUE(enters.eof() || enters.peek() == EOF);
+  EXPECT_EQ(level, 3);
+  EXPECT_TRUE(std::filesystem::exists("3bulf"));
+  // Row 3 of the level-2 code was searched from the records of its parent.
+  EXPECT_TRUE(std::filesystem::exists("1sol2_3.PAH"));
+  EXPECT_FALSE(test::ReadFile("b.res").empty());
 }
 
 // GF(2): one block of length 4 over row 1 and the cap 3 for two rows: the ones of row 2 take
