@@ -217,7 +217,8 @@ void ExpectClasses(const ExtensionCase& c, const std::vector<ResultCode>& codes,
     EXPECT_EQ(classes.count(form), 1u) << "not a code of the family";
     EXPECT_TRUE(met.insert(form).second) << "a class written twice";
     const std::vector<long long> A = brute::WeightDistribution(F, code.rows, c.out_n);
-    const int dual = std::min(brute::DualDistance(F, code.rows, c.out_n), code.k);
+    // Without a dual-distance requirement the distance is not tested and 1 is reported.
+    const int dual = c.dual_distance > 1 ? std::min(brute::DualDistance(F, code.rows, c.out_n), code.k) : 1;
     // The group order is that of the structure with proportional columns folded into one:
     // compared with the monomial group (scalar multiples included) when no columns fold.
     const std::string expect = EnumeratorLine(0, A, dual);
@@ -298,6 +299,8 @@ const ExtensionCase kCases[] = {
     {"simplex_7_3_to_8_4", 2, {"1000111", "0101011", "0011101"}, 7, 3, 2, 8, 2, "", Range(2, 8)},
     {"hamming_7_4_to_8_5_dual_3", 2, {"1000110", "0100101", "0010011", "0001111"}, 7, 4, 3, 8, 2, "5\n3\n",
      Range(2, 8), 3},
+    {"simplex_no_dual_distance", 2, {"1000111", "0101011", "0011101"}, 7, 3, 2, 8, 2, "5\n1\n", Range(2, 8), 1},
+    {"ternary_no_dual_distance", 3, {"101", "012"}, 3, 2, 2, 5, 2, "5\n0\n", Range(2, 5), 0},
     {"two_added_columns", 2, {"1100", "0011"}, 4, 2, 2, 7, 2, "", Range(2, 7)},
     {"weights_dialog", 2, {"11100", "00111"}, 5, 2, 3, 7, 3, "2\ny\ny\ny\nn\nn\n", {3, 4, 5}},
     {"even_weights_self_orthogonal", 2, {"111100", "001111"}, 6, 2, 4, 8, 2, "10\n8\n", Range(2, 8, 2), 2, true},

@@ -157,6 +157,25 @@ TEST_F(DimensionMenu, DamagedOrShortInputFiles) {
   EXPECT_NE(ReadFile(dir_ / "8_4_2.2").find("ALL CODES: 3\n"), std::string::npos);
 }
 
+// An output length of at most n leaves no room for the new row, and an input [k,k,1] leaves
+// no column to search: both runs end normally, the first with no code.
+TEST_F(DimensionMenu, RunsWithoutColumnsToSearch) {
+  WriteFile(dir_ / "7_3_2.2", kSimplex);
+  WriteFile(dir_ / "3_3_1.2", "?3 3 2 unit\n100\n010\n001\n");
+  const ProcessResult r = Run(2, "4\n7 3 2\n7 4 2\n1\nn\n4\n3 3 1\n6 4 1\n5\n1\n1\nn\n13\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string short_result = ReadFile(dir_ / "7_4_2.2");
+  EXPECT_EQ(short_result.find('?'), std::string::npos);
+  EXPECT_EQ(short_result.find("Start matrix"), std::string::npos);
+  EXPECT_NE(short_result.find("ALL CODES: 0\n"), std::string::npos);
+  // [3,3,1] to [6,4,1]: two added columns, zero in the new row; the new row is the unit
+  // vector of the last column, of weight 1.
+  const std::string unit_result = ReadFile(dir_ / "6_4_1.2");
+  EXPECT_NE(unit_result.find("Start matrix\n1 4 6 1\n001000\n000100\n000010\n000001\n"), std::string::npos);
+  EXPECT_NE(unit_result.find("?4 6 2    1_4 1\n001000\n000100\n000010\n000001\nAUT: "), std::string::npos)
+      << unit_result;
+}
+
 TEST_F(DimensionMenu, EndOfInputAtEveryPromptEndsWithStatusOne) {
   WriteFile(dir_ / "7_3_2.2", kSimplex);
   const std::vector<std::string> inputs = {"",        "4\n",    "4\n7 3 2\n", "2\n",    "2\ny\n", "3\n",
