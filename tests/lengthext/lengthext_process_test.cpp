@@ -471,6 +471,21 @@ TEST(LengthMenu, ParameterDialogRefusalsAndOnes) {
   EXPECT_NE(last.find("(Now :3)"), std::string::npos);
 }
 
+TEST(LengthMenu, LengthBoundOfTheGf4Build) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(4), dir.path(), "4\n80 3 1\n79 3 1\n3 3 1\n80 3 2\n3 11 2\n79 3 2\n13\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Linear [n,k,d] Codes over GF(4);  n<80  k<11\n"), std::string::npos);
+  // n = 80 is refused, n = 79 passes to the file look-up; the same for the output.
+  EXPECT_NE(r.out.find("Input codes n, k, d: n<80or wrong k\n\nInput codes n, k, d: There is not file with name:79_3_1.4\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Output codes n, k, d: n<80or wrong k\n\nOutput codes n, k, d: n<k  or n<d\nn<80or wrong k\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("(1)  [3,3,1] to [79,3,2]"), std::string::npos);
+}
+
 TEST(LengthMenu, FirstRowOnesDialog) {
   test::TempDir dir;
   test::CopyBitCountTable(dir.path());
