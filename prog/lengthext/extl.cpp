@@ -157,10 +157,16 @@ bool ReadInputCode(Integer t, bool& file_missing) {
   return true;
 }
 
-void WriteMatrixRows(std::ostream& f) {
+// Rows 1..k' of the start matrix with their labels. In the result file no character of the
+// start-matrix record may be the record marker, or readers of code records would take row 15
+// (label character '?') for a record: there that label is written as '_'.
+void WriteMatrixRows(std::ostream& f, bool in_result_file) {
   for (Integer r = 1; r <= out_k; ++r) {
     std::string row;
     for (Integer c = 1; c <= record_columns; ++c) row.push_back(EntryChar(work_matrix[r][c]));
+    if (in_result_file)
+      for (char& ch : row)
+        if (ch == code_marker) ch = '_';
     f << row << '\n';
   }
 }
@@ -170,7 +176,7 @@ void WriteFirstLevelFile() {
   std::ofstream f(name, std::ios::binary | std::ios::trunc);
   if (!f) RunTimeError(kFileAccessDenied, "File access denied", name);
   f << code_marker << out_k << ' ' << fixed_rows << ' ' << record_columns << ' ' << code_tag << '\n';
-  WriteMatrixRows(f);
+  WriteMatrixRows(f, false);
   f.close();
   CheckWritten(f, name);
 }
@@ -179,7 +185,7 @@ void AppendStartMatrixRecord() {
   std::ofstream f(out_code_file_name, std::ios::binary | std::ios::app);
   if (!f) RunTimeError(kFileAccessDenied, "File access denied", out_code_file_name);
   f << '\n' << "Start matrix" << '\n' << fixed_rows << ' ' << record_columns << ' ' << code_tag << '\n';
-  WriteMatrixRows(f);
+  WriteMatrixRows(f, true);
   f.close();
   CheckWritten(f, out_code_file_name);
 }

@@ -2,6 +2,7 @@
 // the start modes and options, the menu, dialogs, run header and working files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -339,6 +340,20 @@ TEST(LengthOptionsMore, WalkTestAboveTheCodewordTable) {
   const auto codes = test::ReadResultCodes(test::ReadFile(dir / CodeName(9, 8, 2, 5)));
   ASSERT_EQ(codes.size(), 1u);
   EXPECT_NE(codes[0].aut_line.find("dd-8$"), std::string::npos) << codes[0].aut_line;
+}
+
+TEST(LengthRuns, SixteenRowsKeepTheMarkerOutOfTheStartMatrix) {
+  // Row 15's label character is '?': written as such, the start-matrix record would read as a
+  // code record. [16,16,1] -> [17,16,2]: the one class is the even-weight code.
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(16, 16, 1, 17, 16, 2) + "1\ny\ny\n1\nn\n16\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string result = test::ReadFile(dir / CodeName(17, 16, 2, 2));
+  EXPECT_NE(result.find("\n00000000000000010_\n00000000000000001@\n"), std::string::npos);
+  EXPECT_EQ(std::count(result.begin(), result.end(), '?'), 1);
+  EXPECT_NE(result.find("ALL CODES: 1"), std::string::npos);
+  EXPECT_NE(result.find("$1z^{0}+136z^{2}"), std::string::npos);
 }
 
 TEST(LengthRuns, SecondRunKeepsEveryCodeOnce) {
