@@ -201,7 +201,6 @@ void WriteProgressLine(Integer count, Integer t) {
 bool RunExtension(Integer count) {
   ClearStore(last_store_file, last_store, kLastStoreName);
   ClearStore(inner_store_file, inner_store, kInnerStoreName);
-  BuildStartMatrix();
   for (Integer t = 1; t <= count; ++t) {
     for (Integer w = 1; w <= kAliveWeights; ++w)
       for (Integer i = 1; i <= kAliveRows; ++i) alive_table[w][i] = 1;
@@ -222,6 +221,8 @@ bool RunExtension(Integer count) {
       }
       code_tag = Dec(t);
     } else {
+      // The level steps overwrite the work matrix: every input code starts afresh.
+      BuildStartMatrix();
       code_tag = "E";
     }
     ClearStore(inner_store_file, inner_store, kInnerStoreName);
