@@ -356,6 +356,24 @@ TEST(LengthRuns, SixteenRowsKeepTheMarkerOutOfTheStartMatrix) {
   EXPECT_NE(result.find("$1z^{0}+136z^{2}"), std::string::npos);
 }
 
+TEST(LengthRuns, DimensionTwentyIsMeasuredAtTheLastLevel) {
+  // [20,20,1] -> [21,20,2]: the even-weight code, its enumerator the even binomials, its dual
+  // distance 21 reported as k = 20, its group order 21! beyond 64 bits written exactly.
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(20, 20, 1, 21, 20, 2) + StartAndExit(2));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto codes = test::ReadResultCodes(test::ReadFile(dir / CodeName(21, 20, 2, 2)));
+  ASSERT_EQ(codes.size(), 1u);
+  std::string expected = "AUT: 51090942171709440000 $1z^{0}";
+  long long binomial = 1;
+  for (int w = 1; w <= 21; ++w) {
+    binomial = binomial * (21 - w + 1) / w;
+    if (w % 2 == 0) expected += "+" + std::to_string(binomial) + "z^{" + std::to_string(w) + "}";
+  }
+  EXPECT_EQ(codes[0].aut_line, expected + "  dd-20$\\\\");
+}
+
 TEST(LengthRuns, SecondRunKeepsEveryCodeOnce) {
   test::TempDir dir;
   test::CopyBitCountTable(dir.path());
