@@ -386,7 +386,7 @@ TEST(LengthRuns, SecondRunKeepsEveryCodeOnce) {
   const auto codes = test::ReadResultCodes(result);
   EXPECT_EQ(static_cast<int>(codes.size()), C.CountCodes(7, 2));
   EXPECT_EQ(KeysOf(C, codes).size(), codes.size());
-  EXPECT_FALSE(std::filesystem::exists(dir / "temp.TTT") && false);
+  EXPECT_TRUE(std::filesystem::exists(dir / "temp.TTT"));  // the previous results, carried
   // Working files of the partial solutions and the candidates are gone after the run.
   EXPECT_FALSE(std::filesystem::exists(dir / "b.res"));
   EXPECT_FALSE(std::filesystem::exists(dir / "1sol1_2.PAP"));
@@ -479,6 +479,21 @@ TEST(LengthMenu, SwitchesAndMarks) {
   EXPECT_NE(last.find(" c 6. Form"), std::string::npos);
   EXPECT_NE(last.find(" y 7. Self orthogonal "), std::string::npos);
   EXPECT_NE(last.find(" y 13. Self-complementary"), std::string::npos);
+  EXPECT_NE(last.find(" * 3. Column multiplicity"), std::string::npos);
+}
+
+TEST(LengthMenu, SwitchesAndCapsAfterARun) {
+  // Self-orthogonality stays on for the next run; the caps set before a run are reset to n'
+  // before the next menu (their mark stays).
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), "7\n3\n2\n2\n" + StartAndExit(2).substr(0, 6) + "1\ny\ny\n16\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string result = test::ReadFile(dir / "6_3_2.2");
+  EXPECT_NE(result.find("{self-orthogonal  yes}"), std::string::npos);
+  EXPECT_NE(result.find("Till dimension 2--6;\nTill dimension 3--6;"), std::string::npos) << result;
+  const std::string last = r.out.substr(r.out.rfind("      Morvane"));
+  EXPECT_NE(last.find(" y 7. Self orthogonal "), std::string::npos);
   EXPECT_NE(last.find(" * 3. Column multiplicity"), std::string::npos);
 }
 
