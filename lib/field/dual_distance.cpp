@@ -65,6 +65,58 @@ bool MacWilliamsDualWeights(std::span<const Integer> A, Integer n, Integer k, In
   return true;
 }
 
+// The same test in 128-bit integers, for the lengths where every value fits (about n <= 120
+// for GF(2)): each step is checked, and the first overflow hands the call to the long-integer
+// form. The answer is the same either way; this form only avoids the long arithmetic.
+using Wide = __int128;
+
+bool BinomialWide(Integer a, Integer b, Wide& r) {
+  r = 0;
+  if (b < 0 || b > a) return true;
+  r = 1;
+  for (Integer i = 0; i < b; ++i) {
+    if (__builtin_mul_overflow(r, static_cast<Wide>(a - i), &r)) return false;
+    r /= i + 1;  // C(a, i) * (a - i) / (i + 1) = C(a, i + 1), exact
+  }
+  return true;
+}
+
+bool KrawtchoukWide(Integer u, Integer w, Integer n, Integer q, Wide& K) {
+  const Integer j0 = u + w - n > 0 ? u + w - n : 0;
+  const Integer j_end = u < w ? u : w;
+  K = 0;
+  for (Integer j = j0; j <= j_end; ++j) {
+    Wide p, r, s = 1, term;
+    if (!BinomialWide(w, j, p) || !BinomialWide(n - w, u - j, r)) return false;
+    for (Integer e = 0; e < u - j; ++e)
+      if (__builtin_mul_overflow(s, static_cast<Wide>(q - 1), &s)) return false;
+    if (__builtin_mul_overflow(p, r, &term) || __builtin_mul_overflow(term, s, &term)) return false;
+    if (j % 2 != 0) term = -term;
+    if (__builtin_add_overflow(K, term, &K)) return false;
+  }
+  return true;
+}
+
+// 1: all B[1..t] are 0; 0: some B[u] is not; -1: a value does not fit in 128 bits.
+int MacWilliamsDualWeightsWide(std::span<const Integer> A, Integer n, Integer k, Integer t,
+                               Integer q) {
+  Wide q_power = 1;
+  for (Integer i = 0; i < k; ++i)
+    if (__builtin_mul_overflow(q_power, static_cast<Wide>(q), &q_power)) return -1;
+  for (Integer u = 1; u <= t; ++u) {
+    Wide b = 0;
+    for (Integer w = 0; w <= n; ++w) {
+      if (A[w] <= 0) continue;
+      Wide K, product;
+      if (!KrawtchoukWide(u, w, n, q, K)) return -1;
+      if (__builtin_mul_overflow(K, static_cast<Wide>(A[w]), &product)) return -1;
+      if (__builtin_add_overflow(b, product, &b)) return -1;
+    }
+    if (b / q_power != 0) return 0;  // truncated quotient, as the long form takes it
+  }
+  return 1;
+}
+
 }  // namespace
 
 void KrawtchoukNum(Integer u, Integer w, Integer n, Integer q, long_num& K) {
@@ -116,6 +168,10 @@ bool DualDistanceExceeds(std::span<const Integer> A, Integer n, Integer k, Integ
                    " entries for length n = " + Text(n));
   const Integer q = field_q2;
   if (q < 2) RefuseArgument("DualDistanceExceeds: field size q = " + Text(q) + " below 2");
+  if (k >= 0) {
+    const int wide = MacWilliamsDualWeightsWide(A, n, k, t, q);
+    if (wide >= 0) return wide == 1;
+  }
   return MacWilliamsDualWeights(A, n, k, t, q);
 }
 
