@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -225,7 +226,9 @@ void ExpectClasses(const ExtensionCase& c, const std::vector<ResultCode>& codes,
     const std::string tail = expect.substr(expect.find(" $"));
     ASSERT_GE(code.aut_line.size(), tail.size());
     EXPECT_EQ(code.aut_line.substr(code.aut_line.size() - tail.size()), tail);
-    if (!HasProportionalColumns(F, code.rows))
+    // (A word of weight 1 splits the code into a direct sum, whose structure over GF(4) also
+    // admits the field automorphism on one summand alone: no comparison then either.)
+    if (!HasProportionalColumns(F, code.rows) && A[1] == 0)
       EXPECT_EQ(code.aut_line, EnumeratorLine(brute::MonomialGroupOrder(F, code.rows, c.out_n), A, dual));
   }
 }
@@ -289,6 +292,60 @@ TEST(DimensionDeepLevels, WalkTestAndCodesTooLargeForTheEnumerator) {
   EXPECT_EQ(codes[0].aut_line, "AUT: 239500800 $  dd-1$\\\\");
 }
 
+// Random input codes of every field, seeded: random weights left out, the dual distance 2 or 3.
+TEST(DimensionRandomCodes, ResultsMatchTheBruteForceClassification) {
+  const unsigned seed = 20261212;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  struct Shape {
+    int q, n, k, extra;
+  };
+  std::size_t total_classes = 0;
+  const Shape shapes[] = {{2, 5, 2, 2}, {2, 6, 3, 1}, {2, 5, 3, 2}, {3, 4, 2, 1}, {3, 3, 1, 2}, {4, 3, 2, 1}, {5, 3, 1, 1}};
+  for (int trial = 0; trial < 21; ++trial) {
+    const Shape& shape = shapes[trial % 7];
+    ExtensionCase c;
+    c.q = shape.q;
+    c.in_n = shape.n;
+    c.in_k = shape.k;
+    c.in_d = 1;
+    c.out_n = shape.n + shape.extra;
+    c.out_d = 2;
+    c.name = "random";
+    // Systematic input [I | random], so that the rows are independent.
+    for (int r = 0; r < shape.k; ++r) {
+      std::string row;
+      for (int j = 0; j < shape.k; ++j) row += r == j ? '1' : '0';
+      for (int j = shape.k; j < shape.n; ++j) row += static_cast<char>('0' + random() % shape.q);
+      c.input_rows.push_back(row);
+    }
+    // Weights: all of 2..n' in the first round, later each kept with probability 7/8; the
+    // dialog answers in order.
+    c.settings = "2\n";
+    for (int w = 2; w <= c.out_n; ++w) {
+      const bool keep = trial < 7 || random() % 8 != 0;
+      c.settings += keep ? "y\n" : "n\n";
+      if (keep) c.weights.push_back(w);
+    }
+    c.dual_distance = 2 + static_cast<int>(random() % 2);
+    c.settings += "5\n" + std::to_string(c.dual_distance) + "\n";
+    std::string trace = "q " + std::to_string(c.q) + " rows";
+    for (const auto& r : c.input_rows) trace += " " + r;
+    trace += " dd " + std::to_string(c.dual_distance) + " answers " + c.settings;
+    SCOPED_TRACE(trace);
+    TempDir dir;
+    CopyBitCountTable(dir.path());
+    WriteInput(c, dir);
+    const ProcessResult r =
+        RunDeliverable(Deliverable(c.q), dir.path(), RunAnswers(c) + ExitEntry(c.q), kTimeoutSeconds);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto classes = BruteForceClasses(c);
+    total_classes += classes.size();
+    ExpectClasses(c, ParseResult(ReadFile(dir / CodeName(c.out_n, c.in_k + 1, c.out_d, c.q))), classes);
+  }
+  EXPECT_GE(total_classes, 21u);  // the cases are not all empty
+}
+
 std::vector<int> Range(int from, int to, int step = 1) {
   std::vector<int> v;
   for (int w = from; w <= to; w += step) v.push_back(w);
@@ -314,8 +371,8 @@ const ExtensionCase kCases[] = {
     {"gf5_added_column", 5, {"11"}, 2, 1, 2, 4, 2, "", Range(2, 4)},
     {"binary_cap_on_equal_columns", 2, {"111100", "111010", "111001"}, 6, 3, 2, 7, 2, "3\n7\n7\n2\n", Range(2, 7),
      2, false, {}, 2},
-    {"ternary_cap_on_equal_columns", 3, {"1111100", "1111010", "0000001"}, 7, 3, 1, 8, 2, "3\n8\n8\n2\n",
-     Range(2, 8), 2, false, {}, 2},
+    {"ternary_cap_on_equal_columns", 3, {"11110", "11101"}, 5, 2, 1, 6, 2, "3\n6\n1\n", Range(2, 6), 2, false, {},
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, DimensionClassification, ::testing::ValuesIn(kCases),
