@@ -3,6 +3,6 @@
 #pragma once
 
 #include "weights/bitsliced.hpp"
-#include "weights/spectrum.hpp"
+#include "weights/folded_distribution.hpp"
 #include "weights/min_distance3.hpp"
 #include "weights/count_weights.hpp"

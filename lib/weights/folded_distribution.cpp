@@ -1,4 +1,4 @@
-#include "weights/spectrum.hpp"
+#include "weights/folded_distribution.hpp"
 
 #if MORVANE_PROGRAM_TOOLS
 
@@ -74,7 +74,7 @@ bool RefuseLargeSpectrum(const genmat& code) {
   return true;
 }
 
-#define MORVANE_KERNELS_FILE "weights/spectrum_kernels.inc"
+#define MORVANE_KERNELS_FILE "weights/folded_distribution_kernels.inc"
 #include "weights/popcount_variants.inc"
 
 template <int Q>

@@ -7,7 +7,7 @@
 
 #include "field/u111p.hpp"
 #include "weights/bitsliced.hpp"
-#include "weights/spectrum.hpp"
+#include "weights/folded_distribution.hpp"
 #include "weights/brute_force_codes.hpp"
 
 namespace morvane {
