@@ -236,6 +236,10 @@ struct FillingRules {
   int dual_distance = 2;        // 1, 2 or 3
   bool self_orthogonal = false;
   bool self_complementary = false;
+  // When positive: no column of the first added_columns columns occurs more than
+  // added_column_cap times (columns compared over all rows).
+  int added_columns = 0;
+  int added_column_cap = 0;
 };
 
 // Every filling of the free cells (row, column) of start whose code has rank k and obeys the
@@ -277,6 +281,14 @@ inline std::set<std::vector<int>> ClassesOfFillings(const CodeClassifier& C, con
           if (rules.dual_distance >= 2) ok = false;
         } else {
           cols.push_back(C.PointIndex(v));
+        }
+      }
+      if (ok && rules.added_column_cap > 0) {
+        std::map<std::vector<int>, int> seen;
+        for (int c = 0; c < rules.added_columns && ok; ++c) {
+          std::vector<int> column(k);
+          for (int r = 0; r < k; ++r) column[r] = G[r][c];
+          if (++seen[column] > rules.added_column_cap) ok = false;
         }
       }
       if (ok && rules.dual_distance >= 3) {

@@ -282,6 +282,74 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"DualDistanceOne", 4, 2, 4, 2, "5\n1\n" + StartAndExit(4), Rules(WeightRange(2, 4), 1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Codes of an input file in every field, with k' = k and k' = k + 1, and caps on the
+// added columns of the complete codes, against the filtered fillings of the start matrix.
+struct FillingCase {
+  const char* name;
+  int q;
+  CodeMatrix input;  // empty: the trivial [k,k,1] start of the given k
+  int k, d, n2, k2, d2;
+  std::string menu;  // typed after the parameters, before the start entry
+  FillingRules rules;
+};
+
+class LengthFillings : public ::testing::TestWithParam<FillingCase> {};
+
+TEST_P(LengthFillings, ClassesMatchTheFilteredFillings) {
+  const auto c = GetParam();
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const CodeMatrix input = c.input.empty() ? Identity(c.k) : c.input;
+  const int n = static_cast<int>(input[0].size());
+  if (!c.input.empty())
+    test::WriteFile(dir / CodeName(n, c.k, c.d, c.q), CodeRecord(input, c.q, "first") + CodeRecord(input, c.q, "again"));
+  const auto r =
+      test::RunDeliverable(Exe(c.q), dir.path(), Params(n, c.k, c.d, c.n2, c.k2, c.d2) + c.menu + StartAndExit(c.q));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const CodeClassifier C(c.q, c.k2);
+  const StartForm s = c.k2 == c.k ? SameDimensionStart(input, c.n2 - n, c.d2 - c.d) : NewRowStart(input, c.n2 - n);
+  FillingRules rules = c.rules;
+  rules.added_columns = c.n2 - n;
+  const auto expected = test::ClassesOfFillings(C, s.start, s.free_cells, rules);
+  EXPECT_FALSE(expected.empty());
+  // An input file holding the same code twice: its classes are found once.
+  ExpectClasses(C, test::ReadFile(dir / CodeName(c.n2, c.k2, c.d2, c.q)), expected);
+}
+
+FillingRules CappedRules(std::set<int> weights, int cap, bool so = false) {
+  FillingRules r = Rules(std::move(weights), 2, so);
+  r.added_column_cap = cap;
+  return r;
+}
+
+const CodeMatrix kTernary432 = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+const CodeMatrix kTernary422 = {{1, 2, 0, 0}, {0, 0, 1, 1}};
+const CodeMatrix kTetracode = {{1, 0, 1, 1}, {0, 1, 1, 2}};
+const CodeMatrix kQuaternary322 = {{1, 0, 1}, {0, 1, 2}};
+const CodeMatrix kQuaternary313 = {{1, 2, 3}};
+const CodeMatrix kQuinary322 = {{1, 0, 1}, {0, 1, 3}};
+const CodeMatrix kQuinary313 = {{1, 2, 4}};
+const CodeMatrix kBinary532 = {{1, 1, 0, 0, 0}, {0, 0, 1, 1, 0}, {1, 0, 1, 0, 1}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Fillings, LengthFillings,
+    ::testing::Values(
+        FillingCase{"TernarySameDimension", 3, kTernary432, 3, 2, 7, 3, 3, "", Rules(WeightRange(3, 7))},
+        FillingCase{"TernaryNewRow", 3, kTernary422, 2, 2, 7, 3, 3, "", Rules(WeightRange(3, 7))},
+        FillingCase{"TernaryNewRowSelfOrthogonal", 3, kTetracode, 2, 3, 7, 3, 3, "7\n", Rules(WeightRange(3, 7), 2, true)},
+        FillingCase{"QuaternaryNewRow", 4, kQuaternary313, 1, 3, 7, 2, 4, "", Rules(WeightRange(4, 7))},
+        FillingCase{"QuaternarySameDimension", 4, kQuaternary322, 2, 2, 7, 2, 4, "", Rules(WeightRange(4, 7))},
+        FillingCase{"QuinarySameDimension", 5, kQuinary322, 2, 2, 6, 2, 4, "", Rules(WeightRange(4, 6))},
+        FillingCase{"QuinaryNewRow", 5, kQuinary313, 1, 3, 7, 2, 4, "", Rules(WeightRange(4, 7))},
+        FillingCase{"QuinaryNewRowWeights", 5, kQuinary313, 1, 3, 8, 2, 3, "2\n1\nn\ny\ny\ny\nn\ny\n",
+                    Rules({4, 5, 6, 8})},
+        FillingCase{"BinaryNewRowCapped", 2, kBinary532, 3, 2, 9, 4, 2, "3\n9\n9\n1\n", CappedRules(WeightRange(2, 9), 1)},
+        FillingCase{"BinaryCapTwo", 2, {}, 3, 1, 9, 3, 3, "3\n9\n2\n", CappedRules(WeightRange(3, 9), 2)},
+        FillingCase{"BinaryCapOne", 2, {}, 3, 1, 8, 3, 3, "3\n8\n1\n", CappedRules(WeightRange(3, 8), 1)},
+        FillingCase{"TernaryNewRowCapOne", 3, kTetracode, 2, 3, 8, 3, 3, "3\n8\n1\n",
+                    CappedRules(WeightRange(3, 8), 1)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LengthOptionsMore, SelfComplementaryWithTheAllOnesWordInTheFirstRows) {
   // The input [6,2,2] code holds the all-ones word as row 1; with two ones added, row 1 of
   // every [8,2,4] extension is the all-ones word, which the last row need not complete.
