@@ -246,6 +246,7 @@ bool RunExtension(Integer count) {
       }
     }
   }
+  ClassifyPreviousResultsLeft();
   WriteConsole("\nFINISH\n");
   TallyEnumerators(out_code_file_name);
   DeleteSolutionFiles();

@@ -94,7 +94,39 @@ std::string EnumeratorText(const Array<Integer, 0, lib_nmax>& A, Integer n, bool
   return s;
 }
 
+// The previous run's codes (the temporary file) appended to the candidate file, once per
+// run. An empty temporary file appends nothing.
+void AppendPreviousResults() {
+  temp_merged = true;
+  std::ifstream temp(kTempFileName, std::ios::binary);
+  if (!temp) RunTimeError(kFileNotFound, "File not found", kTempFileName);
+  std::ofstream candidates(kCandidateFileName, std::ios::binary | std::ios::app);
+  if (!candidates) RunTimeError(kFileAccessDenied, "File access denied", kCandidateFileName);
+  char buffer[4096];
+  for (;;) {
+    temp.read(buffer, sizeof buffer);
+    const std::streamsize got = temp.gcount();
+    if (got > 0) candidates.write(buffer, got);
+    if (!temp) break;
+  }
+  if (temp.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", kTempFileName);
+  candidates.close();
+  CheckWritten(candidates, kCandidateFileName);
+}
+
 }  // namespace
+
+void ClassifyPreviousResultsLeft() {
+  if (temp_merged) return;
+  {
+    std::ofstream empty(kCandidateFileName, std::ios::binary | std::ios::trunc);
+    if (!empty) RunTimeError(kFileAccessDenied, "File access denied", kCandidateFileName);
+  }
+  AppendPreviousResults();
+  Integer reps = 0;
+  ClassifyLengthCandidates(last_store_file, last_store, kCandidateFileName, LevelFileName(out_k), out_code_file_name,
+                           reps, codes_found, dual_distance, 0);
+}
 
 void WriteRepresentative(std::ostream& f, const genmat& M) {
   f << code_marker << M.k << ' ' << completed_rows << ' ' << M.n + 1 << ' ' << '\n';
@@ -173,16 +205,7 @@ void ClassifyLengthLevel() {
   Integer reps = 0;
   const std::string next_level_name = LevelFileName(L);
   if (L == out_k) {
-    if (!temp_merged) {
-      temp_merged = true;
-      std::ifstream temp(kTempFileName, std::ios::binary);
-      if (!temp) RunTimeError(kFileNotFound, "File not found", kTempFileName);
-      std::ofstream candidates(kCandidateFileName, std::ios::binary | std::ios::app);
-      if (!candidates) RunTimeError(kFileAccessDenied, "File access denied", kCandidateFileName);
-      candidates << temp.rdbuf();
-      candidates.close();
-      CheckWritten(candidates, kCandidateFileName);
-    }
+    if (!temp_merged) AppendPreviousResults();
     ClassifyLengthCandidates(last_store_file, last_store, kCandidateFileName, next_level_name, out_code_file_name,
                              reps, codes_found, dual_distance, 0);
   } else {

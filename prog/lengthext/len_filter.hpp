@@ -14,6 +14,11 @@ namespace morvane {
 // Called after every level step, with level at the level of the candidates.
 void ClassifyLengthLevel();
 
+// End of a run whose search never reached the last level: the previous run's codes, still
+// waiting in the temporary file, are classified into the result file (nothing to do when
+// they have been merged already).
+void ClassifyPreviousResultsLeft();
+
 // Classifies every record of the candidate file: new forms go to the next-level file, new
 // complete codes also to the result file. input_columns: trailing columns holding the input
 // code (their classes are marked in partial codes).

@@ -462,6 +462,31 @@ TEST(LengthRuns, SecondRunKeepsEveryCodeOnce) {
   EXPECT_TRUE(std::filesystem::exists(dir / "ADD_INF.TTT"));
 }
 
+TEST(LengthRuns, PreviousResultsSurviveARunWithoutNewCodes) {
+  const CodeClassifier C(2, 3);
+  const StartForm s = SameDimensionStart(Identity(3), 4, 2);
+  const auto expected = test::ClassesOfFillings(C, s.start, s.free_cells, Rules(WeightRange(3, 7)));
+  {
+    // The second run allows weight 7 only: no code reaches the last level, and the codes of
+    // the first run, kept by "n" to the delete question, stay in the result file.
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    const auto r = test::RunDeliverable(Exe(2), dir.path(),
+                                        Params(3, 3, 1, 7, 3, 3) + "1\ny\ny\n2\n1\nn\nn\nn\nn\ny\n1\nn\n16\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ExpectClasses(C, test::ReadFile(dir / CodeName(7, 3, 3, 2)), expected);
+  }
+  {
+    // A result file without code records leaves an empty temporary file: the run goes on.
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    test::WriteFile(dir / CodeName(7, 3, 3, 2), "no codes yet\n");
+    const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(3, 3, 1, 7, 3, 3) + "1\nn\n16\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ExpectClasses(C, test::ReadFile(dir / CodeName(7, 3, 3, 2)), expected);
+  }
+}
+
 // ---- The default run: first level file, start matrix, header, records.
 TEST(LengthRuns, DefaultRunFilesAndHeader) {
   test::TempDir dir;
