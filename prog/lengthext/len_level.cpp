@@ -87,8 +87,13 @@ void TakeLevelRecord(const std::string& name, Integer record_number) {
       if (!std::getline(f, line)) RunTimeError(kReadBeyondEnd, "Read beyond end of file", name);
       if (static_cast<Integer>(line.size()) < columns)
         RunTimeError(kInputRefused, "Error in input file", name + ": short row line");
-      for (Integer c = 1; c <= columns; ++c)
-        work_matrix[r][c] = static_cast<unsigned char>(line[static_cast<std::size_t>(c - 1)]) - 48;
+      for (Integer c = 1; c <= columns; ++c) {
+        const Integer v = static_cast<unsigned char>(line[static_cast<std::size_t>(c - 1)]) - 48;
+        // Entries are field elements (they index the field tables); the label is a row number.
+        if (c < columns ? v < 0 || v >= q : v < 1 || v > k)
+          RunTimeError(kInputRefused, "Error in input file", name + ": entry out of range");
+        work_matrix[r][c] = v;
+      }
     }
   }
 }

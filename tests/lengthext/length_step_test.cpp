@@ -261,6 +261,23 @@ TEST_F(LengthStepFiles, FirstStepOfTheDefaultRun) {
   }
 }
 
+// Level records with entries outside the field or a label outside the rows are refused
+// before any entry reaches the field tables.
+TEST_F(LengthStepFiles, LevelRecordsOutOfRangeAreRefused) {
+  for (const char* record : {"?3 1 7 E\n1001001\n0000102\n00000:3\n", "?3 1 7 E\n1001001\n0000/02\n0000013\n",
+                             "?3 1 7 E\n1001001\n0000102\n0000014\n", "?3 1 7 E\n1001001\n0000100\n0000013\n"}) {
+    SCOPED_TRACE(record);
+    SetDefaultRun();
+    test::WriteFile("1b", record);
+    try {
+      ExtendLengthLevel();
+      ADD_FAILURE() << "accepted";
+    } catch (const RunTimeFailure& e) {
+      EXPECT_NE(e.where().find("1b"), std::string::npos) << e.where();
+    }
+  }
+}
+
 // A partial-solution header whose count differs from its records: the message, two waits
 // for Enter, then the step goes on with the records there are.
 TEST_F(LengthStepFiles, HeaderCountDifferingFromTheRecords) {
