@@ -343,6 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
         FillingCase{"QuinaryNewRow", 5, kQuinary313, 1, 3, 7, 2, 4, "", Rules(WeightRange(4, 7))},
         FillingCase{"QuinaryNewRowWeights", 5, kQuinary313, 1, 3, 8, 2, 3, "2\n1\nn\ny\ny\ny\nn\ny\n",
                     Rules({4, 5, 6, 8})},
+        FillingCase{"QuaternarySelfOrthogonal", 4, {}, 2, 1, 6, 2, 4, "7\n", Rules(WeightRange(4, 6), 2, true)},
+        FillingCase{"QuinarySelfOrthogonal", 5, {}, 2, 1, 7, 2, 5, "7\n", Rules(WeightRange(5, 7), 2, true)},
         FillingCase{"BinaryNewRowCapped", 2, kBinary532, 3, 2, 9, 4, 2, "3\n9\n9\n1\n", CappedRules(WeightRange(2, 9), 1)},
         FillingCase{"BinaryCapTwo", 2, {}, 3, 1, 9, 3, 3, "3\n9\n2\n", CappedRules(WeightRange(3, 9), 2)},
         FillingCase{"BinaryCapOne", 2, {}, 3, 1, 8, 3, 3, "3\n8\n1\n", CappedRules(WeightRange(3, 8), 1)},
