@@ -291,6 +291,7 @@ struct FillingCase {
   int k, d, n2, k2, d2;
   std::string menu;  // typed after the parameters, before the start entry
   FillingRules rules;
+  int ones = -1;  // ones added to row 1 when k' = k: d' - d unless set by entry 8
 };
 
 class LengthFillings : public ::testing::TestWithParam<FillingCase> {};
@@ -307,7 +308,7 @@ TEST_P(LengthFillings, ClassesMatchTheFilteredFillings) {
       test::RunDeliverable(Exe(c.q), dir.path(), Params(n, c.k, c.d, c.n2, c.k2, c.d2) + c.menu + StartAndExit(c.q));
   ASSERT_EQ(r.status, 0) << r.err;
   const CodeClassifier C(c.q, c.k2);
-  const StartForm s = c.k2 == c.k ? SameDimensionStart(input, c.n2 - n, c.d2 - c.d) : NewRowStart(input, c.n2 - n);
+  const StartForm s = c.k2 == c.k ? SameDimensionStart(input, c.n2 - n, c.ones >= 0 ? c.ones : c.d2 - c.d) : NewRowStart(input, c.n2 - n);
   FillingRules rules = c.rules;
   rules.added_columns = c.n2 - n;
   const auto expected = test::ClassesOfFillings(C, s.start, s.free_cells, rules);
@@ -343,6 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
         FillingCase{"QuinaryNewRow", 5, kQuinary313, 1, 3, 7, 2, 4, "", Rules(WeightRange(4, 7))},
         FillingCase{"QuinaryNewRowWeights", 5, kQuinary313, 1, 3, 8, 2, 3, "2\n1\nn\ny\ny\ny\nn\ny\n",
                     Rules({4, 5, 6, 8})},
+        FillingCase{"FirstRowOnesOfEntry8", 2, {}, 3, 1, 7, 3, 2, "8\n3\n", Rules(WeightRange(2, 7)), 3},
+        FillingCase{"TernaryFirstRowOnesOfEntry8", 3, kTernary422, 2, 2, 7, 2, 3, "8\n2\n", Rules(WeightRange(3, 7)), 2},
         FillingCase{"QuaternarySelfOrthogonal", 4, {}, 2, 1, 6, 2, 4, "7\n", Rules(WeightRange(4, 6), 2, true)},
         FillingCase{"QuinarySelfOrthogonal", 5, {}, 2, 1, 7, 2, 5, "7\n", Rules(WeightRange(5, 7), 2, true)},
         FillingCase{"BinaryNewRowCapped", 2, kBinary532, 3, 2, 9, 4, 2, "3\n9\n9\n1\n", CappedRules(WeightRange(2, 9), 1)},
