@@ -268,15 +268,12 @@ void ExtendDimensionLevel() {
   if (s.last_step) s.candidate_file.Open("b.res", "wb");
   for (Integer r = 1; r <= out_k; ++r) backup_matrix[r] = work_matrix[r];
   s.natural_written = 0;
-  // 11. Rows and weights.
-  bool stop = false;
-  for (Integer r = h; r <= out_k - 1 && !stop; ++r) {
+  // 11. Rows and weights. The later rows are searched even when the natural row got no
+  // candidate: without their partial solutions the next level would search them afresh,
+  // under that level's cap alone, and the caps of the lower dimensions would be lost.
+  for (Integer r = h; r <= out_k - 1; ++r) {
     for (Integer w = 1; w <= weight_count; ++w) {
       if (!IsAlive(w, r + 1)) continue;
-      if (r == h + 1 && s.natural_written == 0) {
-        stop = true;
-        break;
-      }
       const Integer label = work_matrix[r + 1][out_n + 1];
       if (label < 1 || label > out_k) RunTimeError(kRangeCheckError, "Error in input file", Decimal(L) + "b");
       backup_matrix[h + 1] = work_matrix[label];

@@ -38,6 +38,10 @@ struct ExtensionCase {
   // Cap on the columns of the searched part equal over all k + 1 rows (0: none); the input
   // is then given as [A | I], A its first n - k columns.
   int cap = 0;
+  // Caps by dimension d = 2..k' (index d; 0: none): the columns of the searched part equal
+  // over input rows 1..d - 1 and the new row. The input is then given as [A | I] with A in
+  // descending column order and row 1 of A holding only 0 and 1, as the program prepares it.
+  std::vector<int> caps_by_dimension = {};
 };
 
 std::string Join(const std::vector<std::string>& rows) {
@@ -140,6 +144,24 @@ std::map<std::vector<long long>, Matrix> BruteForceClasses(const ExtensionCase& 
         }
         bool capped = true;
         for (const auto& entry : multiplicity) capped = capped && entry.second <= c.cap;
+        if (!capped) continue;
+      }
+      if (!c.caps_by_dimension.empty()) {
+        bool reduced = true;
+        for (int j = c.in_n - c.in_k; j < c.in_n; ++j) reduced = reduced && y[j] == 0;
+        if (!reduced) continue;
+        bool capped = true;
+        for (int d = 2; d < static_cast<int>(c.caps_by_dimension.size()); ++d) {
+          if (c.caps_by_dimension[d] <= 0) continue;
+          std::map<std::vector<int>, int> multiplicity;
+          for (int j = 0; j < c.in_n - c.in_k; ++j) {
+            std::vector<int> column;
+            for (int r = 0; r < d - 1; ++r) column.push_back(H[r][j]);
+            column.push_back(y[j]);
+            ++multiplicity[column];
+          }
+          for (const auto& entry : multiplicity) capped = capped && entry.second <= c.caps_by_dimension[d];
+        }
         if (!capped) continue;
       }
       // Weights of the words that involve the new row.
@@ -373,6 +395,13 @@ const ExtensionCase kCases[] = {
      2, false, {}, 2},
     {"ternary_cap_on_equal_columns", 3, {"11110", "11101"}, 5, 2, 1, 6, 2, "3\n6\n1\n", Range(2, 6), 2, false, {},
      1},
+    // Caps below the last dimension bound the searched rows from the first levels on.
+    {"binary_caps_below_last_dimension", 2, {"1110100", "1100010", "1000001"}, 7, 3, 1, 8, 2, "3\n2\n1\n8\n",
+     Range(2, 8), 2, false, {}, 0, {0, 0, 2, 1, 8}},
+    {"binary_caps_two_inputs", 2, {"110100", "101010", "011001"}, 6, 3, 1, 8, 2, "3\n1\n2\n8\n", Range(2, 8), 2,
+     false, {{"111100", "110010", "100001"}}, 0, {0, 0, 1, 2, 8}},
+    {"ternary_caps_below_last_dimension", 3, {"11110", "22101"}, 5, 2, 1, 6, 2, "3\n2\n1\n", Range(2, 6), 2,
+     false, {}, 0, {0, 0, 2, 1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, DimensionClassification, ::testing::ValuesIn(kCases),
