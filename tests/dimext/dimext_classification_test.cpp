@@ -402,6 +402,10 @@ const ExtensionCase kCases[] = {
      false, {{"111100", "110010", "100001"}}, 0, {0, 0, 1, 2, 8}},
     {"ternary_caps_below_last_dimension", 3, {"11110", "22101"}, 5, 2, 1, 6, 2, "3\n2\n1\n", Range(2, 6), 2,
      false, {}, 0, {0, 0, 2, 1}},
+    {"gf4_caps_below_last_dimension", 4, {"1110", "3201"}, 4, 2, 1, 5, 2, "3\n1\n2\n", Range(2, 5), 2, false, {},
+     0, {0, 0, 1, 2}},
+    {"gf5_caps_below_last_dimension", 5, {"1110", "4101"}, 4, 2, 1, 5, 2, "3\n1\n2\n", Range(2, 5), 2, false, {},
+     0, {0, 0, 1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, DimensionClassification, ::testing::ValuesIn(kCases),
