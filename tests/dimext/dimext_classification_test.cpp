@@ -5,6 +5,8 @@
 // weight enumerators, dual distances and automorphism group orders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -366,6 +368,63 @@ TEST(DimensionRandomCodes, ResultsMatchTheBruteForceClassification) {
     ExpectClasses(c, ParseResult(ReadFile(dir / CodeName(c.out_n, c.in_k + 1, c.out_d, c.q))), classes);
   }
   EXPECT_GE(total_classes, 21u);  // the cases are not all empty
+}
+
+// Random input codes with random caps on every dimension from 2 on, seeded. Each input is
+// written as [A | I] with A prepared as the program prepares it (row 1 of A holding only 0
+// and 1, the columns in descending order), so that the brute force sees the same blocks.
+TEST(DimensionRandomCaps, ResultsMatchTheBruteForceClassification) {
+  const unsigned seed = 20261213;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  struct Shape {
+    int q, n, k, out_n;
+  };
+  const Shape shapes[] = {{2, 6, 3, 8}, {2, 7, 3, 8}, {2, 6, 2, 7}, {3, 5, 2, 6}, {4, 4, 2, 5}};
+  std::size_t total_classes = 0;
+  for (int trial = 0; trial < 15; ++trial) {
+    const Shape& shape = shapes[trial % 5];
+    ExtensionCase c;
+    c.name = "random_caps";
+    c.q = shape.q;
+    c.in_n = shape.n;
+    c.in_k = shape.k;
+    c.in_d = 1;
+    c.out_n = shape.out_n;
+    c.out_d = 2;
+    const int a = shape.n - shape.k;
+    std::vector<std::vector<int>> columns(a, std::vector<int>(shape.k));
+    for (auto& column : columns)
+      for (int r = 0; r < shape.k; ++r) column[r] = static_cast<int>(random() % (r == 0 ? 2 : shape.q));
+    std::sort(columns.begin(), columns.end(), std::greater<>());
+    for (int r = 0; r < shape.k; ++r) {
+      std::string row;
+      for (const auto& column : columns) row += static_cast<char>('0' + column[r]);
+      for (int j = 0; j < shape.k; ++j) row += r == j ? '1' : '0';
+      c.input_rows.push_back(row);
+    }
+    for (int w = 2; w <= c.out_n; ++w) c.weights.push_back(w);
+    c.caps_by_dimension.assign(shape.k + 2, 0);
+    c.settings = "3\n";
+    for (int d = 2; d <= shape.k + 1; ++d) {
+      c.caps_by_dimension[d] = 1 + static_cast<int>(random() % 3);
+      c.settings += std::to_string(c.caps_by_dimension[d]) + "\n";
+    }
+    std::string trace = "q " + std::to_string(c.q) + " rows";
+    for (const auto& r : c.input_rows) trace += " " + r;
+    trace += " answers " + c.settings;
+    SCOPED_TRACE(trace);
+    TempDir dir;
+    CopyBitCountTable(dir.path());
+    WriteInput(c, dir);
+    const ProcessResult r =
+        RunDeliverable(Deliverable(c.q), dir.path(), RunAnswers(c) + ExitEntry(c.q), kTimeoutSeconds);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto classes = BruteForceClasses(c);
+    total_classes += classes.size();
+    ExpectClasses(c, ParseResult(ReadFile(dir / CodeName(c.out_n, c.in_k + 1, c.out_d, c.q))), classes);
+  }
+  EXPECT_GE(total_classes, 10u);  // the caps leave classes to compare
 }
 
 std::vector<int> Range(int from, int to, int step = 1) {
