@@ -380,10 +380,10 @@ TEST(DimensionRandomCaps, ResultsMatchTheBruteForceClassification) {
   struct Shape {
     int q, n, k, out_n;
   };
-  const Shape shapes[] = {{2, 6, 3, 8}, {2, 7, 3, 8}, {2, 6, 2, 7}, {3, 5, 2, 6}, {4, 4, 2, 5}};
+  const Shape shapes[] = {{2, 6, 3, 8}, {2, 7, 3, 8}, {2, 6, 2, 7}, {2, 7, 4, 8}, {3, 5, 2, 6}, {3, 5, 3, 6}, {4, 4, 2, 5}};
   std::size_t total_classes = 0;
-  for (int trial = 0; trial < 15; ++trial) {
-    const Shape& shape = shapes[trial % 5];
+  for (int trial = 0; trial < 21; ++trial) {
+    const Shape& shape = shapes[trial % 7];
     ExtensionCase c;
     c.name = "random_caps";
     c.q = shape.q;
