@@ -242,7 +242,7 @@ bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
 
   if (!StartsNewClass(output, hash)) return true;
   WriteCodeTo(output, full_code, 1);
-  output << "AUT: " << GroupOrderDecimal(incidence_matrix.group_order);
+  output << "AUT: " << GroupOrderText(incidence_matrix.group_order);
   if (exhaustive) output << " dd -" << dd;
   WriteClassDetails(output, false);
   return true;
@@ -278,17 +278,6 @@ void RunClassification(std::istream& input, std::ostream& output, Record record)
 
 }  // namespace
 
-std::string GroupOrderDecimal(GroupOrder order) {
-  if (order == 0) return "0";
-  const bool negative = order < 0;
-  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(order) : static_cast<unsigned __int128>(order);
-  std::string digits;
-  while (u != 0) {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
-    u /= 10;
-  }
-  return negative ? "-" + digits : digits;
-}
 
 void WriteAutomorphismCycles(std::ostream& output, const automorphism_rec& g) {
   const Integer n = incidence_matrix.width;

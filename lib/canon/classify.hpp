@@ -45,9 +45,6 @@ std::string FixedCoordinateSetsText();
 inline constexpr Integer kFixedColourBase = 1000 * kColourMarkScale;
 constexpr Integer FixedCoordinateColour(Integer class_of) { return kFixedColourBase + class_of; }
 
-// The decimal text of a group order.
-std::string GroupOrderDecimal(GroupOrder order);
-
 #endif
 
 }  // namespace morvane

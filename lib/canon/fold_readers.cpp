@@ -334,20 +334,6 @@ void ReadBinaryMatrix(std::istream& F, genmatl& folded, genmatl& full) {
   }
 }
 
-namespace {
-std::string GroupOrderText(GroupOrder v) {
-  if (v == 0) return "0";
-  const bool negative = v < 0;
-  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
-  std::string s;
-  while (u != 0) {
-    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
-    u /= 10;
-  }
-  return negative ? "-" + s : s;
-}
-}  // namespace
-
 void WriteMatrixWithOrder(std::ostream& F, const genmatl& list) {
   F << '?' << list.count << ' ' << list.width << "  2 " << list.comment << '\n';
   for (Integer r = 1; r <= list.count; ++r) {

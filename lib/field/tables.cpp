@@ -55,6 +55,18 @@ void PrintLine(const std::string& s) {
 #endif
 }
 
+std::string GroupOrderText(GroupOrder order) {
+  if (order == 0) return "0";
+  const bool negative = order < 0;
+  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(order) : static_cast<unsigned __int128>(order);
+  std::string digits;
+  while (u != 0) {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+    u /= 10;
+  }
+  return negative ? "-" + digits : digits;
+}
+
 Integer IntPower(Integer x, Integer e) {
   if (e <= 0) return 1;
   if (x == 0 || x == 1) return x;  // 0^e = 0 and 1^e = 1 without e steps

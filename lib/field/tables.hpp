@@ -23,6 +23,9 @@ static_assert(lib_points == lib_rows + lib_nmax);
 // Exact order of an automorphism group (the order of every group the tables admit fits).
 using GroupOrder = __int128;
 
+// Decimal text of a group order.
+std::string GroupOrderText(GroupOrder order);
+
 // One row of a matrix record: byte columns 1..lib_nmax.
 using MatrixRow = Array<Byte, 1, lib_nmax>;
 

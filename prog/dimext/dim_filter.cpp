@@ -83,17 +83,6 @@ bool DualDistanceOfCode(Integer dd, Integer& reported, bool& computed) {
 
 }  // namespace
 
-std::string GroupOrderText(GroupOrder order) {
-  if (order == 0) return "0";
-  const bool negative = order < 0;
-  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(order) : static_cast<unsigned __int128>(order);
-  std::string digits;
-  while (u != 0) {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
-    u /= 10;
-  }
-  return negative ? "-" + digits : digits;
-}
 
 void WriteRepresentative(std::FILE* f, const genmat& M) {
   std::string text = std::string("?") + Decimal(M.k) + " " + Decimal(completed_rows) + " " + Decimal(M.n + 1) + " \n";

@@ -29,9 +29,6 @@ void WriteClassifiedCode(std::FILE* f, const genmat& M, Integer ordinal);
 // The enumerator of line 3: "$" terms "  dd-" dd "$\\" and a line end.
 std::string EnumeratorText(Integer n, Integer reported_dual_distance);
 
-// Exact decimal text of a group order.
-std::string GroupOrderText(GroupOrder order);
-
 // End of a run whose previous codes have not been merged: they are filtered alone, so that
 // the result file keeps them.
 void MergePreviousResultsAtEnd();

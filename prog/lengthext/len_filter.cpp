@@ -20,17 +20,6 @@ void CheckWritten(const std::ostream& f, const std::string& name) {
   if (!f) RunTimeError(kDiskWriteError, "Disk write error", name);
 }
 
-std::string GroupOrderText(GroupOrder order) {
-  if (order == 0) return "0";
-  const bool negative = order < 0;
-  unsigned __int128 v = negative ? static_cast<unsigned __int128>(-order) : static_cast<unsigned __int128>(order);
-  std::string digits;
-  while (v != 0) {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-    v /= 10;
-  }
-  return negative ? "-" + digits : digits;
-}
 
 // The folded code replaced by its basis; every basis row beyond the completed rows gets a
 // column of its own (1 in that row, 0 elsewhere, colour 0).
