@@ -13,9 +13,6 @@ namespace morvane {
 
 namespace {
 
-// Codes with q^k below this have their spanning words found by full enumeration.
-constexpr Integer kExhaustiveBelow = 1 << 14;
-
 void CheckWritten(const std::ostream& f, const std::string& name) {
   if (!f) RunTimeError(kDiskWriteError, "Disk write error", name);
 }
@@ -161,7 +158,7 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
       if (!TestDualDistance(dd, enumerator, reported, computed)) continue;
     }
     const Integer q = folded_code.q;
-    if (IntPower(q, folded_code.k) < kExhaustiveBelow)
+    if (IntPower(q, folded_code.k) < lib.spanning_full_enumeration_below)
       CollectSpanningWordsExhaustive(folded_code, incidence_matrix);
     else
       CollectSpanningMinWeightWords(folded_code, incidence_matrix);
