@@ -1,7 +1,7 @@
-// Brute-force oracle of the dimension-extension tests: GF(q) arithmetic of its own, all
-// codewords of small codes, weight distributions, dual distances, and equivalence classes
-// and automorphism group orders under monomial equivalence by trying every column
-// permutation and scaling.
+// Brute-force oracle of the dimension-extension tests: on top of the shared oracle's field
+// arithmetic and codeword enumeration, dual distances, and equivalence classes and
+// automorphism group orders under monomial equivalence by trying every column permutation
+// and scaling.
 #pragma once
 
 #include <algorithm>
@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "support/brute_force.hpp"
+
 namespace morvane::test::brute {
 
 using Row = std::vector<int>;
 using Matrix = std::vector<Row>;
 
+// Addition and multiplication tables of the shared oracle's GF(q), for the permutation loops.
 struct Field {
   int q;
   int add[5][5];
@@ -23,49 +26,22 @@ struct Field {
   explicit Field(int q_) : q(q_) {
     for (int a = 0; a < q; ++a)
       for (int b = 0; b < q; ++b) {
-        if (q == 4) {
-          add[a][b] = a ^ b;
-          // Elements are polynomials in x over GF(2) with x^2 = x + 1.
-          int p = 0;
-          for (int i = 0; i < 2; ++i)
-            if (b >> i & 1) p ^= a << i;
-          if (p & 4) p ^= 0b111;
-          mul[a][b] = p;
-        } else {
-          add[a][b] = (a + b) % q;
-          mul[a][b] = a * b % q;
-        }
+        add[a][b] = oracle::Add(q, a, b);
+        mul[a][b] = oracle::Mul(q, a, b);
       }
   }
 };
 
 // Every codeword (q^k of them), each as a vector of n entries.
 inline std::vector<Row> Codewords(const Field& F, const Matrix& G, int n) {
-  std::vector<Row> words;
-  const int k = static_cast<int>(G.size());
-  long long total = 1;
-  for (int i = 0; i < k; ++i) total *= F.q;
-  for (long long m = 0; m < total; ++m) {
-    Row w(n, 0);
-    long long x = m;
-    for (int r = 0; r < k; ++r) {
-      const int c = static_cast<int>(x % F.q);
-      x /= F.q;
-      for (int j = 0; j < n; ++j) w[j] = F.add[w[j]][F.mul[c][G[r][j]]];
-    }
-    words.push_back(w);
-  }
-  return words;
+  return oracle::AllCodewords(oracle::Code{F.q, n, G});
 }
 
-inline int Weight(const Row& w) {
-  return static_cast<int>(std::count_if(w.begin(), w.end(), [](int v) { return v != 0; }));
-}
+using oracle::Weight;
 
 inline std::vector<long long> WeightDistribution(const Field& F, const Matrix& G, int n) {
-  std::vector<long long> A(n + 1, 0);
-  for (const Row& w : Codewords(F, G, n)) ++A[Weight(w)];
-  return A;
+  const std::vector<std::int64_t> A = oracle::Distribution(oracle::Code{F.q, n, G});
+  return std::vector<long long>(A.begin(), A.end());
 }
 
 // Least weight of a nonzero word of the dual code (n + 1 when the dual is zero).

@@ -1,6 +1,7 @@
 // Brute-force oracle of the length-extension tests: small linear codes over GF(2), GF(3),
 // GF(4) and GF(5) enumerated outright and classified by the orbits of their column
-// multisets under GL(k, q), independently of the library.
+// multisets under GL(k, q), independently of the library (field arithmetic and rank from the
+// shared oracle).
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/brute_force.hpp"
 
 namespace morvane::test {
 
@@ -22,56 +25,21 @@ struct SmallField {
   int inv[5] = {};
 };
 
+// Tables of the shared oracle's GF(q), for the classifier's loops.
 inline SmallField MakeSmallField(int q) {
   SmallField F;
   F.q = q;
-  for (int a = 0; a < q; ++a)
+  for (int a = 0; a < q; ++a) {
     for (int b = 0; b < q; ++b) {
-      if (q == 4) {
-        F.add[a][b] = a ^ b;
-        int r = 0;
-        for (int i = 0; i < 2; ++i)
-          if ((b >> i) & 1) r ^= a << i;
-        if (r & 4) r ^= 7;
-        F.mul[a][b] = r;
-      } else {
-        F.add[a][b] = (a + b) % q;
-        F.mul[a][b] = (a * b) % q;
-      }
+      F.add[a][b] = oracle::Add(q, a, b);
+      F.mul[a][b] = oracle::Mul(q, a, b);
     }
-  for (int a = 1; a < q; ++a)
-    for (int b = 1; b < q; ++b)
-      if (F.mul[a][b] == 1) F.inv[a] = b;
+    F.inv[a] = oracle::Inv(q, a);
+  }
   return F;
 }
 
-inline int Rank(const SmallField& F, CodeMatrix rows) {
-  if (rows.empty()) return 0;
-  const int n = static_cast<int>(rows[0].size());
-  int rank = 0;
-  for (int c = 0; c < n && rank < static_cast<int>(rows.size()); ++c) {
-    int pivot = -1;
-    for (int r = rank; r < static_cast<int>(rows.size()); ++r)
-      if (rows[r][c] != 0) pivot = r;
-    if (pivot < 0) continue;
-    std::swap(rows[rank], rows[pivot]);
-    const int s = F.inv[rows[rank][c]];
-    for (auto& x : rows[rank]) x = F.mul[s][x];
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-      if (r == rank || rows[r][c] == 0) continue;
-      const int f = rows[r][c];
-      for (int j = 0; j < n; ++j) {
-        // rows[r] - f * rows[rank]
-        int minus = 0;
-        for (int m = 0; m < F.q; ++m)
-          if (F.add[m][F.mul[f][rows[rank][j]]] == rows[r][j]) minus = m;
-        rows[r][j] = minus;
-      }
-    }
-    ++rank;
-  }
-  return rank;
-}
+inline int Rank(const SmallField& F, const CodeMatrix& rows) { return oracle::Rank(F.q, rows); }
 
 // Every codeword of the row space (q^k combinations, repeated words included when the rows
 // are dependent).
