@@ -316,6 +316,20 @@ TEST(DimensionDeepLevels, WalkTestAndCodesTooLargeForTheEnumerator) {
   EXPECT_EQ(codes[0].aut_line, "AUT: 239500800 $  dd-1$\\\\");
 }
 
+// Runs the deliverable on a generated case in a fresh directory and compares its result file
+// with the brute-force classes; adds the number of classes to total_classes.
+void RunAgainstBruteForce(const ExtensionCase& c, std::size_t& total_classes) {
+  TempDir dir;
+  CopyBitCountTable(dir.path());
+  WriteInput(c, dir);
+  const ProcessResult r =
+      RunDeliverable(Deliverable(c.q), dir.path(), RunAnswers(c) + ExitEntry(c.q), kTimeoutSeconds);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto classes = BruteForceClasses(c);
+  total_classes += classes.size();
+  ExpectClasses(c, ParseResult(ReadFile(dir / CodeName(c.out_n, c.in_k + 1, c.out_d, c.q))), classes);
+}
+
 // Random input codes of every field, seeded: random weights left out, the dual distance 2 or 3.
 TEST(DimensionRandomCodes, ResultsMatchTheBruteForceClassification) {
   const unsigned seed = 20261212;
@@ -357,15 +371,7 @@ TEST(DimensionRandomCodes, ResultsMatchTheBruteForceClassification) {
     for (const auto& r : c.input_rows) trace += " " + r;
     trace += " dd " + std::to_string(c.dual_distance) + " answers " + c.settings;
     SCOPED_TRACE(trace);
-    TempDir dir;
-    CopyBitCountTable(dir.path());
-    WriteInput(c, dir);
-    const ProcessResult r =
-        RunDeliverable(Deliverable(c.q), dir.path(), RunAnswers(c) + ExitEntry(c.q), kTimeoutSeconds);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const auto classes = BruteForceClasses(c);
-    total_classes += classes.size();
-    ExpectClasses(c, ParseResult(ReadFile(dir / CodeName(c.out_n, c.in_k + 1, c.out_d, c.q))), classes);
+    ASSERT_NO_FATAL_FAILURE(RunAgainstBruteForce(c, total_classes));
   }
   EXPECT_GE(total_classes, 21u);  // the cases are not all empty
 }
@@ -414,15 +420,7 @@ TEST(DimensionRandomCaps, ResultsMatchTheBruteForceClassification) {
     for (const auto& r : c.input_rows) trace += " " + r;
     trace += " answers " + c.settings;
     SCOPED_TRACE(trace);
-    TempDir dir;
-    CopyBitCountTable(dir.path());
-    WriteInput(c, dir);
-    const ProcessResult r =
-        RunDeliverable(Deliverable(c.q), dir.path(), RunAnswers(c) + ExitEntry(c.q), kTimeoutSeconds);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const auto classes = BruteForceClasses(c);
-    total_classes += classes.size();
-    ExpectClasses(c, ParseResult(ReadFile(dir / CodeName(c.out_n, c.in_k + 1, c.out_d, c.q))), classes);
+    ASSERT_NO_FATAL_FAILURE(RunAgainstBruteForce(c, total_classes));
   }
   EXPECT_GE(total_classes, 10u);  // the caps leave classes to compare
 }

@@ -194,27 +194,32 @@ class LengthStepFiles : public ::testing::Test {
   std::filesystem::path old_;
 };
 
-void SetDefaultRun() {
+// A binary-style run [3,3,1] -> [n,3,2] from the start record of level 1: weights
+// least_weight..n permitted, every dimension capped at cap, the added columns before
+// first_input_column.
+void SetRun(int n, int least_weight, int cap, int first_input, const std::string& start_record) {
   in_n = 3;
   in_k = 3;
   in_d = 1;
-  out_n = 6;
+  out_n = n;
   out_k = 3;
   out_d = 2;
   weight_count = 0;
-  for (int w = 2; w <= 6; ++w) weight_list[++weight_count] = w;
-  for (int d = 1; d <= 3; ++d) max_multiplicity[d] = 6;
-  first_input_column = 4;
+  for (int w = least_weight; w <= n; ++w) weight_list[++weight_count] = w;
+  for (int d = 1; d <= 3; ++d) max_multiplicity[d] = cap;
+  first_input_column = first_input;
   same_dimension = true;
   extension_mode = 1;
   self_orthogonal = 0;
   self_complementary = 0;
   for (int w = 1; w <= kAliveWeights; ++w)
     for (int i = 1; i <= kAliveRows; ++i) alive_table[w][i] = 1;
-  test::WriteFile("1b", "?3 1 7 E\n1001001\n0000102\n0000013\n");
+  test::WriteFile("1b", start_record);
   level = 1;
   level_count[1] = 1;
 }
+
+void SetDefaultRun() { SetRun(6, 2, 6, 4, "?3 1 7 E\n1001001\n0000102\n0000013\n"); }
 
 TEST_F(LengthStepFiles, FirstStepOfTheDefaultRun) {
   SetDefaultRun();
@@ -315,26 +320,8 @@ TEST_F(LengthStepFiles, CapOfTheFirstBlock) {
   if constexpr (q == 2) {
     for (const int cap : {3, 7}) {
       SCOPED_TRACE(cap);
-      in_n = 3;
-      in_k = 3;
-      in_d = 1;
-      out_n = 7;
-      out_k = 3;
-      out_d = 2;
-      weight_count = 0;
-      for (int w = 1; w <= 7; ++w) weight_list[++weight_count] = w;
-      for (int d = 1; d <= 3; ++d) max_multiplicity[d] = cap;
-      first_input_column = 5;
-      same_dimension = true;
-      extension_mode = 1;
-      self_orthogonal = 0;
-      self_complementary = 0;
-      for (int w = 1; w <= kAliveWeights; ++w)
-        for (int i = 1; i <= kAliveRows; ++i) alive_table[w][i] = 1;
       std::filesystem::remove("1bulf");
-      test::WriteFile("1b", "?3 1 8 E\n11111001\n00000102\n00000013\n");
-      level = 1;
-      level_count[1] = 1;
+      SetRun(7, 1, cap, 5, "?3 1 8 E\n11111001\n00000102\n00000013\n");
       ExtendLengthLevel();
       const std::string expected_cap3 =
           "?3 2 8 E_2\n11111001\n10000102\n00000013\n"
