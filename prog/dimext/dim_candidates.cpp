@@ -15,51 +15,10 @@ namespace {
 constexpr Integer q = build.q;
 constexpr bool kBinary = build.q == 2;
 
-// State of the modular Gray walk over the projective points of GF(q)^rows.
-struct gray_walk_state {
-  Array<Integer, 0, build.kmax + 1> digit;
-  Array<Integer, 0, build.kmax + 1> countdown;
-  Array<Integer, 0, build.kmax + 1> focus;
-  Array<Byte, 1, build.nmax> sum;
-};
-gray_walk_state walk;
-
-// Visits one vector of every one-dimensional subspace of the span of the given rows of
-// matrix (digit j attached to row row_of(j)), each as the running sum over columns
-// 1..columns; visit returns false to stop the walk. Returns false when a visit did.
-template <class RowOf, class Visit>
-bool GrayWalk(const ext_matrix& matrix, Integer rows, Integer columns, RowOf row_of, Visit visit) {
-  for (Integer j = 1; j <= rows; ++j) {
-    walk.digit[j] = 0;
-    walk.countdown[j] = 1;
-    walk.focus[j] = j + 1;
-  }
-  walk.focus[0] = 1;
-  for (Integer c = 1; c <= columns; ++c) walk.sum[c] = 0;
-  Integer j = 1;
-  while (j <= rows) {
-    const Integer old = walk.digit[j];
-    walk.digit[j] = (old + 1) % q;
-    const Byte delta = gf_add[walk.digit[j]][gf_neg[old]];
-    const ext_matrix_row& row = matrix[row_of(j)];
-    for (Integer c = 1; c <= columns; ++c) walk.sum[c] = gf_add[walk.sum[c]][gf_mul[delta][row[c]]];
-    if (!visit()) return false;
-    walk.countdown[j] -= 1;
-    walk.focus[0] = 1;
-    if (walk.countdown[j] == 0) {
-      walk.focus[j - 1] = walk.focus[j];
-      walk.focus[j] = j + 1;
-      walk.countdown[j] = q - 1;
-    }
-    j = walk.focus[0];
-  }
-  return true;
-}
-
 // Distance of the candidate row from lambda times the walk's running sum.
-Integer DistanceFromSum(const ext_matrix_row& row, Byte lambda, Integer n) {
+Integer DistanceFromSum(const ext_matrix_row& row, Byte lambda, const ext_matrix_row& sum, Integer n) {
   Integer d = 0;
-  for (Integer c = 1; c <= n; ++c) d += row[c] != gf_mul[lambda][walk.sum[c]];
+  for (Integer c = 1; c <= n; ++c) d += row[c] != gf_mul[lambda][sum[c]];
   return d;
 }
 
@@ -70,11 +29,11 @@ bool WeightAllowed(Integer d) { return d >= 1 && d <= build.nmax && step.weight_
 void EnumerateDimensionCodewords(const ext_matrix& matrix, ext_matrix& table, Integer rows, Integer columns) {
   const Integer n = columns - 1;
   step.codeword_count = 0;
-  GrayWalk(matrix, rows, n, [](Integer j) { return j; }, [&] {
+  GrayWalk(rows, n, [&](Integer j) -> const ext_matrix_row& { return matrix[j]; }, [&](const ext_matrix_row& sum) {
     for (Integer lambda = 1; lambda <= q - 1; ++lambda) {
       ++step.codeword_count;
       ext_matrix_row& out = table[step.codeword_count];
-      for (Integer c = 1; c <= n; ++c) out[c] = gf_mul[lambda][walk.sum[c]];
+      for (Integer c = 1; c <= n; ++c) out[c] = gf_mul[lambda][sum[c]];
     }
     return true;
   });
@@ -130,14 +89,15 @@ bool CheckDimensionCandidateByGrayWalk(const ext_matrix& matrix, Integer rows, I
     for (Integer c = 1; c <= n; ++c) ones += row[c] == 1;
     if (ones % 2 != 0) return false;
   }
-  return GrayWalk(matrix, rows, n, [rows](Integer j) { return rows + 1 - j; }, [&] {
+  return GrayWalk(rows, n, [&](Integer j) -> const ext_matrix_row& { return matrix[rows + 1 - j]; },
+                  [&](const ext_matrix_row& sum) {
     if (parity) {
       Integer overlap = 0;
-      for (Integer c = 1; c <= n; ++c) overlap += row[c] == 1 && walk.sum[c] == 1;
-      if (overlap % 2 != 0 || DistanceFromSum(row, 1, n) % 2 != 0) return false;
+      for (Integer c = 1; c <= n; ++c) overlap += row[c] == 1 && sum[c] == 1;
+      if (overlap % 2 != 0 || DistanceFromSum(row, 1, sum, n) % 2 != 0) return false;
     }
     for (Integer lambda = 1; lambda <= q - 1; ++lambda)
-      if (!WeightAllowed(DistanceFromSum(row, static_cast<Byte>(lambda), n))) return false;
+      if (!WeightAllowed(DistanceFromSum(row, static_cast<Byte>(lambda), sum, n))) return false;
     return true;
   });
 }

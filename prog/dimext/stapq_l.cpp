@@ -19,6 +19,8 @@ std::string number_text_b;
 std::string number_text_c;
 std::string scratch_name;
 
+gray_walk_state gray_walk;
+
 void InitStapqL() {}
 
 void DoneStapqL() {

@@ -7,6 +7,7 @@
 
 #include "build_config.hpp"
 #include "field/tables.hpp"
+#include "field/u111p.hpp"
 
 namespace morvane {
 
@@ -59,6 +60,51 @@ Integer PowerOfQ(Integer base, Integer e);
 // column outside the matrix, raise the run-time error report.
 void GroupEqualColumns(const ext_matrix& M, column_blocks& blocks, Integer columns, Integer rows,
                        Integer limit);
+
+// State of the modular q-ary Gray walk over the projective points of GF(q)^rows: digits,
+// countdowns and focus pointers of the digits, and the running sum over columns 1..n.
+struct gray_walk_state {
+  Array<Integer, 0, build.kmax + 1> digit;
+  Array<Integer, 0, build.kmax + 1> countdown;
+  Array<Integer, 0, build.kmax + 1> focus;
+  ext_matrix_row sum;
+};
+extern gray_walk_state gray_walk;
+
+// Visits one vector of every one-dimensional subspace of the span of rows row_of(1) ..
+// row_of(rows) (digit j attached to row row_of(j)): each step adds a multiple of one row to
+// the running sum over columns 1..n and hands the sum to visit, which returns false to stop
+// the walk. Returns false when a visit did.
+template <class RowOf, class Visit>
+bool GrayWalk(Integer rows, Integer n, RowOf row_of, Visit visit) {
+  constexpr Integer q = build.q;
+  gray_walk_state& w = gray_walk;
+  for (Integer j = 1; j <= rows; ++j) {
+    w.digit[j] = 0;
+    w.countdown[j] = 1;
+    w.focus[j] = j + 1;
+  }
+  w.focus[0] = 1;
+  for (Integer c = 1; c <= n; ++c) w.sum[c] = 0;
+  Integer j = 1;
+  while (j <= rows) {
+    const Integer old = w.digit[j];
+    w.digit[j] = (old + 1) % q;
+    const Byte delta = gf_add[w.digit[j]][gf_neg[old]];
+    const ext_matrix_row& row = row_of(j);
+    for (Integer c = 1; c <= n; ++c) w.sum[c] = gf_add[w.sum[c]][gf_mul[delta][row[c]]];
+    if (!visit(static_cast<const ext_matrix_row&>(w.sum))) return false;
+    w.countdown[j] -= 1;
+    w.focus[0] = 1;
+    if (w.countdown[j] == 0) {
+      w.focus[j - 1] = w.focus[j];
+      w.focus[j] = j + 1;
+      w.countdown[j] = q - 1;
+    }
+    j = w.focus[0];
+  }
+  return true;
+}
 
 #if MORVANE_PROGRAM_DIMEXT
 // Sorts columns lo..hi of the k x n matrix M into descending lexicographic order (row 1 most

@@ -19,39 +19,6 @@ namespace {
 
 constexpr Integer q = build.q;
 
-// The modular q-ary Gray walk over one vector per projective point of GF(q)^rows: each step
-// adds a multiple of one row (row_of(j) for digit j) to the running sum over columns
-// 1..columns - 1 and hands the sum to visit, which returns false to stop the walk.
-template <class RowOf, class Visit>
-void GrayWalk(Integer rows, Integer columns, RowOf row_of, Visit visit) {
-  static Array<Integer, 0, build.kmax + 1> digit, countdown, focus;
-  static ext_matrix_row sum;  // columns 1..n
-  const Integer n = columns - 1;
-  for (Integer j = 1; j <= rows; ++j) {
-    digit[j] = 0;
-    countdown[j] = 1;
-    focus[j] = j + 1;
-  }
-  for (Integer c = 1; c <= n; ++c) sum[c] = 0;
-  Integer j = 1;
-  while (j != rows + 1) {
-    const Integer old = digit[j];
-    digit[j] = (old + 1) % q;
-    const Byte delta = gf_add[digit[j]][gf_neg[old]];
-    const ext_matrix_row& row = row_of(j);
-    for (Integer c = 1; c <= n; ++c) sum[c] = gf_add[sum[c]][gf_mul[delta][row[c]]];
-    if (!visit(sum)) return;
-    countdown[j] = countdown[j] - 1;
-    focus[0] = 1;
-    if (countdown[j] == 0) {
-      focus[j - 1] = focus[j];
-      focus[j] = j + 1;
-      countdown[j] = q - 1;
-    }
-    j = focus[0];
-  }
-}
-
 Integer InnerProduct(const Integer* a, const Integer* b, Integer n) {
   Byte s = 0;
   for (Integer c = 1; c <= n; ++c) s = gf_add[s][gf_mul[a[c]][b[c]]];
@@ -68,7 +35,7 @@ bool AtLastStep() { return fixed_rows == out_k - 1; }
 void EnumerateLengthCodewords(const ext_matrix& matrix, ext_matrix& table, Integer rows, Integer columns) {
   codeword_count = 0;
   const Integer n = columns - 1;
-  GrayWalk(rows, columns, [&](Integer j) -> const ext_matrix_row& { return matrix[j]; },
+  GrayWalk(rows, n, [&](Integer j) -> const ext_matrix_row& { return matrix[j]; },
            [&](const ext_matrix_row& sum) {
              for (Integer lambda = 1; lambda <= q - 1; ++lambda) {
                codeword_count = CheckedAdd(codeword_count, 1);
@@ -148,7 +115,7 @@ bool CheckLengthCandidateByGrayWalk(const ext_matrix& matrix, Integer rows, Inte
     }
   }
   bool pass = true;
-  GrayWalk(rows, columns, [&](Integer j) -> const ext_matrix_row& { return matrix[rows + 1 - j]; },
+  GrayWalk(rows, n, [&](Integer j) -> const ext_matrix_row& { return matrix[rows + 1 - j]; },
            [&](const ext_matrix_row& sum) {
              const Integer* s = sum.data();  // s[c] for c = 1..n
              if (self_orthogonal == 1) {
