@@ -252,8 +252,9 @@ void ExpectClasses(const ExtensionCase& c, const std::vector<ResultCode>& codes,
     EXPECT_EQ(code.aut_line.substr(code.aut_line.size() - tail.size()), tail);
     // (A word of weight 1 splits the code into a direct sum, whose structure over GF(4) also
     // admits the field automorphism on one summand alone: no comparison then either.)
-    if (!HasProportionalColumns(F, code.rows) && A[1] == 0)
+    if (!HasProportionalColumns(F, code.rows) && A[1] == 0) {
       EXPECT_EQ(code.aut_line, EnumeratorLine(brute::MonomialGroupOrder(F, code.rows, c.out_n), A, dual));
+    }
   }
 }
 
