@@ -396,7 +396,7 @@ TEST_F(CodetoolsWeights, AdditionalInformationGivesATimeLinePerRecordInThreeTool
 // The selections leave no time of an earlier tool in their records: after a spectrum with
 // the switch on, every time line of the selections' records is bare.
 TEST_F(CodetoolsWeights, SelectionsWriteABareTimeLineAfterATimedTool) {
-  for (const std::string& selection : {"3\n3\n", "4\n3\n0\n", "5\n1\n"}) {
+  for (const char* selection : {"3\n3\n", "4\n3\n0\n", "5\n1\n"}) {
     SCOPED_TRACE(selection);
     std::filesystem::remove(dir_ / kOut);
     const ProcessResult r =
@@ -548,7 +548,9 @@ TEST_F(CodetoolsWeights, DualDistanceOfLongCodes) {
     const std::string out = Output();
     EXPECT_EQ(CountOccurrences(out, "no_zero_column\n"), dd <= 2 ? 1 : 0);
     EXPECT_EQ(CountOccurrences(out, " zero_column\n"), dd <= 1 ? 1 : 0);
-    if (dd == 1) EXPECT_NE(out.find("\n$1z^{0}+1z^{400}+2z^{450} GL-K:0 GL-LK:0$\\\\\n"), std::string::npos);
+    if (dd == 1) {
+      EXPECT_NE(out.find("\n$1z^{0}+1z^{400}+2z^{450} GL-K:0 GL-LK:0$\\\\\n"), std::string::npos);
+    }
   }
 }
 
