@@ -396,7 +396,7 @@ TEST_F(CodetoolsWeights, AdditionalInformationGivesATimeLinePerRecordInThreeTool
 // The selections leave no time of an earlier tool in their records: after a spectrum with
 // the switch on, every time line of the selections' records is bare.
 TEST_F(CodetoolsWeights, SelectionsWriteABareTimeLineAfterATimedTool) {
-  for (const char* selection : {"3\n3\n", "4\n3\n0\n", "5\n1\n"}) {
+  for (const std::string selection : {"3\n3\n", "4\n3\n0\n", "5\n1\n"}) {
     SCOPED_TRACE(selection);
     std::filesystem::remove(dir_ / kOut);
     const ProcessResult r =
