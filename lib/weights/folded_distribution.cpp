@@ -64,15 +64,6 @@ bool ZeroWordOnly(Integer n) {
   return true;
 }
 
-// True when q^k exceeds 2^31: some count could then exceed 2^31 - 1. Clears A and reports.
-bool RefuseLargeSpectrum(const genmat& code) {
-  std::int64_t size = 1;
-  for (Integer i = 0; i < code.k && size <= (std::int64_t{1} << 31); ++i) size *= code.q;
-  if (size <= (std::int64_t{1} << 31)) return false;
-  for (Integer t = 0; t <= code.n; ++t) weight_distribution[t] = 0;
-  PrintLine(kSpectrumTooLarge);
-  return true;
-}
 
 #define MORVANE_KERNELS_FILE "weights/folded_distribution_kernels.inc"
 #include "weights/popcount_variants.inc"
@@ -162,6 +153,16 @@ void EnumerateSpectrumBytes(Integer start, Integer level) {
 }
 
 }  // namespace
+
+// True when q^k exceeds 2^31: some count could then exceed 2^31 - 1. Clears A and reports.
+bool RefuseLargeSpectrum(const genmat& code) {
+  std::int64_t size = 1;
+  for (Integer i = 0; i < code.k && size <= (std::int64_t{1} << 31); ++i) size *= code.q;
+  if (size <= (std::int64_t{1} << 31)) return false;
+  for (Integer t = 0; t <= code.n; ++t) weight_distribution[t] = 0;
+  PrintLine(kSpectrumTooLarge);
+  return true;
+}
 
 bool SpectrumQ2(const genmat& code, genmatl&) { return SpectrumPlanes<2>(code); }
 bool SpectrumQ3(const genmat& code, genmatl&) { return SpectrumPlanes<3>(code); }

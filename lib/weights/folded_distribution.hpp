@@ -29,6 +29,10 @@ bool SpectrumOtherQ(const genmat& code);
 inline constexpr const char* kSpectrumTooLarge =
     "Weight distribution not computed: q^k exceeds 2^31, the counts do not fit in 32 bits";
 
+// True when q^k exceeds 2^31, where the counts of a full weight distribution could not be held
+// in 32 bits: weight_distribution[0..n] is then cleared and the message shown.
+bool RefuseLargeSpectrum(const genmat& code);
+
 }  // namespace morvane
 
 #endif  // MORVANE_PROGRAM_TOOLS

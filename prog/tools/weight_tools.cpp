@@ -63,16 +63,6 @@ void WriteNonzeroWeights(Integer n) {
   WriteConsole(line);
 }
 
-// q^k <= 2^31: the counts of a full weight distribution fit in 32 bits.
-bool SpectrumFits(Integer q, Integer k) {
-  long long total = 1;
-  for (Integer i = 1; i <= k; ++i) {
-    total *= q;
-    if (total > (1LL << 31)) return false;
-  }
-  return true;
-}
-
 // Full weight distribution of a basis by the routine for its q; false (with the message on
 // the console) when the counts would not fit in 32 bits.
 bool FullSpectrum(genmat& M) {
@@ -211,12 +201,8 @@ void FindCodesDualDistance(std::FILE*& in, std::FILE*& out) {
     if (!ReadBasis(from, M)) return false;
     bool computed = false;
     if (M.q == 2) {
-      if (SpectrumFits(M.q, M.k)) {
-        BinarySpectrum(M, incidence_matrix);
-        computed = true;
-      } else {
-        PrintLine(kSpectrumTooLarge);
-      }
+      computed = !RefuseLargeSpectrum(M);
+      if (computed) BinarySpectrum(M, incidence_matrix);
     } else {
       computed = SpectrumOtherQ(M);
     }
