@@ -114,7 +114,8 @@ void ReadCode(std::FILE* F, genmat& code, Byte& ok) {
   ok = 1;
   long long k = 0, n = 0, q = 0;
   std::string comment;
-  if (!ReadHeader(F, k, n, q, comment) || k > maxdim || n > lib_nmax || !FieldOfMatrixFiles(q)) {
+  // A negative length describes no code: no tool can take it.
+  if (!ReadHeader(F, k, n, q, comment) || k > maxdim || n < 0 || n > lib_nmax || !FieldOfMatrixFiles(q)) {
     HeaderFailure(ok);
     return;
   }

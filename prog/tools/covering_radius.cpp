@@ -272,12 +272,6 @@ void CoveringRadius(std::FILE*& in, std::FILE*& out, Integer mode) {
     Byte ok = 1;
     ReadCode(from, full_code, ok);
     if (ok == 0) return false;
-    if (full_code.n < 0) {
-      // The reader admits a negative length; no coset walk can take it.
-      WriteConsole("Parameters in infile are wrong\nPrsee enter and see infile\n");
-      WaitForEnter();
-      return false;
-    }
     ExtractBasis(full_code, folded_code);
     const CosetWalk walk = WalkCosets(folded_code, mode, bound);
     if (walk.rejected) return true;

@@ -70,12 +70,6 @@ bool DualRecord(std::FILE*& in, std::FILE*& out) {
   genmat& H = dual_matrix;
   const Integer n = M.n;
   const Integer k = M.k;
-  if (n < 0) {
-    // The reader admits a negative length; such a record has no dual.
-    WriteConsole("Parameters in infile are wrong\nPrsee enter and see infile\n");
-    WaitForEnter();
-    return false;
-  }
   // The dual has n - k rows; a matrix record holds at most genmat_rows of them.
   if (n - k > genmat_rows) {
     WriteConsole("\nERROR:THE DUAL CODE HAS MORE THAN " + std::to_string(genmat_rows) +

@@ -20,18 +20,11 @@ std::string Text(Integer x) { return std::to_string(x); }
 const std::string kTimeLine = "Computational time is ";
 
 // Reads the record that starts after the marker into full_code; false when the reader
-// refused it. The reader admits a negative length, which no weight routine can take: such a
-// record is refused the same way.
+// refused it.
 bool ReadRecord(std::FILE* in) {
   Byte ok = 1;
   ReadCode(in, full_code, ok);
-  if (ok == 0) return false;
-  if (full_code.n < 0) {
-    WriteConsole("Parameters in infile are wrong\nPrsee enter and see infile\n");
-    WaitForEnter();
-    return false;
-  }
-  return true;
+  return ok != 0;
 }
 
 // ReadRecord, then the basis of the record into M.

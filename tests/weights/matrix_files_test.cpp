@@ -163,7 +163,7 @@ TEST_F(MatrixFilesTest, CarriageReturnLineEnds) {
 TEST_F(MatrixFilesTest, RefusedHeaders) {
   genmat& code = test::WorkCode();
   for (const char* text : {"?2 4 6 six\n1111\n", "?2 4 258 wraps to two\n1111\n", "?2 4 -5\n", "?163 4 2\n",
-                           "?2 1201 2\n", "?a 4 2\n", "?2 4x 2\n", "?2 4 99999999999\n", "?2 4"}) {
+                           "?2 1201 2\n", "?2 -3 2 negative length\n1\n", "?a 4 2\n", "?2 4x 2\n", "?2 4 99999999999\n", "?2 4"}) {
     SCOPED_TRACE(text);
     console_.str("");
     answers_.clear();
