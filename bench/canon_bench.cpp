@@ -1,6 +1,8 @@
 // Canonical form (colours, search, canonical matrix, hash) of code incidence structures:
 // the [24,12,8] Golay code through its 759 octads, a random binary [30,10] code and a random
-// ternary [20,6] code, each through its spanning smallest-weight words.
+// ternary [20,6] code, each through its spanning smallest-weight words; and random codes over
+// GF(4), GF(5) and GF(7) of length 10, 20 and 30 through the structure the classification
+// builds (the library's spanning words, column colours and canonical form of a code).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -11,6 +13,7 @@
 #include "canon/v111_hp.hpp"
 #include "field/u111p.hpp"
 #include "support/brute_force.hpp"
+#include "weights/spanning.hpp"
 
 namespace morvane {
 namespace {
@@ -108,6 +111,64 @@ void BM_CanonicalRandomTernary20_6(benchmark::State& state) {
   RunCanonicalForm(state, s);
 }
 BENCHMARK(BM_CanonicalRandomTernary20_6)->Unit(benchmark::kMicrosecond);
+
+// The classification's structure of a random [n,k] code over GF(q) (k = 4: at most 2401
+// codewords, enumerated in full), its rows and column colours kept for every iteration.
+struct CodeStructure {
+  Rows rows;
+  std::vector<Integer> colours;
+  int width = 0, n = 0, q = 0;
+};
+
+CodeStructure LibraryIncidence(int n, int q, unsigned seed) {
+  std::mt19937 rng(seed);
+  SetFieldTables(q);
+  field_q = field_q2 = q;
+  const Rows g = RandomGenerator(rng, 4, n, q);
+  static genmat code;
+  code.k = 4;
+  code.n = n;
+  code.q = q;
+  for (int r = 0; r < 4; ++r)
+    for (int t = 0; t < n; ++t) code.rows[r + 1][t + 1] = static_cast<Byte>(g[r][t]);
+  for (int t = 1; t <= n; ++t) {
+    code.rows[0][t] = 1;
+    column_colour[t] = 1;
+  }
+  CollectSpanningWordsExhaustive(code, incidence_matrix);
+  SpreadColumnColours(n, q);
+  CodeStructure s;
+  s.width = incidence_matrix.width;
+  s.n = n;
+  s.q = q;
+  for (Integer r = 1; r <= incidence_matrix.count; ++r)
+    s.rows.emplace_back(incidence_matrix.rows[r].data(), incidence_matrix.rows[r].data() + s.width);
+  for (int j = 1; j <= s.width; ++j) s.colours.push_back(incidence_colour[j]);
+  return s;
+}
+
+void BM_CanonicalRandomCode(benchmark::State& state) {
+  const int q = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+  const CodeStructure s = LibraryIncidence(n, q, static_cast<unsigned>(100 * q + n));
+  SetFilterSearchSettings();
+  for (auto _ : state) {
+    incidence_matrix.width = s.width;
+    incidence_matrix.count = static_cast<Integer>(s.rows.size());
+    incidence_matrix.search_orbit_length = 1;
+    incidence_matrix.search_orbit_count = 0;
+    for (std::size_t i = 0; i < s.rows.size(); ++i)
+      for (int j = 0; j < s.width; ++j) incidence_matrix.rows[i + 1][j + 1] = static_cast<Byte>(s.rows[i][j]);
+    for (int j = 1; j <= s.width; ++j) incidence_colour[j] = s.colours[j - 1];
+    benchmark::DoNotOptimize(CanonicalFormOfCode(s.n, s.q, lib.store_buckets));
+  }
+  state.counters["rows"] = static_cast<double>(s.rows.size());
+  state.counters["columns"] = static_cast<double>(s.width);
+  state.counters["group_order"] = static_cast<double>(incidence_matrix.group_order);
+}
+BENCHMARK(BM_CanonicalRandomCode)
+    ->ArgsProduct({{4, 5, 7}, {10, 20, 30}})
+    ->ArgNames({"q", "n"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace morvane

@@ -15,7 +15,7 @@ struct LibraryConstants {
   int lib_nmax;            // bytes per matrix row; a code read must have n + 1 <= lib_nmax
   int maxdim;              // most rows of a matrix read
   int genmat_rows;         // rows 0..genmat_rows of a generator-matrix record
-  int lib_rows;            // last row of a vector list or incidence matrix
+  int lib_rows;            // last row of an incidence structure: list_rows + lib_nmax
   int points;              // points of a partition: lib_rows + lib_nmax
   int max_blocks;          // information-set blocks at most
   int max_search_level;    // deepest canonical-search level
@@ -26,19 +26,20 @@ struct LibraryConstants {
   std::int32_t dual_distance_below;              // q^k below this: dual distance computed
   int macwilliams_bound;   // largest n and t of the dual-distance test
   const char* work_extension;  // extension of the program's working and summary files
+  int list_rows;           // last row of a vector list, its coordinate rows or a 0/1 matrix read
 };
 
 // The dual-distance bound is the program's largest code length, so that every code the
 // program accepts fits the test's tables (tools: lib_nmax; length: n' < 230; dimension: n < 180).
 inline constexpr LibraryConstants tools_library{
-    Program::tools, 1200, 162, 324, 50000, 51200, 50, 15, 10, 333333, 38,
-    1 << 15, 1 << 15, 1200, "TTT"};
+    Program::tools, 1200, 162, 324, 51200, 52400, 50, 15, 10, 333333, 38,
+    1 << 15, 1 << 15, 1200, "TTT", 50000};
 inline constexpr LibraryConstants dimension_library{
-    Program::dimension, 540, 162, 324, 20300, 20840, 25, 20, 15, 333333, 17,
-    1 << 14, 1 << 20, 200, "\xD2\xD2\xD2"};
+    Program::dimension, 720, 162, 324, 21020, 21740, 25, 20, 15, 333333, 23,
+    1 << 14, 1 << 20, 200, "\xD2\xD2\xD2", 20300};
 inline constexpr LibraryConstants length_library{
-    Program::length, 540, 162, 324, 25000, 25540, 25, 45, 45, 33332, 17,
-    1 << 14, 1 << 23, 230, "TTT"};
+    Program::length, 540, 162, 324, 25540, 26080, 25, 45, 45, 33332, 17,
+    1 << 14, 1 << 23, 230, "TTT", 25000};
 
 // Constants of one deliverable.
 struct DeliverableConstants {
@@ -61,9 +62,33 @@ inline constexpr DeliverableConstants dimext4{"dimext4", Program::dimension, 4, 
 inline constexpr DeliverableConstants dimext5{"dimext5", Program::dimension, 5, 60, 11, 10650, 10};
 inline constexpr DeliverableConstants codetools{"codetools", Program::tools, 0, 1200, 162, 0, 11};
 
+// The incidence structure of a code of length n over GF(q) (after folding): the list form's
+// n(q - 1) columns (coordinate t, scalar c) and, for q >= 4, an auxiliary column for every
+// (t, c) with two rows each, {(t, c), a(t, c)} and {a(t, c), (t, g c)} for a primitive g, so
+// that each coordinate's columns form a directed cycle; over GF(4) two more columns, one in
+// every first and one in every second such row, let the field automorphism reverse every
+// cycle at once. GF(2) and GF(3) have nothing more: there every relabelling is a scalar.
+constexpr long long ScalarCycleRows(long long n, long long q) { return q >= 4 ? 2 * n * (q - 1) : 0; }
+constexpr long long IncidenceWidth(long long n, long long q) {
+  return q >= 4 ? 2 * n * (q - 1) + (q == 4 ? 2 : 0) : n * (q - 1);
+}
+
 // Sizes of the extension programs' binary working records, in bytes.
 constexpr int PartialSolutionRecordBytes(const DeliverableConstants& d) { return 4 * (d.q * d.nmax + 1); }
 constexpr int PartialSolutionHeaderBytes(const DeliverableConstants& d) { return 4 * (3 * d.nmax + 2); }
 constexpr int AliveTableRecordBytes(const DeliverableConstants& d) { return 100 * (d.kmax - 1); }
+
+// The incidence structure of every code an extension program accepts (n < nmax) fits its
+// library's tables: width within lib_nmax, and the cycle rows within the rows beyond list_rows.
+constexpr bool StructureFits(const DeliverableConstants& d, const LibraryConstants& l) {
+  return IncidenceWidth(d.nmax - 1, d.q) <= l.lib_nmax && ScalarCycleRows(d.nmax - 1, d.q) <= l.lib_rows - l.list_rows &&
+         l.points == l.lib_rows + l.lib_nmax && l.lib_nmax / 32 + 1 <= l.packed_row_words;
+}
+static_assert(StructureFits(lengthext2, length_library) && StructureFits(lengthext3, length_library) &&
+              StructureFits(lengthext4, length_library) && StructureFits(lengthext5, length_library));
+static_assert(StructureFits(dimext2, dimension_library) && StructureFits(dimext3, dimension_library) &&
+              StructureFits(dimext4, dimension_library) && StructureFits(dimext5, dimension_library));
+// Tools program: the structure's width is checked per code; its cycle rows never exceed it.
+static_assert(tools_library.lib_rows - tools_library.list_rows >= tools_library.lib_nmax);
 
 }  // namespace morvane::constants

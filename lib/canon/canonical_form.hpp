@@ -66,9 +66,15 @@ extern Array<Integer, 0, lib_nmax> column_colour;
 // over the columns of each coordinate, as it does with row 0.
 extern Array<Integer, 0, lib_nmax> incidence_colour;
 
+// Colours of the columns that complete a code's incidence structure for q >= 4: the
+// auxiliary columns and (GF(4)) the two orientation columns. Below every class colour.
+inline constexpr Integer kAuxiliaryColumnColour = -1;
+inline constexpr Integer kOrientationColumnColour = -2;
+
 // Spreads the colours of code columns 1..n (column_colour) over the columns of the list
-// form: column (t-1)(q-1)+c, c = 1..q-1, gets the colour of coordinate t (as row 0 does).
-// Refuses n(q-1) beyond the row width.
+// form: column (t-1)(q-1)+c, c = 1..q-1, gets the colour of coordinate t (as row 0 does);
+// for q >= 4 the columns after them get the colours above. Refuses a structure beyond the
+// row width.
 void SpreadColumnColours(Integer n, Integer q);
 
 }  // namespace morvane

@@ -86,4 +86,11 @@ Integer CanonicalFormOfIncidence(Integer coordinate_rows, Integer buckets, Integ
   return StoreHash(incidence_matrix.leaf_invariant, canonical_form, buckets);
 }
 
+Integer CanonicalFormOfCode(Integer n, Integer q, Integer buckets) {
+  NumberPointColours(q > 2 ? n : 0, 0, static_cast<Integer>(constants::ScalarCycleRows(n, q)), q == 4 ? 1 : 2);
+  CanonicalSearch();
+  BuildCanonicalMatrix();
+  return StoreHash(incidence_matrix.leaf_invariant, canonical_form, buckets);
+}
+
 }  // namespace morvane

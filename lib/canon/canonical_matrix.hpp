@@ -22,4 +22,9 @@ Integer StoreHash(Integer leaf_invariant, const canonical_form_rec& form, Intege
 // bucket count (lib.store_buckets).
 Integer CanonicalFormOfIncidence(Integer coordinate_rows, Integer buckets, Integer first_coordinate_row = 0);
 
+// The same for the incidence structure of a code of length n over GF(q) as the spanning-word
+// collections build it (with SpreadColumnColours(n, q) done): its coordinate rows (q > 2) and
+// scalar-cycle rows (q >= 4) get their own colours.
+Integer CanonicalFormOfCode(Integer n, Integer q, Integer buckets);
+
 }  // namespace morvane

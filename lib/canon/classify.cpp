@@ -28,6 +28,10 @@ genmat full_basis;
 Integer records_read;
 Integer classes_found;
 
+// Columns of the record's structure that the report names: a code's list form (the columns
+// that complete its incidence structure for q >= 4 follow them), every column of a matrix.
+Integer reported_columns;
+
 void CheckOutput(std::ostream& output) {
   if (!output) RunTimeError(kDiskWriteError, "Disk write error", "classification report");
 }
@@ -59,13 +63,18 @@ bool NextMarker(std::istream& input) {
   return false;
 }
 
-// The orbit settings of the run, for a structure of the given width: false (with a console
-// message) when the blocks do not fit it.
+// The orbit settings of the run, for a structure whose first `width` columns are the record's
+// own: false (with a console message) when the blocks do not fit them. The blocks cover those
+// columns only.
 bool SetSearchOrbits(Integer width) {
   incidence_matrix.search_orbit_length = orbit_length;
   incidence_matrix.search_orbit_count = orbit_count;
+  reported_columns = width;
   const long long covered = static_cast<long long>(orbit_length) * orbit_count;
-  if (orbit_length >= 1 && orbit_length <= width && orbit_count >= 0 && covered <= width) return true;
+  if (orbit_length >= 1 && orbit_length <= width && orbit_count >= 0 && covered <= width) {
+    if (orbit_count == 0 && width < incidence_matrix.width) incidence_matrix.search_orbit_count = width / orbit_length;
+    return true;
+  }
   WriteConsoleText("\nRecord " + std::to_string(records_read) + ": orbits of length " +
                    std::to_string(orbit_length) + " and number " + std::to_string(orbit_count) +
                    " do not fit its " + std::to_string(width) +
@@ -105,7 +114,7 @@ void WriteClassDetails(std::ostream& output, bool matrix_form) {
     Integer written = 0;
     for (Integer id = 1; written < orbits.orbit_total && id <= M.width; ++id) {
       bool any = false;
-      for (Integer j = 1; j <= M.width; ++j) {
+      for (Integer j = 1; j <= reported_columns; ++j) {
         if (orbits.orbit_id[j] != id) continue;
         if (!any) output << '(';
         any = true;
@@ -219,8 +228,8 @@ bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
     const Integer column = fixed_coordinates.column[e];
     for (Integer t = 1; t <= q - 1; ++t) MarkFixedColumn((column - 1) * (q - 1) + t, e);
   }
-  if (!SetSearchOrbits(incidence_matrix.width)) return false;
-  const Integer hash = CanonicalFormOfIncidence(q > 2 ? n : 0, store_bucket_count);
+  if (!SetSearchOrbits(n * (q - 1))) return false;
+  const Integer hash = CanonicalFormOfCode(n, q, store_bucket_count);
 
   // The weight distribution of the code as read (through a basis of it: its rows may be
   // dependent). Above the threshold it is not computed, and the enumerator line has no terms.
@@ -280,7 +289,8 @@ void RunClassification(std::istream& input, std::ostream& output, Record record)
 
 
 void WriteAutomorphismCycles(std::ostream& output, const automorphism_rec& g) {
-  const Integer n = incidence_matrix.width;
+  const Integer n = reported_columns > 0 && reported_columns < incidence_matrix.width ? reported_columns
+                                                                                      : incidence_matrix.width;
   output << "aut-";
   for (Integer j = 1; j <= n; ++j) {
     if (g.image[j] == j) continue;

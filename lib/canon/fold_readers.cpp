@@ -309,10 +309,10 @@ void ReadBinaryMatrix(std::istream& F, genmatl& folded, genmatl& full) {
   full.width = folded.width = n;
   full.comment = folded.comment = comment;
   full.q = folded.q = q;
-  if (rows > lib_rows || n > lib_nmax - 1) {
+  if (rows > list_rows || n > lib_nmax - 1) {
     PrintLine(kReaderSizeMessage);
     Refuse("matrix record: " + std::to_string(rows) + " rows, " + std::to_string(n) +
-           " columns (rows <= " + std::to_string(lib_rows) + ", columns + 1 <= " +
+           " columns (rows <= " + std::to_string(list_rows) + ", columns + 1 <= " +
            std::to_string(lib_nmax) + ")");
   }
   if (rows < 0 || n < 0)

@@ -701,13 +701,18 @@ Integer CountColumnCells(const partition_rec& P) {
   return count;
 }
 
-void NumberPointColours(Integer coordinate_rows, Integer first_coordinate_row) {
+void NumberPointColours(Integer coordinate_rows, Integer first_coordinate_row, Integer cycle_rows,
+                        Integer cycle_colours) {
   const Integer n = incidence_matrix.width;
   const Integer m = incidence_matrix.count;
   if (n < 1 || n > lib_nmax || m < 0 || m > lib_rows || coordinate_rows < 0 || coordinate_rows > m)
     RunTimeError(kInputRefused, "Incidence structure beyond its tables", "NumberPointColours");
-  const Integer first = first_coordinate_row == 0 ? m - coordinate_rows + 1 : first_coordinate_row;
-  if (coordinate_rows > 0 && (first < 1 || first + coordinate_rows - 1 > m))
+  if (cycle_rows < 0 || cycle_rows % 2 != 0 || cycle_rows > m - coordinate_rows || cycle_colours < 1 ||
+      cycle_colours > 2)
+    RunTimeError(kInputRefused, "Scalar-cycle rows beyond the structure", "NumberPointColours");
+  const Integer before_cycles = m - cycle_rows;
+  const Integer first = first_coordinate_row == 0 ? before_cycles - coordinate_rows + 1 : first_coordinate_row;
+  if (coordinate_rows > 0 && (first < 1 || first + coordinate_rows - 1 > before_cycles))
     RunTimeError(kInputRefused, "Coordinate rows beyond the structure", "NumberPointColours");
   value_tally_rec& R = colour_tally;
   Integer K = 0;
@@ -727,11 +732,16 @@ void NumberPointColours(Integer coordinate_rows, Integer first_coordinate_row) {
   SortColourValues(R);
   for (Integer i = 1; i <= K; ++i) slot_rank[R.order[i]] = i;
   for (Integer j = 1; j <= n; ++j) colour_of_point[j] = slot_rank[colour_of_point[j]];
-  const Integer word_rows = m - coordinate_rows;
+  const Integer word_rows = m - cycle_rows - coordinate_rows;
   const Integer coordinate_colour = word_rows > 0 ? K + 2 : K + 1;
-  for (Integer r = 1; r <= m; ++r) {
+  for (Integer r = 1; r <= before_cycles; ++r) {
     const bool coordinate_row = coordinate_rows > 0 && r >= first && r < first + coordinate_rows;
     colour_of_point[n + r] = coordinate_row ? coordinate_colour : K + 1;
+  }
+  const Integer first_cycle_colour = coordinate_rows > 0 ? coordinate_colour + 1 : coordinate_colour;
+  for (Integer r = before_cycles + 1; r <= m; ++r) {
+    const bool second_half = r > before_cycles + cycle_rows / 2;
+    colour_of_point[n + r] = first_cycle_colour + (second_half && cycle_colours == 2 ? 1 : 0);
   }
 }
 

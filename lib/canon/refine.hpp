@@ -103,7 +103,12 @@ extern value_tally_rec colour_tally;
 // rows of a code over GF(q), q > 2, get K + 2, so that no automorphism can exchange a
 // coordinate row with a word row. coordinate_rows is 0 for q = 2 and for 0/1 matrices, the
 // code's n otherwise; the coordinate rows are rows first_coordinate_row .. +coordinate_rows-1,
-// the last rows when first_coordinate_row is 0.
-void NumberPointColours(Integer coordinate_rows, Integer first_coordinate_row = 0);
+// the last rows when first_coordinate_row is 0. A code's structure over GF(q), q >= 4, ends
+// with cycle_rows scalar-cycle rows after its coordinate rows (the coordinate rows are then
+// the last rows before them): the first half gets the next colour and the second half the one
+// after it, or the same one when cycle_colours is 1 (GF(4), whose field automorphism
+// exchanges the halves).
+void NumberPointColours(Integer coordinate_rows, Integer first_coordinate_row = 0, Integer cycle_rows = 0,
+                        Integer cycle_colours = 2);
 
 }  // namespace morvane

@@ -17,6 +17,9 @@ inline constexpr int lib_nmax = lib.lib_nmax;
 inline constexpr int maxdim = lib.maxdim;
 inline constexpr int genmat_rows = lib.genmat_rows;
 inline constexpr int lib_rows = lib.lib_rows;
+// Rows a vector list with its coordinate rows, or a 0/1 matrix read, may fill; the rows
+// beyond it up to lib_rows hold the scalar cycles of an incidence structure.
+inline constexpr int list_rows = lib.list_rows;
 inline constexpr int lib_points = lib.points;
 static_assert(lib_points == lib_rows + lib_nmax);
 

@@ -243,7 +243,7 @@ void TestCode(genmat& code, Integer w, Integer A, Integer mode, Integer kind) {
 
 void CollectSpanningMinWeightWords(genmat& code, genmatl& list) {
   const Integer n = code.n, q = code.q, k = code.k;
-  RequireListWidth(n, q, "CollectSpanningMinWeightWords");
+  RequireIncidenceWidth(n, q, "CollectSpanningMinWeightWords");
   PrepareInformationSets(code, code.block_count);
   list.count = 0;
   list.width = n * (q - 1);

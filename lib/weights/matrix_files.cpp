@@ -141,7 +141,7 @@ void ReadVectorList(std::FILE* F, genmatl& list, Byte& ok) {
   ok = 1;
   long long count = 0, n = 0, q = 0;
   std::string comment;
-  if (!ReadHeader(F, count, n, q, comment) || count > lib_rows || n > lib_nmax || !FieldOfMatrixFiles(q)) {
+  if (!ReadHeader(F, count, n, q, comment) || count > list_rows || n > lib_nmax || !FieldOfMatrixFiles(q)) {
     HeaderFailure(ok);
     return;
   }

@@ -165,7 +165,7 @@ void SelectIndependentWords(Integer n, Integer q, const genmatl& list, Integer& 
 void CollectSpanningWordsExhaustive(const genmat& code, genmatl& list) {
   const Integer k = code.k, n = code.n, q = code.q;
   CheckShape(k, n, "CollectSpanningWordsExhaustive");
-  RequireListWidth(n, q, "CollectSpanningWordsExhaustive");
+  RequireIncidenceWidth(n, q, "CollectSpanningWordsExhaustive");
   for (Integer w = 1; w <= n; ++w) {
     weight_counts[w] = 0;
     weight_distribution[w] = 0;

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <string>
 
+#include "field/u111p.hpp"
+
 namespace morvane {
 
 void TooManyVectors() {
@@ -25,10 +27,74 @@ void RequireListWidth(Integer n, Integer q, const char* where) {
                      std::to_string(lib_nmax));
 }
 
+void RequireIncidenceWidth(Integer n, Integer q, const char* where) {
+  if (q <= 3) return RequireListWidth(n, q, where);
+  const long long width = constants::IncidenceWidth(n, q);
+  if (width > lib_nmax)
+    RunTimeError(kRangeCheckError, "Code too long for its incidence structure",
+                 std::string(where) + ": " + std::to_string(width) + " columns for n = " + std::to_string(n) +
+                     " over GF(" + std::to_string(q) + "), at most " + std::to_string(lib_nmax));
+}
+
+namespace {
+
+// The smallest element of multiplicative order q - 1 (gf_mul holds GF(q)).
+Byte PrimitiveElement(Integer q) {
+  for (Integer g = 2; g < q; ++g) {
+    Integer order = 1;
+    for (Byte x = static_cast<Byte>(g); x != 1; x = gf_mul[x][g]) ++order;
+    if (order == q - 1) return static_cast<Byte>(g);
+  }
+  return 1;  // GF(2)
+}
+
+// The scalar cycles of a structure in list form with its coordinate rows (q >= 4): every
+// column (t, c) gets its auxiliary column a(t, c); the first cycle rows {(t, c), a(t, c)} and
+// the second ones {a(t, c), (t, g c)} turn each coordinate's columns into a directed cycle,
+// so that only a multiplication by a scalar maps a coordinate's columns onto another's. Over
+// GF(4) column T lies in every first and column H in every second cycle row.
+void AppendScalarCycles(genmatl& list, Integer n, Integer q) {
+  const Integer listed = n * (q - 1);
+  const Integer width = static_cast<Integer>(constants::IncidenceWidth(n, q));
+  const Integer cycle_rows = static_cast<Integer>(constants::ScalarCycleRows(n, q));
+  if (width > lib_nmax) RequireIncidenceWidth(n, q, "AppendCoordinateRows");
+  if (static_cast<long long>(list.count) + cycle_rows > lib_rows) TooManyVectors();
+  SetFieldTables(q);
+  const Byte g = PrimitiveElement(q);
+  for (Integer r = 0; r <= list.count; ++r) {
+    Byte* row = list.rows[r].data();
+    for (Integer c = listed; c < width; ++c) row[c] = 0;
+  }
+  const Integer first = list.count + 1;
+  for (Integer r = first; r < first + cycle_rows; ++r) {
+    Byte* row = list.rows[r].data();
+    for (Integer c = 0; c < width; ++c) row[c] = 0;
+  }
+  for (Integer t = 0; t < n; ++t)
+    for (Integer c = 1; c <= q - 1; ++c) {
+      const Integer column = t * (q - 1) + c;  // 1-based
+      const Integer next = t * (q - 1) + gf_mul[g][c];
+      Byte* first_row = list.rows[first + column - 1].data();
+      Byte* second_row = list.rows[first + listed + column - 1].data();
+      first_row[column - 1] = 1;
+      first_row[listed + column - 1] = 1;
+      second_row[listed + column - 1] = 1;
+      second_row[next - 1] = 1;
+      if (q == 4) {
+        first_row[2 * listed] = 1;
+        second_row[2 * listed + 1] = 1;
+      }
+    }
+  list.count += cycle_rows;
+  list.width = width;
+}
+
+}  // namespace
+
 // For q > 2: n coordinate rows (row i covers the q - 1 columns of coordinate i), then every
 // entry of the list becomes 1 where it equals 1 and 0 elsewhere.
 void AppendCoordinateRows(genmatl& list, Integer n, Integer q) {
-  if (static_cast<long long>(list.count) + n > lib_rows) TooManyVectors();
+  if (static_cast<long long>(list.count) + n > list_rows) TooManyVectors();
   for (Integer i = 0; i < n; ++i) {
     Byte* row = list.rows[list.count + 1 + i].data();
     for (Integer c = 0; c < list.width; ++c) row[c] = 0;
@@ -39,6 +105,7 @@ void AppendCoordinateRows(genmatl& list, Integer n, Integer q) {
     Byte* row = list.rows[r].data();
     for (Integer c = 0; c < list.width; ++c) row[c] = row[c] == 1 ? 1 : 0;
   }
+  if (q >= 4) AppendScalarCycles(list, n, q);
 }
 
 }  // namespace morvane

@@ -150,7 +150,7 @@ void ClassifyDimensionCandidates(store_file_rec& store_file, store_tables& table
     incidence_matrix.comment = folded_code.comment;
     SpreadColumnColours(n, q);
     SetFilterSearchSettings();
-    const Integer hash = CanonicalFormOfIncidence(q > 2 ? n : 0, store_bucket_count);
+    const Integer hash = CanonicalFormOfCode(n, q, store_bucket_count);
 
     Integer reported = 1;
     bool computed = false;

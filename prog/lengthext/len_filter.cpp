@@ -164,7 +164,7 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
       CollectSpanningMinWeightWords(folded_code, incidence_matrix);
     incidence_matrix.comment = folded_code.comment;
     SpreadColumnColours(folded_code.n, q);
-    const Integer hash = CanonicalFormOfIncidence(q > 2 ? folded_code.n : 0, store_bucket_count);
+    const Integer hash = CanonicalFormOfCode(folded_code.n, q, store_bucket_count);
     canonical_form.ordinal = found_codes;
     bool found = false;
     LookupOrInsertCanonical(store, tables, found, hash, found_codes);

@@ -64,7 +64,7 @@ void DrawMainMenu() {
                "     and write the result in file  \"" + out_file_name + "\"\n"
                "\n"
                "      You can see the format of the matrices in \"Examples.hlp\"\n"
-               "       kmax:" + std::to_string(lib.lib_rows) + " nmax:" + std::to_string(lib.lib_nmax) +
+               "       kmax:" + std::to_string(lib.list_rows) + " nmax:" + std::to_string(lib.lib_nmax) +
                " maxdim:" + std::to_string(lib.maxdim) + "\n\n\n"
                "     1. Weight \n"
                "     2. Utilities \n"
