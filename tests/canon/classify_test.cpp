@@ -1,10 +1,12 @@
 // The classification drivers: textbook group orders, enumerators and dual distances through
 // ClassifyCodes, classes of permuted and scaled copies with the "i --> j" lines, 0/1 matrices,
 // fixed coordinates against brute-force stabilisers, the orbit settings (block mode) and the
-// settings that the drivers refuse.
+// settings that the drivers refuse; over GF(4), GF(5) and GF(7) classes and group orders of
+// whole families of small codes against every monomial map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -18,6 +20,7 @@
 #include "canon/v111_hp.hpp"
 #include "canon_test_util.hpp"
 #include "programs/console_capture.hpp"
+#include "support/monomial_oracle.hpp"
 #include "support/test_support.hpp"
 #include "weights/min_tup.hpp"
 
@@ -664,6 +667,244 @@ TEST_F(ClassifyTest, EveryFittingOrbitSettingGivesAFinishedSearch) {
         LoadCodeIncidence(c);
         ExpectGeneratorsAreAutomorphisms(CurrentRows(), width, CurrentColours(), coordinate_rows);
       }
+  }
+}
+
+// ---- Over GF(4), GF(5) and GF(7): classes and group orders against every monomial map.
+
+Matrix RowsOf(const std::vector<std::string>& text) {
+  Matrix rows;
+  for (const auto& r : text) {
+    std::vector<int> row;
+    for (char ch : r) row.push_back(ch - '0');
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A copy of the code that hides it: columns permuted and scaled, rows replaced by an
+// invertible combination of them.
+Matrix Disguised(int q, const Matrix& rows, std::mt19937& rng) {
+  const int k = static_cast<int>(rows.size()), n = static_cast<int>(rows[0].size());
+  std::vector<int> perm(n);
+  std::iota(perm.begin(), perm.end(), 0);
+  std::shuffle(perm.begin(), perm.end(), rng);
+  Matrix A;
+  do {
+    A.assign(k, std::vector<int>(k));
+    for (auto& r : A)
+      for (auto& e : r) e = static_cast<int>(rng() % q);
+  } while (oracle::Rank(q, A) < k);
+  Matrix out(k, std::vector<int>(n, 0));
+  for (int t = 0; t < n; ++t) {
+    const int scale = 1 + static_cast<int>(rng() % (q - 1));
+    for (int r = 0; r < k; ++r) {
+      int s = 0;
+      for (int c = 0; c < k; ++c) s = oracle::Add(q, s, oracle::Mul(q, A[r][c], rows[c][perm[t]]));
+      out[r][t] = oracle::Mul(q, scale, s);
+    }
+  }
+  return out;
+}
+
+// Records r1, r2, ... of the codes; runs the classification with the "i --> j" lines and
+// checks it against the brute force: a record joins an earlier class exactly when the two
+// are equivalent, and every new class reports the order of its folded code's monomial group.
+class ExactEquivalenceTest : public ClassifyTest {
+ protected:
+  void ExpectExact(int q, const std::vector<Matrix>& codes) {
+    std::string input;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+      input += RecordText(Code{q, static_cast<int>(codes[i][0].size()), codes[i]}, "r" + std::to_string(i + 1));
+    type_isomorphism_info = true;
+    const std::string output = Run(input);
+    EXPECT_EQ(console_.find("ERROR"), std::string::npos);
+    std::vector<int> first(codes.size() + 1, 0);  // record -> first record of its class
+    {
+      std::istringstream in(output);
+      std::string line;
+      while (std::getline(in, line)) {
+        const auto arrow = line.find(" --> ");
+        if (arrow == std::string::npos) continue;
+        first[std::stoi(line.substr(0, arrow))] = std::stoi(line.substr(arrow + 5));
+      }
+    }
+    std::map<std::string, std::string> orders;  // comment -> reported order
+    for (const auto& r : SplitReports(output)) orders[r.comment] = AutOrder(r.aut_line);
+    std::vector<monomial::Result> brute;
+    for (const auto& c : codes) brute.push_back(monomial::KeyAndOrder(q, c));
+    std::map<std::vector<int>, int> class_of_key;  // key -> first record
+    for (std::size_t i = 1; i <= codes.size(); ++i) {
+      SCOPED_TRACE("record " + std::to_string(i));
+      const auto& b = brute[i - 1];
+      const auto known = class_of_key.find(b.key);
+      if (first[i] == 0) {
+        EXPECT_TRUE(known == class_of_key.end()) << "an equivalent code classified apart from record " << known->second;
+        class_of_key[b.key] = static_cast<int>(i);
+        ASSERT_EQ(orders.count("r" + std::to_string(i)), 1u);
+        EXPECT_EQ(orders["r" + std::to_string(i)], std::to_string(b.order));
+      } else {
+        ASSERT_NE(known, class_of_key.end()) << "an inequivalent code joined record " << first[i];
+        EXPECT_EQ(first[i], known->second);
+      }
+    }
+    EXPECT_EQ(orders.size(), class_of_key.size());
+  }
+};
+
+// Every column multiset of `size` columns out of the projective points and the zero vector.
+void ForEachMultiset(const Matrix& types, int size, int from, std::vector<int>& chosen,
+                     const std::function<void(const std::vector<int>&)>& visit) {
+  if (static_cast<int>(chosen.size()) == size) {
+    visit(chosen);
+    return;
+  }
+  for (int i = from; i < static_cast<int>(types.size()); ++i) {
+    chosen.push_back(i);
+    ForEachMultiset(types, size, i, chosen, visit);
+    chosen.pop_back();
+  }
+}
+
+Matrix PointsAndZero(int q, int k) {
+  Matrix types;
+  std::vector<int> v(k, 0);
+  types.push_back(v);
+  for (;;) {
+    int i = 0;
+    while (i < k && ++v[i] == q) v[i++] = 0;
+    if (i == k) break;
+    if (monomial::Normalised(q, v) == v) types.push_back(v);
+  }
+  return types;
+}
+
+struct FamilyCase {
+  int q, k, longest;
+  int sample;  // 0: every multiset of every length up to longest; else that many at random
+};
+
+class ExactFamilies : public ExactEquivalenceTest, public ::testing::WithParamInterface<FamilyCase> {};
+
+// Every [n,k] code (or a random sample of them) with zero and proportional columns, each
+// disguised; every third also a second time, further on.
+TEST_P(ExactFamilies, ClassesAndGroupOrdersEqualTheBruteForce) {
+  const FamilyCase f = GetParam();
+  std::mt19937 rng(static_cast<unsigned>(100 * f.q + f.k));
+  const Matrix types = PointsAndZero(f.q, f.k);
+  std::vector<std::vector<int>> multisets;
+  for (int size = f.k; size <= f.longest; ++size) {
+    std::vector<int> chosen;
+    ForEachMultiset(types, size, 0, chosen, [&](const std::vector<int>& m) { multisets.push_back(m); });
+  }
+  if (f.sample > 0) {
+    std::shuffle(multisets.begin(), multisets.end(), rng);
+    multisets.resize(f.sample);
+  }
+  std::vector<Matrix> codes, copies;
+  for (const auto& m : multisets) {
+    Matrix rows(f.k, std::vector<int>(m.size()));
+    for (std::size_t t = 0; t < m.size(); ++t)
+      for (int r = 0; r < f.k; ++r) rows[r][t] = types[m[t]][r];
+    if (oracle::Rank(f.q, rows) < f.k) continue;
+    codes.push_back(Disguised(f.q, rows, rng));
+    if (codes.size() % 3 == 0) copies.push_back(Disguised(f.q, rows, rng));
+  }
+  codes.insert(codes.end(), copies.begin(), copies.end());
+  ExpectExact(f.q, codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallCodes, ExactFamilies,
+                         ::testing::Values(FamilyCase{4, 2, 5, 0}, FamilyCase{5, 2, 4, 0}, FamilyCase{7, 2, 4, 0},
+                                           FamilyCase{4, 3, 5, 300}, FamilyCase{5, 3, 5, 250},
+                                           FamilyCase{7, 3, 4, 250}));
+
+// Random codes of length 5 with two disguised copies each.
+TEST_F(ExactEquivalenceTest, RandomCodesAndTheirDisguisedCopies) {
+  for (const int q : {4, 5, 7}) {
+    SCOPED_TRACE("q " + std::to_string(q));
+    std::mt19937 rng(static_cast<unsigned>(q));
+    std::vector<Matrix> codes;
+    for (int i = 0; i < 8; ++i) {
+      const int k = 2 + i % 2;
+      Matrix rows;
+      do {
+        rows.assign(k, std::vector<int>(5));
+        for (auto& r : rows)
+          for (auto& e : r) e = static_cast<int>(rng() % q);
+      } while (oracle::Rank(q, rows) < k);
+      codes.push_back(rows);
+      codes.push_back(Disguised(q, rows, rng));
+      codes.push_back(Disguised(q, rows, rng));
+    }
+    ExpectExact(q, codes);
+  }
+}
+
+// Pairs of inequivalent codes that a structure without the scalar cycles cannot tell apart,
+// and codes whose structure had more automorphisms than their monomial group.
+TEST_F(ClassifyTest, InequivalentCodesWithEqualListFormsAreTwoClasses) {
+  const Matrix c = RowsOf({"10000001", "01000112", "00111013"});
+  Matrix sum(6, std::vector<int>(16, 0)), conjugate_sum = sum;
+  for (int r = 0; r < 3; ++r)
+    for (int t = 0; t < 8; ++t) {
+      sum[r][t] = sum[r + 3][t + 8] = conjugate_sum[r][t] = c[r][t];
+      conjugate_sum[r + 3][t + 8] = monomial::Frobenius(4, c[r][t]);
+    }
+  const struct {
+    int q;
+    Matrix a, b;
+  } pairs[] = {
+      {7, RowsOf({"1000111", "0101011", "0011103"}), RowsOf({"1000111", "0101011", "0011124"})},
+      {5, RowsOf({"10000011", "01001102", "00110113"}), RowsOf({"10000011", "01001101", "00110131"})},
+      {4, sum, conjugate_sum},
+  };
+  for (const auto& p : pairs) {
+    SCOPED_TRACE("q " + std::to_string(p.q));
+    const int n = static_cast<int>(p.a[0].size());
+    type_isomorphism_info = true;
+    const std::string output = Run(RecordText(Code{p.q, n, p.a}, "A") + RecordText(Code{p.q, n, p.b}, "B"));
+    EXPECT_EQ(output.find(" --> "), std::string::npos) << output;
+    EXPECT_EQ(SplitReports(output).size(), 2u);
+  }
+}
+
+TEST_F(ClassifyTest, GroupOrdersAreThoseOfTheMonomialGroup) {
+  const struct {
+    int q;
+    std::vector<std::string> rows;
+    std::string order;
+  } cases[] = {
+      {7, {"1011", "0123"}, "72"},
+      {5, {"1001", "0103", "0013"}, "96"},
+      {5, {"11000100", "23444010", "04234001"}, "8"},  // 8! 4^8 maps: too many for the brute force
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows[0]);
+    const Matrix rows = RowsOf(c.rows);
+    if (rows[0].size() <= 4) EXPECT_EQ(std::to_string(monomial::KeyAndOrder(c.q, rows).order), c.order);
+    const auto reports = SplitReports(Run(RecordText(Code{c.q, static_cast<int>(rows[0].size()), rows}, "c")));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(AutOrder(reports[0].aut_line), c.order);
+  }
+}
+
+// Coordinates covered only by words of weight 1, zero and repeated columns: each coordinate
+// costs one search level at most, and every record is classified.
+TEST_F(ExactEquivalenceTest, DegenerateCodesClassifyWithinTheSearchDepth) {
+  const struct {
+    int q;
+    std::vector<std::vector<std::string>> codes;
+  } cases[] = {
+      {7, {{"1000", "0110"}, {"10000", "01000", "00100", "00010", "00001"}, {"100", "000"}, {"1100", "0011"}}},
+      {5, {{"10000", "01100"}, {"1000", "0100", "0010", "0001"}, {"10200", "01000"}, {"11000", "00111"}}},
+      {4, {{"1000", "0100", "0010", "0001"}, {"1200", "0010"}, {"10000", "01230"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("q " + std::to_string(c.q));
+    std::vector<Matrix> codes;
+    for (const auto& rows : c.codes) codes.push_back(RowsOf(rows));
+    ExpectExact(c.q, codes);
   }
 }
 
