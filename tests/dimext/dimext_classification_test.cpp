@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dimext/brute_force.hpp"
+#include "support/monomial_oracle.hpp"
 #include "support/test_support.hpp"
 
 namespace morvane::test {
@@ -250,9 +251,7 @@ void ExpectClasses(const ExtensionCase& c, const std::vector<ResultCode>& codes,
     const std::string tail = expect.substr(expect.find(" $"));
     ASSERT_GE(code.aut_line.size(), tail.size());
     EXPECT_EQ(code.aut_line.substr(code.aut_line.size() - tail.size()), tail);
-    // (A word of weight 1 splits the code into a direct sum, whose structure over GF(4) also
-    // admits the field automorphism on one summand alone: no comparison then either.)
-    if (!HasProportionalColumns(F, code.rows) && A[1] == 0) {
+    if (!HasProportionalColumns(F, code.rows)) {
       EXPECT_EQ(code.aut_line, EnumeratorLine(brute::MonomialGroupOrder(F, code.rows, c.out_n), A, dual));
     }
   }
@@ -276,6 +275,23 @@ TEST_P(DimensionClassification, ResultHoldsOneCodeOfEveryClass) {
   // The tally block closes the file.
   EXPECT_NE(result.find("DIFFERENT ENUMERATORS :"), std::string::npos);
   EXPECT_NE(result.find("   ALL CODES: " + std::to_string(classes.size()) + "\n"), std::string::npos);
+}
+
+// Two inequivalent [8,3,3] codes over GF(5) whose structures without the scalar cycles are
+// isomorphic, each the extension of one input [6,2] code by a row with ones in the two added
+// columns: both are classes of the result.
+TEST(DimensionExactClasses, InequivalentCodesWithEqualListFormsAreTwoClasses) {
+  const Matrix a = {{1, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 1, 1, 0, 2}, {0, 0, 1, 1, 0, 1, 1, 3}};
+  const Matrix b = {{1, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 1, 1, 0, 1}, {0, 0, 1, 1, 0, 1, 3, 1}};
+  TempDir dir;
+  CopyBitCountTable(dir.path());
+  WriteFile(dir / "6_2_2.5", "?2 6 5 input 1\n100011\n011102\n?2 6 5 input 2\n100011\n011101\n");
+  const ProcessResult r = RunDeliverable("dimext5", dir.path(), "4\n6 2 2\n8 3 3\n1\nn\n10\n", kTimeoutSeconds);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<Matrix> codes;
+  for (const auto& c : ParseResult(ReadFile(dir / "8_3_3.5"))) codes.push_back(c.rows);
+  EXPECT_EQ(monomial::CountEquivalent(5, codes, a), 1);
+  EXPECT_EQ(monomial::CountEquivalent(5, codes, b), 1);
 }
 
 // Sum-zero codes [n, n - 1, 2]: rows e_r + e_n.

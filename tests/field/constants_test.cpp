@@ -54,12 +54,13 @@ TEST(BuildConstants, LibraryPerProgram) {
     const constants::LibraryConstants* l;
     int nmax, rows, points, blocks, level, generators, buckets, words, full_enum, dual, bound;
     const char* extension;
+    int list_rows;
   };
   const LibRow rows[] = {
-      {&constants::tools_library, 1200, 50000, 51200, 50, 15, 10, 333333, 38, 1 << 15, 1 << 15, 1200, "TTT"},
-      {&constants::dimension_library, 540, 20300, 20840, 25, 20, 15, 333333, 17, 1 << 14, 1 << 20, 200,
-       "\xD2\xD2\xD2"},
-      {&constants::length_library, 540, 25000, 25540, 25, 45, 45, 33332, 17, 1 << 14, 1 << 23, 230, "TTT"},
+      {&constants::tools_library, 1200, 51200, 52400, 50, 15, 10, 333333, 38, 1 << 15, 1 << 15, 1200, "TTT", 50000},
+      {&constants::dimension_library, 720, 21020, 21740, 25, 20, 15, 333333, 23, 1 << 14, 1 << 20, 200,
+       "\xD2\xD2\xD2", 20300},
+      {&constants::length_library, 540, 25540, 26080, 25, 45, 45, 33332, 17, 1 << 14, 1 << 23, 230, "TTT", 25000},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(r.l->lib_nmax, r.nmax);
@@ -76,7 +77,16 @@ TEST(BuildConstants, LibraryPerProgram) {
     EXPECT_EQ(r.l->dual_distance_below, r.dual);
     EXPECT_EQ(r.l->macwilliams_bound, r.bound);
     EXPECT_STREQ(r.l->work_extension, r.extension);
+    EXPECT_EQ(r.l->list_rows, r.list_rows);
   }
+  // The incidence structure of the longest code each extension program accepts fits its tables:
+  // over GF(4) 2n(q - 1) + 2 columns, over GF(5) 2n(q - 1), with 2n(q - 1) rows beyond the list.
+  EXPECT_LE(6 * (constants::dimext4.nmax - 1) + 2, constants::dimension_library.lib_nmax);
+  EXPECT_LE(8 * (constants::dimext5.nmax - 1), constants::dimension_library.lib_nmax);
+  EXPECT_LE(6 * (constants::lengthext4.nmax - 1) + 2, constants::length_library.lib_nmax);
+  EXPECT_LE(8 * (constants::lengthext5.nmax - 1), constants::length_library.lib_nmax);
+  for (const auto* l : {&constants::tools_library, &constants::dimension_library, &constants::length_library})
+    EXPECT_GE(l->lib_rows - l->list_rows, l->lib_nmax);
   // The dual-distance test holds every length its program accepts.
   EXPECT_GE(constants::tools_library.macwilliams_bound, constants::codetools.nmax);
   for (const auto* d : {&constants::dimext2, &constants::dimext3, &constants::dimext4, &constants::dimext5})

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lengthext/lengthext_oracle.hpp"
+#include "support/monomial_oracle.hpp"
 #include "support/test_support.hpp"
 
 namespace morvane {
@@ -401,6 +402,34 @@ TEST(LengthOptionsMore, ColumnCapsHoldInEveryCodeFound) {
   const auto f = test::RunDeliverable(Exe(2), free_dir.path(), Params(3, 3, 1, 9, 3, 3) + StartAndExit(2));
   ASSERT_EQ(f.status, 0);
   EXPECT_GT(test::ReadResultCodes(test::ReadFile(free_dir / CodeName(9, 3, 3, 2))).size(), codes.size());
+}
+
+// GF(5) [8,3,4] from the trivial start: the 108 inequivalent codes without zero columns.
+TEST(LengthExactClasses, EveryGf5Code834) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const auto r = test::RunDeliverable(Exe(5), dir.path(), Params(3, 3, 1, 8, 3, 4) + StartAndExit(5));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string result = test::ReadFile(dir / CodeName(8, 3, 4, 5));
+  EXPECT_EQ(test::ReadResultCodes(result).size(), 108u);
+  EXPECT_NE(result.find("ALL CODES: 108\n"), std::string::npos);
+}
+
+// Two inequivalent [8,3,3] codes over GF(5) that share their first six columns and whose
+// structures without the scalar cycles are isomorphic: both extensions of the common start
+// are classes of their own.
+TEST(LengthExactClasses, InequivalentCodesWithEqualListFormsAreTwoClasses) {
+  const CodeMatrix a = {{1, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 1, 1, 0, 2}, {0, 0, 1, 1, 0, 1, 1, 3}};
+  const CodeMatrix b = {{1, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 1, 1, 0, 1}, {0, 0, 1, 1, 0, 1, 3, 1}};
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  test::WriteFile(dir / CodeName(6, 3, 1, 5), "?3 6 5 start 1\n100000\n010011\n001101\n");
+  const auto r = test::RunDeliverable(Exe(5), dir.path(), Params(6, 3, 1, 8, 3, 3) + StartAndExit(5));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<CodeMatrix> codes;
+  for (const auto& c : test::ReadResultCodes(test::ReadFile(dir / CodeName(8, 3, 3, 5)))) codes.push_back(c.rows);
+  EXPECT_EQ(test::monomial::CountEquivalent(5, codes, a), 1);
+  EXPECT_EQ(test::monomial::CountEquivalent(5, codes, b), 1);
 }
 
 TEST(LengthOptionsMore, WalkTestAboveTheCodewordTable) {

@@ -157,4 +157,18 @@ inline std::vector<std::vector<int>> GeneralLinearKey(int q, const Matrix& rows)
   return best;
 }
 
+// How many of the codes (each of full rank) are equivalent to target: the keys are compared
+// only where the weight distributions agree.
+inline int CountEquivalent(int q, const std::vector<Matrix>& codes, const Matrix& target) {
+  const int n = static_cast<int>(target[0].size());
+  const auto distribution = oracle::Distribution(oracle::Code{q, n, target});
+  const auto key = GeneralLinearKey(q, target);
+  int count = 0;
+  for (const Matrix& c : codes)
+    if (static_cast<int>(c[0].size()) == n && oracle::Distribution(oracle::Code{q, n, c}) == distribution &&
+        GeneralLinearKey(q, c) == key)
+      ++count;
+  return count;
+}
+
 }  // namespace morvane::test::monomial

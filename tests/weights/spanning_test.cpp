@@ -17,17 +17,53 @@ namespace oracle = test::oracle;
 
 class SpanningTest : public test::WeightsTest {};
 
+// Columns of the incidence structure: the list form's n(q - 1), and for q >= 4 an auxiliary
+// column per list column, over GF(4) two more.
+int StructureWidth(const Code& code) {
+  const int listed = code.n * (code.q - 1);
+  return code.q >= 4 ? 2 * listed + (code.q == 4 ? 2 : 0) : listed;
+}
+
+// The least element of multiplicative order q - 1.
+int Primitive(int q) {
+  for (int g = 2; g < q; ++g) {
+    int order = 1;
+    for (int x = g; x != 1; x = oracle::Mul(q, x, g)) ++order;
+    if (order == q - 1) return g;
+  }
+  return 1;
+}
+
 // The incidence rows the oracle expects: the spanning words in incidence list form, then for
-// q > 2 one row per coordinate covering its q - 1 columns.
+// q > 2 one row per coordinate covering its q - 1 columns, then for q >= 4 the scalar cycles:
+// a row {(t, c), a(t, c)} for every column (t, c), then a row {a(t, c), (t, g c)} for every
+// one (g primitive), the first ones over GF(4) with column T, the second ones with column H.
 std::multiset<Word> ExpectedRows(const Code& code) {
+  const int width = StructureWidth(code), listed = code.n * (code.q - 1), q = code.q;
   std::multiset<Word> rows;
-  for (const Word& x : oracle::SpanningWords(code)) rows.insert(oracle::Incidence(oracle::ListForm(code.q, x)));
+  for (const Word& x : oracle::SpanningWords(code)) {
+    Word row = oracle::Incidence(oracle::ListForm(code.q, x));
+    row.resize(width, 0);
+    rows.insert(row);
+  }
   if (code.q != 2) {
     for (int t = 0; t < code.n; ++t) {
-      Word row(code.n * (code.q - 1), 0);
+      Word row(width, 0);
       for (int c = 0; c < code.q - 1; ++c) row[t * (code.q - 1) + c] = 1;
       rows.insert(row);
     }
+  }
+  if (q >= 4) {
+    for (int second = 0; second < 2; ++second)
+      for (int t = 0; t < code.n; ++t)
+        for (int c = 1; c < q; ++c) {
+          Word row(width, 0);
+          const int column = t * (q - 1) + c - 1;
+          row[listed + column] = 1;
+          row[second ? t * (q - 1) + oracle::Mul(q, Primitive(q), c) - 1 : column] = 1;
+          if (q == 4) row[2 * listed + second] = 1;
+          rows.insert(row);
+        }
   }
   return rows;
 }
@@ -47,7 +83,7 @@ void CheckColours(const Code& code, const genmatl& list) {
 void CheckBothRoutes(const Code& code) {
   genmat& g = test::WorkCode();
   const auto expected = ExpectedRows(code);
-  const int width = code.n * (code.q - 1);
+  const int width = StructureWidth(code);
 
   LoadWithColours(code, g);
   CollectSpanningMinWeightWords(g, incidence_matrix);
@@ -63,8 +99,9 @@ void CheckBothRoutes(const Code& code) {
   EXPECT_EQ(oracle::AsMultiset(exhaustive), expected);
   CheckColours(code, incidence_matrix);
   // Word rows sorted by weight (an incidence row has one 1 per nonzero coordinate), then the
-  // coordinate rows.
-  const int words = static_cast<int>(exhaustive.size()) - (code.q == 2 ? 0 : code.n);
+  // coordinate rows and the scalar cycles.
+  const int cycles = code.q >= 4 ? 2 * code.n * (code.q - 1) : 0;
+  const int words = static_cast<int>(exhaustive.size()) - (code.q == 2 ? 0 : code.n) - cycles;
   for (int i = 1; i < words; ++i)
     EXPECT_LE(oracle::Weight(exhaustive[i - 1]), oracle::Weight(exhaustive[i])) << "row " << i + 1;
   // The full distribution is left behind.
