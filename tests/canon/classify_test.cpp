@@ -841,6 +841,26 @@ TEST_F(ExactEquivalenceTest, RandomCodesAndTheirDisguisedCopies) {
   }
 }
 
+// A code whose incidence structure is wider than a row (2n(q - 1) columns, over GF(4) two
+// more, above 1200) is refused before its search; one column less fits.
+TEST_F(ClassifyTest, ACodeTooLongForItsStructureIsRefused) {
+  const struct {
+    int q, k, longest;
+  } cases[] = {{7, 4, 100}, {5, 4, 150}, {4, 5, 199}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("q " + std::to_string(c.q));
+    Matrix columns = PointsAndZero(c.q, c.k);
+    columns.erase(columns.begin());  // distinct nonzero columns: nothing folds
+    Matrix rows(c.k);
+    for (int t = 0; t <= c.longest; ++t)
+      for (int r = 0; r < c.k; ++r) rows[r].push_back(columns[t][r]);
+    EXPECT_THROW(Run(RecordText(Code{c.q, c.longest + 1, rows}, "long")), RunTimeFailure);
+    CloseStoreFile(store_file);
+    for (auto& r : rows) r.pop_back();
+    EXPECT_EQ(SplitReports(Run(RecordText(Code{c.q, c.longest, rows}, "fits"))).size(), 1u);
+  }
+}
+
 // Pairs of inequivalent codes that a structure without the scalar cycles cannot tell apart,
 // and codes whose structure had more automorphisms than their monomial group.
 TEST_F(ClassifyTest, InequivalentCodesWithEqualListFormsAreTwoClasses) {
