@@ -294,6 +294,30 @@ TEST(DimensionExactClasses, InequivalentCodesWithEqualListFormsAreTwoClasses) {
   EXPECT_EQ(monomial::CountEquivalent(5, codes, b), 1);
 }
 
+// Over GF(4): C + C and C + C^s (s: x -> x^2) for a [8,3] code C not linearly equivalent to
+// C^s, each the extension of one input [13,5] code (the sum without three columns of the
+// last summand's third row).
+TEST(DimensionExactClasses, ADirectSumAndItsHalfConjugateAreTwoClasses) {
+  const Matrix c = {{1, 0, 0, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 1, 1, 2}, {0, 0, 1, 1, 1, 0, 1, 3}};
+  TempDir dir;
+  CopyBitCountTable(dir.path());
+  WriteFile(dir / "13_5_1.4",
+            "?5 13 4 input 1\n1000000100000\n0100011200000\n0011101300000\n0000000010001\n0000000001112\n"
+            "?5 13 4 input 2\n1000000100000\n0100011200000\n0011101300000\n0000000010001\n0000000001113\n");
+  const ProcessResult r = RunDeliverable("dimext4", dir.path(), "4\n13 5 1\n16 6 2\n1\nn\n10\n", 2 * kTimeoutSeconds);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const monomial::DirectSums oracle(c);
+  ASSERT_FALSE(oracle.SelfConjugate());
+  int sums = 0, half_conjugates = 0;
+  for (const auto& code : ParseResult(ReadFile(dir / "16_6_2.4"))) {
+    const int conjugates = oracle.ConjugateSummands(code.rows);
+    if (conjugates == 0 || conjugates == 2) ++sums;
+    if (conjugates == 1) ++half_conjugates;
+  }
+  EXPECT_EQ(sums, 1);
+  EXPECT_EQ(half_conjugates, 1);
+}
+
 // Sum-zero codes [n, n - 1, 2]: rows e_r + e_n.
 std::string SumZeroRecord(int n, int q) {
   std::string text = "?" + std::to_string(n - 1) + " " + std::to_string(n) + " " + std::to_string(q) + " sum zero\n";

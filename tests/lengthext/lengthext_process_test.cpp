@@ -432,6 +432,29 @@ TEST(LengthExactClasses, InequivalentCodesWithEqualListFormsAreTwoClasses) {
   EXPECT_EQ(test::monomial::CountEquivalent(5, codes, b), 1);
 }
 
+// Over GF(4): C + C and C + C^s (s: x -> x^2) for a [8,3] code C not linearly equivalent to
+// C^s, both extensions of their common first 15 columns (the second summand first).
+TEST(LengthExactClasses, ADirectSumAndItsHalfConjugateAreTwoClasses) {
+  const CodeMatrix c = {{1, 0, 0, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 1, 1, 2}, {0, 0, 1, 1, 1, 0, 1, 3}};
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  test::WriteFile(dir / CodeName(15, 6, 1, 4),
+                  "?6 15 4 start 1\n000000001000000\n000000000100011\n000000000011101\n"
+                  "100000010000000\n010001120000000\n001110130000000\n");
+  const auto r = test::RunDeliverable(Exe(4), dir.path(), Params(15, 6, 1, 16, 6, 2) + StartAndExit(4));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const test::monomial::DirectSums oracle(c);
+  ASSERT_FALSE(oracle.SelfConjugate());
+  int sums = 0, half_conjugates = 0;
+  for (const auto& code : test::ReadResultCodes(test::ReadFile(dir / CodeName(16, 6, 2, 4)))) {
+    const int conjugates = oracle.ConjugateSummands(code.rows);
+    if (conjugates == 0 || conjugates == 2) ++sums;
+    if (conjugates == 1) ++half_conjugates;
+  }
+  EXPECT_EQ(sums, 1);
+  EXPECT_EQ(half_conjugates, 1);
+}
+
 TEST(LengthOptionsMore, WalkTestAboveTheCodewordTable) {
   // GF(5), [8,8,1] -> [9,8,2]: the last step has 7 completed rows (5^7 > max_codewords) and
   // walks the codewords; the one class is the dual of a word without zeros.

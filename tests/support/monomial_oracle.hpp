@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <numeric>
 #include <vector>
@@ -122,9 +123,10 @@ inline Result KeyAndOrder(int q, const Matrix& rows) {
   return result;
 }
 
-// Key of a code of full rank k through GL(k, q) (over GF(4) with x -> x^2): the least sorted
-// multiset of its normalised columns over every invertible matrix. Equal keys <=> equivalent.
-inline std::vector<std::vector<int>> GeneralLinearKey(int q, const Matrix& rows) {
+// Key of a code of full rank k through GL(k, q) (over GF(4) with x -> x^2 unless linear): the
+// least sorted multiset of its normalised columns over every invertible matrix. Equal keys <=>
+// equivalent.
+inline std::vector<std::vector<int>> GeneralLinearKey(int q, const Matrix& rows, bool linear = false) {
   const int k = static_cast<int>(rows.size()), n = static_cast<int>(rows[0].size());
   std::vector<std::vector<int>> best;
   std::vector<int> a(k * k, 0);
@@ -134,7 +136,7 @@ inline std::vector<std::vector<int>> GeneralLinearKey(int q, const Matrix& rows)
     for (int r = 0; r < k; ++r)
       for (int c = 0; c < k; ++c) A[r][c] = a[r * k + c];
     if (oracle::Rank(q, A) == k) {
-      for (int conjugate = 0; conjugate < (q == 4 ? 2 : 1); ++conjugate) {
+      for (int conjugate = 0; conjugate < (q == 4 && !linear ? 2 : 1); ++conjugate) {
         for (int t = 0; t < n; ++t) {
           for (int r = 0; r < k; ++r) {
             int s = 0;
@@ -170,5 +172,97 @@ inline int CountEquivalent(int q, const std::vector<Matrix>& codes, const Matrix
       ++count;
   return count;
 }
+
+// The components of a code: its coordinates joined whenever a codeword of minimal support
+// (no other nonzero codeword's support inside it) covers both; each component with the
+// projection of the code onto it (a basis of it). A code is the direct sum of its components.
+inline std::vector<Matrix> Components(int q, const Matrix& rows) {
+  const int n = static_cast<int>(rows[0].size());
+  std::vector<oracle::Word> words = oracle::AllCodewords(oracle::Code{q, n, rows});
+  std::vector<std::uint32_t> supports;
+  for (const auto& w : words) {
+    std::uint32_t s = 0;
+    for (int t = 0; t < n; ++t)
+      if (w[t] != 0) s |= std::uint32_t{1} << t;
+    if (s != 0) supports.push_back(s);
+  }
+  std::vector<int> part(n);
+  std::iota(part.begin(), part.end(), 0);
+  auto find = [&](int x) {
+    while (part[x] != x) x = part[x] = part[part[x]];
+    return x;
+  };
+  for (const std::uint32_t s : supports) {
+    bool minimal = true;
+    for (const std::uint32_t o : supports)
+      if (o != s && (o & s) == o) minimal = false;
+    if (!minimal) continue;
+    int first = -1;
+    for (int t = 0; t < n; ++t)
+      if (s >> t & 1) {
+        if (first < 0) first = t;
+        part[find(t)] = find(first);
+      }
+  }
+  std::map<int, std::vector<int>> groups;
+  for (int t = 0; t < n; ++t) groups[find(t)].push_back(t);
+  std::vector<Matrix> components;
+  for (const auto& [root, coordinates] : groups) {
+    Matrix projected;
+    for (const auto& r : rows) {
+      std::vector<int> row;
+      for (int t : coordinates) row.push_back(r[t]);
+      projected.push_back(row);
+    }
+    components.push_back(Echelon(q, projected));
+  }
+  return components;
+}
+
+// Over GF(4), for a code C not linearly equivalent to its conjugate C^s (x -> x^2 on every
+// entry): C + C and C + C^s are inequivalent even with the field automorphism. For a code of
+// the full rank, ConjugateSummands gives the number of its components linearly equivalent to
+// C^s when it is the direct sum of two components each linearly equivalent to C or C^s, and
+// -1 otherwise: the code is equivalent to C + C for 0 or 2 and to C + C^s for 1.
+class DirectSums {
+ public:
+  explicit DirectSums(const Matrix& c) : c_(c) {
+    Matrix conjugate = c;
+    for (auto& r : conjugate)
+      for (auto& e : r) e = Frobenius(4, e);
+    key_ = GeneralLinearKey(4, c, true);
+    conjugate_key_ = GeneralLinearKey(4, conjugate, true);
+    const int k = static_cast<int>(c.size()), n = static_cast<int>(c[0].size());
+    Matrix sum(2 * k, std::vector<int>(2 * n, 0));
+    for (int r = 0; r < k; ++r)
+      for (int t = 0; t < n; ++t) sum[r][t] = sum[r + k][t + n] = c[r][t];
+    distribution_ = oracle::Distribution(oracle::Code{4, 2 * n, sum});
+  }
+
+  int ConjugateSummands(const Matrix& rows) const {
+    const int n = static_cast<int>(rows[0].size());
+    if (n != 2 * static_cast<int>(c_[0].size()) || oracle::Distribution(oracle::Code{4, n, rows}) != distribution_)
+      return -1;
+    const auto parts = Components(4, rows);
+    if (parts.size() != 2) return -1;
+    int count = 0;
+    for (const auto& part : parts) {
+      if (part.size() != c_.size() || part[0].size() != c_[0].size()) return -1;
+      const auto k = GeneralLinearKey(4, part, true);
+      if (k == conjugate_key_)
+        ++count;
+      else if (k != key_)
+        return -1;
+    }
+    return count;
+  }
+
+  bool SelfConjugate() const { return key_ == conjugate_key_; }
+
+ private:
+  Matrix c_;
+  std::vector<std::vector<int>> key_, conjugate_key_;
+  std::vector<std::int64_t> distribution_;
+};
 
 }  // namespace morvane::test::monomial
