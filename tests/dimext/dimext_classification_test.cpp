@@ -484,27 +484,6 @@ TEST(DimensionInputRestrictions, InputsBreakingTheRestrictionsAreSkippedWithALin
   }
 }
 
-// Least number of linearly dependent columns of G (the dual distance), by testing every set
-// of columns in increasing size; n + 1 when every set is independent.
-int DualDistanceByColumns(int q, const Matrix& G) {
-  const int n = static_cast<int>(G[0].size());
-  for (int t = 1; t <= n; ++t) {
-    std::vector<bool> pick(n, false);
-    std::fill(pick.begin(), pick.begin() + t, true);
-    do {
-      std::vector<oracle::Word> columns;
-      for (int j = 0; j < n; ++j) {
-        if (!pick[j]) continue;
-        oracle::Word column;
-        for (const Row& r : G) column.push_back(r[j]);
-        columns.push_back(column);
-      }
-      if (oracle::Rank(q, columns) < t) return t;
-    } while (std::prev_permutation(pick.begin(), pick.end()));
-  }
-  return n + 1;
-}
-
 // Above the enumerator's bound (5^9 >= 2^20) no distribution is computed; every code written
 // must still meet the required dual distance. The codes of a run with a requirement are
 // exactly the codes of the run without one whose dual distance (by columns) meets it, in the
@@ -543,7 +522,7 @@ TEST(DimensionAboveTheEnumeratorBound, WrittenCodesMeetTheRequiredDualDistance) 
     std::vector<int> dual;
     for (const ResultCode& code : all) {
       EXPECT_EQ(code.aut_line.substr(code.aut_line.find(" $")), " $  $\\\\");
-      dual.push_back(DualDistanceByColumns(5, code.rows));
+      dual.push_back(oracle::DualDistanceByColumns(5, code.rows));
     }
     for (int dd : b.dual_distances) {
       SCOPED_TRACE("dual distance " + std::to_string(dd));
