@@ -10,6 +10,8 @@
 #include "dimext/dim_level.hpp"
 #include "dimext/dim_menu.hpp"
 #include "field/u111p.hpp"
+#include "weights/block_enum.hpp"
+#include "weights/info_sets.hpp"
 
 namespace morvane {
 
@@ -103,6 +105,33 @@ std::string InputCodeFault() {
   for (Integer w = 0; w <= build.nmax; ++w) permitted[w] = false;
   for (Integer i = 1; i <= weight_count; ++i)
     if (weight_list[i] >= 1 && weight_list[i] <= build.nmax) permitted[weight_list[i]] = true;
+  // The usual list, every weight from some a up to n: the words need only be at least as
+  // heavy as a, which the information-set enumeration tests without visiting every word.
+  Integer least = in_n + 1;
+  while (least > 1 && permitted[least - 1]) --least;
+  bool gap = least > in_n;
+  for (Integer w = 1; w < least; ++w) gap = gap || permitted[w];
+  if (!gap) {
+    static genmat code;
+    code.k = in_k;
+    code.n = in_n;
+    code.q = build.q;
+    for (Integer r = 1; r <= in_k; ++r)
+      for (Integer c = 1; c <= in_n; ++c) code.rows[r][c] = static_cast<Byte>(input_matrix[r][c]);
+    PrepareInformationSets(code, code.block_count);
+    code.store_words = 0;
+    code.code_ok = 1;
+    Integer target = least;
+    Integer count = 0;
+    EnumerateToTarget(code, target, count, scratch_list, kModeNoLighter);
+    if (code.code_ok == 1) return "";
+    // A lighter word exists: the message names the least weight.
+    PrepareInformationSets(code, code.block_count);
+    code.code_ok = 1;
+    Integer d = 0;
+    MinimumDistance(code, d, count, scratch_list);
+    return "weight " + Decimal(d) + " not permitted";
+  }
   // One word of every one-dimensional subspace: its multiples have the same weight.
   Integer refused = 0;
   GrayWalk(in_k, in_n, [](Integer j) -> const ext_matrix_row& { return input_matrix[j]; },

@@ -447,6 +447,10 @@ TEST(DimensionInputRestrictions, InputsBreakingTheRestrictionsAreSkippedWithALin
       {{"word_below_the_least_distance", 2, {"1000000", "0110000", "0001111"}, 7, 3, 1, 8, 2, "", Range(2, 8), 2,
         false, {{"1000111", "0101011", "0011101"}}},
        "Input code 1 skipped: weight 1 not permitted"},
+      // A list with a gap (no weight 5): every word of the input is visited.
+      {{"word_in_a_gap_of_the_list", 2, {"11111", "11000"}, 5, 2, 1, 7, 1, "2\ny\ny\ny\ny\nn\ny\ny\n", {1, 2, 3, 4, 6, 7},
+        2, false, {{"11000", "00110"}}},
+       "Input code 1 skipped: weight 5 not permitted"},
       // Rows of inner product 1 under the self-orthogonal option.
       {{"not_self_orthogonal", 2, {"110000", "011000"}, 6, 2, 2, 8, 2, "8\n", Range(2, 8), 2, true,
         {{"111100", "001111"}}},
