@@ -111,6 +111,7 @@ std::string InputCodeFault() {
   while (least > 1 && permitted[least - 1]) --least;
   bool gap = least > in_n;
   for (Integer w = 1; w < least; ++w) gap = gap || permitted[w];
+  if (least == 1) return "";  // every weight 1..n permitted
   if (!gap) {
     static genmat code;
     code.k = in_k;
