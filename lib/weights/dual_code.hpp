@@ -15,7 +15,8 @@ enum class DualTest { yes, no, too_large };
 // to n + 1. dd = 2: no zero column; dd = 3: moreover no two proportional columns; larger dd:
 // the dual code's words below dd are sought over its information-set blocks. too_large: the
 // dual code has more rows than the blocks hold, and nothing is decided. M is unchanged; the
-// information-set blocks, the field tables and weight_distribution[1..n] are overwritten.
+// information-set blocks, basis_work, column_permutation, the field tables and
+// weight_distribution[1..n] are overwritten.
 DualTest DualDistanceAtLeast(const genmat& M, Integer dd);
 
 }  // namespace morvane
