@@ -146,17 +146,6 @@ void WriteClassDetails(std::ostream& output, bool matrix_form) {
   CheckOutput(output);
 }
 
-// Reported dual distance of full_code from weight_distribution (q^k below the threshold).
-Integer ReportedDualDistance(Integer n, Integer k) {
-  const std::span<const Integer> A(weight_distribution.at_unchecked(0), static_cast<std::size_t>(n) + 1);
-  Integer dd = 1;
-  if (DualDistanceExceeds(A, n, k, 1)) {
-    dd = 2;
-    while (DualDistanceExceeds(A, n, k, dd) && dd < k) ++dd;
-  }
-  return dd;
-}
-
 // WriteCode writes to a C file: its text is taken from a memory file.
 void WriteCodeTo(std::ostream& output, const genmat& code, Integer mode) {
   char* buffer = nullptr;
@@ -246,7 +235,8 @@ bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
         full_basis, std::span<Integer>(weight_distribution.at_unchecked(0), static_cast<std::size_t>(full_n) + 1), d);
     for (Integer w = 1; w <= full_n; ++w) weight_distribution[w] *= q - 1;
     weight_distribution[0] = 1;
-    dd = ReportedDualDistance(full_n, full_basis.k);
+    dd = DualDistance(std::span<const Integer>(weight_distribution.at_unchecked(0), static_cast<std::size_t>(full_n) + 1),
+                      full_n, full_basis.k);
   }
 
   if (!StartsNewClass(output, hash)) return true;

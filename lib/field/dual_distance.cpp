@@ -36,10 +36,10 @@ void MulDivSmall(long_num& x, Integer m, Integer d) {
 
 std::string Text(Integer v) { return std::to_string(v); }
 
-// B[u] for u = 1..t by the MacWilliams identities; true when all are 0. The computation
-// stops at the first nonzero B[u], as later ones cannot change the answer.
-bool MacWilliamsDualWeights(std::span<const Integer> A, Integer n, Integer k, Integer t,
-                            Integer q) {
+// B[u] for u = 1..t by the MacWilliams identities: the least u with B[u] != 0, or t + 1
+// when all are 0. The computation stops at the first nonzero B[u].
+Integer MacWilliamsDualWeights(std::span<const Integer> A, Integer n, Integer k, Integer t,
+                               Integer q) {
   for (Integer w = 0; w <= n; ++w) {
     distribution_marked[w] = A[w] > 0;
     if (distribution_marked[w]) IntToNum(A[w], distribution_num[w]);
@@ -60,9 +60,9 @@ bool MacWilliamsDualWeights(std::span<const Integer> A, Integer n, Integer k, In
       AddNum(b, product_num, b);
     }
     DivModNum(b, q_power_k, b, remainder);  // truncated; the remainder is dropped
-    if (SignNum(b) != 0) return false;
+    if (SignNum(b) != 0) return u;
   }
-  return true;
+  return t + 1;
 }
 
 // The same test in 128-bit integers, for the lengths where every value fits (about n <= 120
@@ -97,9 +97,9 @@ bool KrawtchoukWide(Integer u, Integer w, Integer n, Integer q, Wide& K) {
   return true;
 }
 
-// 1: all B[1..t] are 0; 0: some B[u] is not; -1: a value does not fit in 128 bits.
-int MacWilliamsDualWeightsWide(std::span<const Integer> A, Integer n, Integer k, Integer t,
-                               Integer q) {
+// The least u <= t with B[u] != 0, t + 1 when all are 0; -1: a value does not fit in 128 bits.
+Integer MacWilliamsDualWeightsWide(std::span<const Integer> A, Integer n, Integer k, Integer t,
+                                   Integer q) {
   Wide q_power = 1;
   for (Integer i = 0; i < k; ++i)
     if (__builtin_mul_overflow(q_power, static_cast<Wide>(q), &q_power)) return -1;
@@ -112,9 +112,9 @@ int MacWilliamsDualWeightsWide(std::span<const Integer> A, Integer n, Integer k,
       if (__builtin_mul_overflow(K, static_cast<Wide>(A[w]), &product)) return -1;
       if (__builtin_add_overflow(b, product, &b)) return -1;
     }
-    if (b / q_power != 0) return 0;  // truncated quotient, as the long form takes it
+    if (b / q_power != 0) return u;  // truncated quotient, as the long form takes it
   }
-  return 1;
+  return t + 1;
 }
 
 }  // namespace
@@ -155,11 +155,10 @@ void KrawtchoukNum(Integer u, Integer w, Integer n, Integer q, long_num& K) {
   }
 }
 
-bool DualDistanceExceeds(std::span<const Integer> A, Integer n, Integer k, Integer t) {
-  if (t <= 0) return true;
-  // Dual words heavier than n do not exist: a larger t asks no more than t = n.
-  if (t > n) t = n;
-  if (t <= 0) return true;
+namespace {
+
+// The least u in 1..t (1 <= t <= n) with B[u] != 0, t + 1 when there is none.
+Integer FirstDualWeight(std::span<const Integer> A, Integer n, Integer k, Integer t) {
   if (n > kDualBound)
     RefuseArgument("DualDistanceExceeds: length n = " + Text(n) +
                    " above the largest length of the test, " + Text(kDualBound));
@@ -169,10 +168,29 @@ bool DualDistanceExceeds(std::span<const Integer> A, Integer n, Integer k, Integ
   const Integer q = field_q2;
   if (q < 2) RefuseArgument("DualDistanceExceeds: field size q = " + Text(q) + " below 2");
   if (k >= 0) {
-    const int wide = MacWilliamsDualWeightsWide(A, n, k, t, q);
-    if (wide >= 0) return wide == 1;
+    const Integer wide = MacWilliamsDualWeightsWide(A, n, k, t, q);
+    if (wide >= 0) return wide;
   }
   return MacWilliamsDualWeights(A, n, k, t, q);
+}
+
+}  // namespace
+
+bool DualDistanceExceeds(std::span<const Integer> A, Integer n, Integer k, Integer t) {
+  if (t <= 0) return true;
+  // Dual words heavier than n do not exist: a larger t asks no more than t = n.
+  if (t > n) t = n;
+  if (t <= 0) return true;
+  return FirstDualWeight(A, n, k, t) > t;
+}
+
+Integer DualDistance(std::span<const Integer> A, Integer n, Integer k) {
+  // The dual of an [n,k] code with k < n has a nonzero word of weight at most k + 1 (the
+  // Singleton bound of the dual), so B_1..B_(k+1) decide; with k >= n there is no nonzero
+  // dual word and the answer is n + 1.
+  const Integer t = k < n ? k + 1 : n;
+  if (t <= 0) return n + 1;
+  return FirstDualWeight(A, n, k, t);
 }
 
 }  // namespace morvane

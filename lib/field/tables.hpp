@@ -132,5 +132,9 @@ void KrawtchoukNum(Integer u, Integer w, Integer n, Integer q, long_num& K);
 // True when the dual of the [n,k] code with full weight distribution A[0..n] (q from
 // field_q2) has no nonzero word of weight 1..t. t <= 0 gives true.
 bool DualDistanceExceeds(std::span<const Integer> A, Integer n, Integer k, Integer t);
+// Dual distance of the [n,k] code with full weight distribution A[0..n] (q from field_q2):
+// the least weight of a nonzero dual word, at most k + 1. A code with k = n has no nonzero
+// dual word; it gets n + 1, as every set of at most n of its coordinates is independent.
+Integer DualDistance(std::span<const Integer> A, Integer n, Integer k);
 
 }  // namespace morvane

@@ -5,7 +5,8 @@ list(APPEND MORVANE_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vector_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_enum.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spanning.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/matrix_files.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/matrix_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dual_code.cpp)
 list(APPEND MORVANE_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/bitsliced.cpp)
 list(APPEND MORVANE_LIB_SOURCES

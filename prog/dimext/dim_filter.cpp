@@ -9,6 +9,7 @@
 #include "dimext/dim_files.hpp"
 #include "dimext/extl.hpp"
 #include "field/u111p.hpp"
+#include "weights/dual_code.hpp"
 #include "weights/min_tup.hpp"
 
 namespace morvane {
@@ -16,6 +17,8 @@ namespace morvane {
 namespace {
 
 constexpr const char* kCandidateName = "b.res";
+// A code whose dual distance could not be tested is not written; this line says so.
+constexpr const char* kDualUntested = "Code skipped: its dual code is too large for the dual-distance test";
 
 void Fail(dim_file& f) {
   if (std::ferror(f.f)) RunTimeError(kDiskWriteError, "Disk write error", f.name);
@@ -57,15 +60,23 @@ std::span<Integer> Distribution(Integer n) {
 }
 
 // Dual distance of the complete code in full_code (r rows): false when it is below dd.
-// weight_distribution then holds the full enumerator (A_0 = 1) when it was computed; the
-// reported value is the dual distance, at most k, or 1 when it was not computed.
-bool DualDistanceOfCode(Integer dd, Integer& reported, bool& computed) {
+// Below the enumerator's bound weight_distribution then holds the full enumerator (A_0 = 1)
+// and reported the code's dual distance; above it neither is computed (reported 0) and the
+// required dual distance is tested exactly on the code's columns or its dual code.
+bool DualDistanceOfCode(Integer dd, Integer& reported, bool& computed, std::FILE* result) {
   const Integer n = full_code.n;
   const Integer k = full_code.k;
   const Integer q = build.q;
-  reported = 1;
-  computed = IntPower(q, completed_rows) < lib.dual_distance_below;
-  if (!computed) return true;
+  reported = 0;
+  computed = folded_code.k == completed_rows && IntPower(q, completed_rows) < lib.dual_distance_below;
+  if (!computed) {
+    const DualTest met = DualDistanceAtLeast(full_code, dd);
+    if (met == DualTest::too_large) {
+      WriteConsole(std::string("\n") + kDualUntested);
+      WriteText(result, std::string("\n") + kDualUntested + "\n");
+    }
+    return met == DualTest::yes;
+  }
   field_q = q;
   field_q2 = q;
   SetFieldTables(q);
@@ -73,12 +84,8 @@ bool DualDistanceOfCode(Integer dd, Integer& reported, bool& computed) {
   ProjectiveWeightDistribution(full_code, Distribution(n), d);
   for (Integer w = 1; w <= n; ++w) weight_distribution[w] = CheckedMul(weight_distribution[w], q - 1);
   weight_distribution[0] = 1;
-  if (dd > 1) {
-    if (!DualDistanceExceeds(Distribution(n), n, k, dd - 1)) return false;
-    reported = dd;
-    while (DualDistanceExceeds(Distribution(n), n, k, reported) && reported < k) ++reported;
-  }
-  return true;
+  reported = DualDistance(Distribution(n), n, k);
+  return reported >= dd;
 }
 
 }  // namespace
@@ -112,7 +119,9 @@ std::string EnumeratorText(Integer n, Integer reported_dual_distance) {
     if (w != 0) text += "+";
     text += Decimal(weight_distribution[w]) + "z^{" + Decimal(w) + "}";
   }
-  text += std::string("  dd-") + Decimal(reported_dual_distance) + "$\\\\\n";
+  text += "  ";
+  if (reported_dual_distance > 0) text += "dd-" + Decimal(reported_dual_distance);
+  text += "$\\\\\n";
   return text;
 }
 
@@ -152,9 +161,9 @@ void ClassifyDimensionCandidates(store_file_rec& store_file, store_tables& table
     SetFilterSearchSettings();
     const Integer hash = CanonicalFormOfCode(n, q, store_bucket_count);
 
-    Integer reported = 1;
+    Integer reported = 0;
     bool computed = false;
-    if (!DualDistanceOfCode(dd, reported, computed)) continue;
+    if (!DualDistanceOfCode(dd, reported, computed, result.f)) continue;
 
     canonical_form.ordinal = found_count;
     bool found = false;

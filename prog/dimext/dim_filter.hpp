@@ -26,7 +26,8 @@ void ClassifyDimensionCandidates(store_file_rec& store_file, store_tables& table
 void WriteRepresentative(std::FILE* f, const genmat& M);
 // Lines 1 and 2 of a result-file record and "AUT: " order " " (no line end).
 void WriteClassifiedCode(std::FILE* f, const genmat& M, Integer ordinal);
-// The enumerator of line 3: "$" terms "  dd-" dd "$\\" and a line end.
+// The enumerator of line 3: "$" terms "  dd-" dd "$\\" and a line end; without "dd-" dd when
+// the dual distance was not computed (0).
 std::string EnumeratorText(Integer n, Integer reported_dual_distance);
 
 // End of a run whose previous codes have not been merged: they are filtered alone, so that

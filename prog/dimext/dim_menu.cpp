@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "build_config.hpp"
+#include "canon/fold_readers.hpp"
 #include "dimext/console_helpers.hpp"
 #include "dimext/dim_files.hpp"
 #include "dimext/extl.hpp"
@@ -69,8 +70,10 @@ void CarryPreviousResults(dim_file& result) {
     while (pos < text.size() && text[pos] != '\n') ++pos;
     if (pos < text.size()) ++pos;
   };
+  Integer records = 0;
   while (pos < text.size()) {
     if (text[pos++] != record_marker) continue;
+    ++records;
     Integer k = 0, n = 0;
     ReadInt(k);
     ReadInt(n);
@@ -83,7 +86,13 @@ void CarryPreviousResults(dim_file& result) {
       for (Integer c = 1; c <= n; ++c) {
         if (pos >= text.size() || text[pos] == '\n' || text[pos] == '\r')
           RunTimeError(kReadBeyondEnd, "Error in input file", result.name);
-        row += Decimal(static_cast<unsigned char>(text[pos]) - '0');
+        // Every entry must be a field element: a damaged record is refused, never rewritten.
+        const int v = static_cast<unsigned char>(text[pos]) - '0';
+        if (v < 0 || v >= build.q)
+          RunTimeError(kInputRefused, kInputFileError,
+                       result.name + ", record " + Decimal(records) + ", row " + Decimal(r) + ", column " + Decimal(c) +
+                           ": character '" + std::string(1, text[pos]) + "' is not a digit 0.." + Decimal(build.q - 1));
+        row += Decimal(v);
         ++pos;
       }
       SkipLine();

@@ -10,6 +10,8 @@
 #include "dimext/dim_level.hpp"
 #include "dimext/dim_menu.hpp"
 #include "field/u111p.hpp"
+#include "weights/block_enum.hpp"
+#include "weights/info_sets.hpp"
 
 namespace morvane {
 
@@ -67,7 +69,10 @@ int ReadInputCode(Integer i) {
     ++found;
     std::getline(in, line);  // the header is not used
     for (Integer r = 1; r <= in_k; ++r) {
-      if (!std::getline(in, line)) return -1;
+      // A record cut short is refused as a short row is: the file is damaged.
+      if (!std::getline(in, line))
+        RunTimeError(kInvalidNumericFormat, "Error in input file",
+                     in_code_file_name + ", record " + Decimal(found) + " cut short: row " + Decimal(r) + " missing");
       for (Integer col = 1; col <= in_n; ++col) {
         const int v = col <= static_cast<Integer>(line.size()) ? static_cast<unsigned char>(line[col - 1]) - 48 : -1;
         if (v < 0 || v >= build.q)
@@ -79,6 +84,67 @@ int ReadInputCode(Integer i) {
     }
   }
   return 1;
+}
+
+// Why the input code (in normalised systematic form in input_matrix) cannot be extended within
+// the run's restrictions, or "" when it can. Its words are words of every output code, and no
+// level step tests them: its rows must be independent, under the self-orthogonal option it
+// must be self-orthogonal, and every nonzero word must have a permitted weight.
+std::string InputCodeFault() {
+  for (Integer r = 1; r <= in_k; ++r)
+    if (input_matrix[r][r] == 0) return "rows linearly dependent";  // a zero row: see the form
+  if (build.q == 2 && self_orthogonal == 1) {
+    for (Integer a = 1; a <= in_k; ++a)
+      for (Integer b = a; b <= in_k; ++b) {
+        Integer overlap = 0;
+        for (Integer c = 1; c <= in_n; ++c) overlap += input_matrix[a][c] & input_matrix[b][c];
+        if (overlap % 2 != 0) return "not self-orthogonal";
+      }
+  }
+  static Array<bool, 0, build.nmax> permitted;
+  for (Integer w = 0; w <= build.nmax; ++w) permitted[w] = false;
+  for (Integer i = 1; i <= weight_count; ++i)
+    if (weight_list[i] >= 1 && weight_list[i] <= build.nmax) permitted[weight_list[i]] = true;
+  // The usual list, every weight from some a up to n: the words need only be at least as
+  // heavy as a, which the information-set enumeration tests without visiting every word.
+  Integer least = in_n + 1;
+  while (least > 1 && permitted[least - 1]) --least;
+  bool gap = least > in_n;
+  for (Integer w = 1; w < least; ++w) gap = gap || permitted[w];
+  if (least == 1) return "";  // every weight 1..n permitted
+  if (!gap) {
+    static genmat code;
+    code.k = in_k;
+    code.n = in_n;
+    code.q = build.q;
+    for (Integer r = 1; r <= in_k; ++r)
+      for (Integer c = 1; c <= in_n; ++c) code.rows[r][c] = static_cast<Byte>(input_matrix[r][c]);
+    PrepareInformationSets(code, code.block_count);
+    code.store_words = 0;
+    code.code_ok = 1;
+    Integer target = least;
+    Integer count = 0;
+    EnumerateToTarget(code, target, count, scratch_list, kModeNoLighter);
+    if (code.code_ok == 1) return "";
+    // A lighter word exists: the message names the least weight.
+    PrepareInformationSets(code, code.block_count);
+    code.code_ok = 1;
+    Integer d = 0;
+    MinimumDistance(code, d, count, scratch_list);
+    return "weight " + Decimal(d) + " not permitted";
+  }
+  // One word of every one-dimensional subspace: its multiples have the same weight.
+  Integer refused = 0;
+  GrayWalk(in_k, in_n, [](Integer j) -> const ext_matrix_row& { return input_matrix[j]; },
+           [&](const ext_matrix_row& word) {
+             Integer weight = 0;
+             for (Integer c = 1; c <= in_n; ++c) weight += word[c] != 0;
+             if (permitted[weight]) return true;
+             refused = weight;
+             return false;
+           });
+  if (refused != 0) return "weight " + Decimal(refused) + " not permitted";
+  return "";
 }
 
 void DeleteWorkFiles(bool with_alive_files) {
@@ -124,6 +190,17 @@ bool ExtendInputCode(Integer count, Integer i) {
   record_columns = n1 + 1;
   code_tag = Decimal(i);
   NormalizedSystematicForm(in_k, in_n, input_matrix);
+  const std::string fault = InputCodeFault();
+  if (!fault.empty()) {
+    // Skipped with a line on the console and in the result file; the run goes on.
+    const std::string message = "Input code " + Decimal(i) + " skipped: " + fault;
+    WriteConsole("\n" + message);
+    dim_file f;
+    f.Open(out_code_file_name, "ab");
+    f.Write("\n" + message + "\n");
+    f.Close();
+    return true;
+  }
   SortColumns(in_k, in_n, in_k + 1, input_matrix, in_n);
   for (Integer r = 1; r <= in_k; ++r)
     for (Integer c = in_k + 1; c <= in_n; ++c) work_matrix[r][c - in_k] = input_matrix[r][c];

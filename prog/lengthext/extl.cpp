@@ -143,7 +143,10 @@ bool ReadInputCode(Integer t, bool& file_missing) {
     std::getline(f, header);  // two integers, a character and a comment: not used
     for (Integer r = 1; r <= in_k; ++r) {
       std::string line;
-      if (!std::getline(f, line)) return false;  // the file ends inside the record
+      // A record cut short is refused as a short row line is: the file is damaged.
+      if (!std::getline(f, line))
+        RunTimeError(kInputRefused, "Error in input file",
+                     in_code_file_name + ": record " + Dec(records) + " cut short: row " + Dec(r) + " missing");
       if (static_cast<Integer>(line.size()) < in_n)
         RunTimeError(kInputRefused, "Error in input file", in_code_file_name + ": short row line");
       for (Integer c = 0; c < in_n; ++c) {

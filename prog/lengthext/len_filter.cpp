@@ -6,7 +6,9 @@
 
 #include "build_config.hpp"
 #include "canon/v111_hp.hpp"
+#include "dimext/console_helpers.hpp"
 #include "lengthext/extl.hpp"
+#include "weights/dual_code.hpp"
 #include "weights/min_tup.hpp"
 
 namespace morvane {
@@ -43,28 +45,40 @@ void ReduceFoldedCode() {
   folded_code.n = n + extra;
 }
 
-// Dual distance of a complete code of full rank (q^k below the program's bound): the
-// distribution completed when dd >= 1, the code dropped when its dual has a word of weight
-// below dd. Returns false to drop; reported receives the dual distance (at most k).
-bool TestDualDistance(Integer dd, Array<Integer, 0, lib_nmax>& A, Integer& reported, bool& computed) {
-  reported = 1;
+// A code whose dual distance could not be tested is not written; this line says so.
+constexpr const char* kDualUntested = "Code skipped: its dual code is too large for the dual-distance test";
+
+// Dual distance of a complete code. Full rank and q^k below the program's bound: the
+// distribution, completed when dd >= 1 (projective counts for dd <= 0), and reported the
+// code's dual distance. Otherwise neither is computed (reported 0) and the required dual
+// distance is tested exactly on the code's columns or its dual code. Returns false to drop
+// the code (its dual distance is below dd).
+bool TestDualDistance(Integer dd, Array<Integer, 0, lib_nmax>& A, Integer& reported, bool& computed,
+                      std::ostream& result) {
+  static Array<Integer, 0, lib_nmax> completed;
+  reported = 0;
   computed = false;
   const Integer n = full_code.n;
   const Integer k = full_code.k;
   const Integer q = field_q;
-  if (IntPower(q, completed_rows) >= lib.dual_distance_below) return true;
+  if (folded_code.k != completed_rows || IntPower(q, completed_rows) >= lib.dual_distance_below) {
+    const DualTest met = DualDistanceAtLeast(full_code, dd);
+    if (met == DualTest::too_large) {
+      WriteConsole(std::string("\n") + kDualUntested);
+      result << '\n' << kDualUntested << '\n';
+    }
+    return met == DualTest::yes;
+  }
   computed = true;
   Integer d = 0;
   std::span<Integer> span(A.at_unchecked(0), static_cast<std::size_t>(n) + 1);
   ProjectiveWeightDistribution(full_code, span, d);
-  if (dd < 1) return true;
-  for (Integer w = 1; w <= n; ++w) A[w] = CheckedMul(A[w], q - 1);
-  A[0] = 1;
-  const std::span<const Integer> cspan(A.at_unchecked(0), static_cast<std::size_t>(n) + 1);
-  if (!DualDistanceExceeds(cspan, n, k, dd - 1)) return false;
-  reported = dd;
-  while (DualDistanceExceeds(cspan, n, k, reported) && reported < k) ++reported;
-  return true;
+  for (Integer w = 1; w <= n; ++w) completed[w] = CheckedMul(A[w], q - 1);
+  completed[0] = 1;
+  if (dd >= 1)
+    for (Integer w = 0; w <= n; ++w) A[w] = completed[w];
+  reported = DualDistance(std::span<const Integer>(completed.at_unchecked(0), static_cast<std::size_t>(n) + 1), n, k);
+  return reported >= dd;
 }
 
 std::string EnumeratorText(const Array<Integer, 0, lib_nmax>& A, Integer n, bool computed, Integer reported) {
@@ -76,7 +90,9 @@ std::string EnumeratorText(const Array<Integer, 0, lib_nmax>& A, Integer n, bool
       s += Dec(A[w]) + "z^{" + Dec(w) + "}";
     }
   }
-  s += "  dd-" + Dec(reported) + "$\\\\";
+  s += "  ";
+  if (reported > 0) s += "dd-" + Dec(reported);
+  s += "$\\\\";
   return s;
 }
 
@@ -152,11 +168,9 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
     ReadCodeFoldColumns(candidates, folded_code, full_code, input_columns, marked, build.q);
     ReduceFoldedCode();
     const bool complete = full_code.k == completed_rows;
-    Integer reported = 1;
+    Integer reported = 0;
     bool computed = false;
-    if (complete && folded_code.k == completed_rows) {
-      if (!TestDualDistance(dd, enumerator, reported, computed)) continue;
-    }
+    if (complete && !TestDualDistance(dd, enumerator, reported, computed, result)) continue;
     const Integer q = folded_code.q;
     if (IntPower(q, folded_code.k) < lib.spanning_full_enumeration_below)
       CollectSpanningWordsExhaustive(folded_code, incidence_matrix);

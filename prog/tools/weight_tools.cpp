@@ -87,12 +87,6 @@ void AskNumber(const std::string& prompt, Integer& x) {
   ReadIntLine(x);
 }
 
-Integer DualDistanceUpToK(std::span<const Integer> A, Integer n, Integer k) {
-  Integer D = 1;
-  while (DualDistanceExceeds(A, n, k, D) && D < k) ++D;
-  return D;
-}
-
 void FindSpectrum(std::FILE*& in, std::FILE*& out) {
   genmat& M = weight_matrix;
   Integer i = 0;
@@ -202,7 +196,7 @@ void FindCodesDualDistance(std::FILE*& in, std::FILE*& out) {
     if (!computed) return true;  // reported; the dual distance is unknown, the code not kept
     field_q = M.q;
     field_q2 = M.q;
-    const Integer D = DualDistanceUpToK(std::span<const Integer>(weight_distribution.at_unchecked(0), M.n + 1), M.n, M.k);
+    const Integer D = DualDistance(std::span<const Integer>(weight_distribution.at_unchecked(0), M.n + 1), M.n, M.k);
     if (D >= dd) {
       WriteConsole("\n");
       WriteCode(to, M, 1);

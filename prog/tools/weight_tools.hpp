@@ -35,9 +35,4 @@ inline constexpr Integer kLargestTypedWeight = lib_nmax;
 void AskWeight(const std::string& prompt, Integer& w);
 void AskNumber(const std::string& prompt, Integer& x);
 
-// Dual distance of the code with full weight distribution A (field_q2 = q): the least
-// D in 1..k such that the dual has a nonzero word of weight D, and k when there is none up
-// to k (also 1 when k < 1).
-Integer DualDistanceUpToK(std::span<const Integer> A, Integer n, Integer k);
-
 }  // namespace morvane

@@ -208,7 +208,7 @@ TEST_F(ClassifyTest, TextbookCodesGiveTheirGroupOrdersEnumeratorsAndDualDistance
       for (int j = 0; j < t.n; ++j) size *= t.q;
       if (size <= 600000) {
         const int D = BruteDualDistance(c);
-        const int dd = D <= 1 ? 1 : std::max(2, std::min(D, t.k));
+        const int dd = D == 0 ? t.n + 1 : D;  // the code's dual distance, n + 1 without dual words
         EXPECT_EQ(reports[i].aut_line, "AUT: " + t.group_order + " dd -" + std::to_string(dd));
       }
     } else {

@@ -167,16 +167,14 @@ std::map<std::vector<long long>, Matrix> BruteForceClasses(const ExtensionCase& 
         }
         if (!capped) continue;
       }
-      // Weights of the words that involve the new row.
+      // Weights of every word of the code, the input code's own words included: a nonzero
+      // combination of weight 0 (dependent rows) is never permitted.
       bool ok = true;
       const std::vector<Row> words = brute::Codewords(F, H, c.out_n);
       std::vector<long long> key;
       for (std::size_t i = 0; i < words.size(); ++i) {
         key.push_back(brute::Encode(words[i], c.q));
-        // Word index i has the new row's coefficient as its last base-q digit.
-        long long coefficient = static_cast<long long>(i);
-        for (int r = 0; r + 1 < static_cast<int>(H.size()); ++r) coefficient /= c.q;
-        if (coefficient != 0 && allowed.count(brute::Weight(words[i])) == 0) ok = false;
+        if (i != 0 && allowed.count(brute::Weight(words[i])) == 0) ok = false;
       }
       if (!ok) continue;
       if (c.self_orthogonal) {
@@ -243,8 +241,8 @@ void ExpectClasses(const ExtensionCase& c, const std::vector<ResultCode>& codes,
     EXPECT_EQ(classes.count(form), 1u) << "not a code of the family";
     EXPECT_TRUE(met.insert(form).second) << "a class written twice";
     const std::vector<long long> A = brute::WeightDistribution(F, code.rows, c.out_n);
-    // Without a dual-distance requirement the distance is not tested and 1 is reported.
-    const int dual = c.dual_distance > 1 ? std::min(brute::DualDistance(F, code.rows, c.out_n), code.k) : 1;
+    // The code's true dual distance, whatever the requirement (n + 1 when k = n).
+    const int dual = brute::DualDistance(F, code.rows, c.out_n);
     // The group order is that of the structure with proportional columns folded into one:
     // compared with the monomial group (scalar multiples included) when no columns fold.
     const std::string expect = EnumeratorLine(0, A, dual);
@@ -332,7 +330,8 @@ std::string SumZeroRecord(int n, int q) {
 
 // Deep levels: the binary run takes its last steps with the walk test (2^15 > 18000 fixed
 // words); its one class is the even-weight code with the symmetric group. Over GF(4) with
-// k' = 10 (4^10 = 2^20 words) no enumerator is computed: the line shows none and dd-1.
+// k' = 10 (4^10 = 2^20 words) no enumerator is computed: the line shows neither terms nor a
+// dual distance. The even-weight code's dual distance is n = k + 1.
 TEST(DimensionDeepLevels, WalkTestAndCodesTooLargeForTheEnumerator) {
   TempDir dir;
   CopyBitCountTable(dir.path());
@@ -347,14 +346,14 @@ TEST(DimensionDeepLevels, WalkTestAndCodesTooLargeForTheEnumerator) {
     binomial = binomial * (17 - w + 1) / w;
     if (w % 2 == 0) expect += "+" + std::to_string(binomial) + "z^{" + std::to_string(w) + "}";
   }
-  EXPECT_EQ(codes[0].aut_line, expect + "  dd-16$\\\\");
+  EXPECT_EQ(codes[0].aut_line, expect + "  dd-17$\\\\");
 
   WriteFile(dir / "10_9_2.4", SumZeroRecord(10, 4));
   r = RunDeliverable("dimext4", dir.path(), "4\n10 9 2\n11 10 2\n1\nn\n10\n", kTimeoutSeconds);
   ASSERT_EQ(r.status, 0) << r.err;
   codes = ParseResult(ReadFile(dir / "11_10_2.4"));
   ASSERT_EQ(codes.size(), 1u);
-  EXPECT_EQ(codes[0].aut_line, "AUT: 239500800 $  dd-1$\\\\");
+  EXPECT_EQ(codes[0].aut_line, "AUT: 239500800 $  $\\\\");
 }
 
 // Runs the deliverable on a generated case in a fresh directory and compares its result file
@@ -470,6 +469,150 @@ std::vector<int> Range(int from, int to, int step = 1) {
   std::vector<int> v;
   for (int w = from; w <= to; w += step) v.push_back(w);
   return v;
+}
+
+// Input codes whose own words break a restriction of the run: each is skipped with a line on
+// the console and in the result file, and the run goes on with the next input, whose codes
+// match the brute force (which tests every word of a code, the input's own words included).
+TEST(DimensionInputRestrictions, InputsBreakingTheRestrictionsAreSkippedWithALine) {
+  struct SkipCase {
+    ExtensionCase c;
+    std::string line;  // the line of the first input
+  };
+  const SkipCase cases[] = {
+      // The simplex code (every word of weight 4) typed into [9,4,5]: no code can be written.
+      {{"simplex_to_9_4_5", 2, {"0001111", "0110011", "1010101"}, 7, 3, 4, 9, 5, "", Range(5, 9)},
+       "Input code 1 skipped: weight 4 not permitted"},
+      // A word of weight 1 below the output's least distance 2; the second input is searched.
+      {{"word_below_the_least_distance", 2, {"1000000", "0110000", "0001111"}, 7, 3, 1, 8, 2, "", Range(2, 8), 2,
+        false, {{"1000111", "0101011", "0011101"}}},
+       "Input code 1 skipped: weight 1 not permitted"},
+      // A list with a gap (no weight 5): every word of the input is visited.
+      {{"word_in_a_gap_of_the_list", 2, {"11111", "11000"}, 5, 2, 1, 7, 1, "2\ny\ny\ny\ny\nn\ny\ny\n", {1, 2, 3, 4, 6, 7},
+        2, false, {{"11000", "00110"}}},
+       "Input code 1 skipped: weight 5 not permitted"},
+      // Rows of inner product 1 under the self-orthogonal option.
+      {{"not_self_orthogonal", 2, {"110000", "011000"}, 6, 2, 2, 8, 2, "8\n", Range(2, 8), 2, true,
+        {{"111100", "001111"}}},
+       "Input code 1 skipped: not self-orthogonal"},
+      // A row that is the sum of the others (over GF(3): twice the first).
+      {{"binary_dependent_rows", 2, {"1100110", "0011110", "1111000"}, 7, 3, 2, 8, 2, "", Range(2, 8), 2, false,
+        {{"1000111", "0101011", "0011101"}}},
+       "Input code 1 skipped: rows linearly dependent"},
+      {{"ternary_dependent_rows", 3, {"1012", "2021"}, 4, 2, 2, 5, 2, "", Range(2, 5), 2, false, {{"1011", "0112"}}},
+       "Input code 1 skipped: rows linearly dependent"},
+  };
+  for (const SkipCase& t : cases) {
+    const ExtensionCase& c = t.c;
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    CopyBitCountTable(dir.path());
+    WriteInput(c, dir);
+    const ProcessResult r =
+        RunDeliverable(Deliverable(c.q), dir.path(), RunAnswers(c) + ExitEntry(c.q), kTimeoutSeconds);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n" + t.line + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nFINISH\n"), std::string::npos);
+    const std::string result = ReadFile(dir / CodeName(c.out_n, c.in_k + 1, c.out_d, c.q));
+    EXPECT_NE(result.find("\n" + t.line + "\n"), std::string::npos) << result;
+    // Only the inputs that are searched get a start matrix.
+    std::size_t starts = 0;
+    for (std::size_t at = result.find("Start matrix"); at != std::string::npos; at = result.find("Start matrix", at + 1))
+      ++starts;
+    EXPECT_EQ(starts, c.more_inputs.size());
+    const auto classes = BruteForceClasses(c);
+    if (!c.more_inputs.empty()) {
+      EXPECT_FALSE(classes.empty());
+    }
+    ExpectClasses(c, ParseResult(result), classes);
+  }
+}
+
+// Above the enumerator's bound (5^9 >= 2^20) no distribution is computed; every code written
+// must still meet the required dual distance. The codes of a run with a requirement are
+// exactly the codes of the run without one whose dual distance (by columns) meets it, in the
+// same order: the dual distance is the same for every member of a class, so each class
+// keeps its first candidate. The line holds neither terms nor a dual distance.
+TEST(DimensionAboveTheEnumeratorBound, WrittenCodesMeetTheRequiredDualDistance) {
+  struct BoundCase {
+    std::string name;
+    std::string first_columns;  // the two columns of A per input row, before the identity
+    std::vector<int> dual_distances;
+  };
+  const BoundCase cases[] = {
+      {"zero_column", "1010101010101010", {2, 3}},              // 2: no zero column
+      {"proportional_columns", "1224314312243143", {2, 3, 4}},  // 3: no two proportional columns
+      {"dense_columns", "1112131411121314", {4, 7, 9, 10}},     // 4 and above: the dual code's words
+  };
+  for (const BoundCase& b : cases) {
+    SCOPED_TRACE(b.name);
+    TempDir dir;
+    CopyBitCountTable(dir.path());
+    std::string input = "?8 10 5 " + b.name + "\n";
+    for (int r = 0; r < 8; ++r) {
+      input += b.first_columns.substr(2 * r, 2);
+      for (int j = 0; j < 8; ++j) input += r == j ? '1' : '0';
+      input += "\n";
+    }
+    WriteFile(dir / "10_8_2.5", input);
+    auto Run = [&](int dd) {
+      const std::string answers = "4\n10 8 2\n11 9 2\n5\n" + std::to_string(dd) + "\n1\ny\ny\n10\n";
+      const ProcessResult r = RunDeliverable("dimext5", dir.path(), answers, kTimeoutSeconds);
+      EXPECT_EQ(r.status, 0) << r.err;
+      return ParseResult(ReadFile(dir / "11_9_2.5"));
+    };
+    const std::vector<ResultCode> all = Run(1);
+    ASSERT_FALSE(all.empty());
+    std::vector<int> dual;
+    for (const ResultCode& code : all) {
+      EXPECT_EQ(code.aut_line.substr(code.aut_line.find(" $")), " $  $\\\\");
+      dual.push_back(oracle::DualDistanceByColumns(5, code.rows));
+    }
+    for (int dd : b.dual_distances) {
+      SCOPED_TRACE("dual distance " + std::to_string(dd));
+      const std::vector<ResultCode> kept = Run(dd);
+      std::vector<Matrix> expected, written;
+      for (std::size_t i = 0; i < all.size(); ++i)
+        if (dual[i] >= dd) expected.push_back(all[i].rows);
+      for (const ResultCode& code : kept) written.push_back(code.rows);
+      EXPECT_EQ(written, expected);
+    }
+    // Every requirement of the table removes some codes and keeps others, or keeps none.
+    EXPECT_LT(*std::min_element(dual.begin(), dual.end()), b.dual_distances.back());
+  }
+}
+
+// The dual distance written is the code's own, up to k + 1: the hexacode's is 4 (k = 3); a
+// [4,4] code has no nonzero dual word and gets n + 1 = 5, which no larger requirement meets.
+TEST(DimensionDualDistance, TheWrittenDualDistanceIsTheCodesOwn) {
+  TempDir dir;
+  CopyBitCountTable(dir.path());
+  // [5,2,4] over GF(4), the hexacode shortened: its extensions to [6,3,4] hold the hexacode.
+  WriteFile(dir / "5_2_4.4", "?2 5 4 shortened hexacode\n10123\n01132\n");
+  ProcessResult r = RunDeliverable("dimext4", dir.path(), "4\n5 2 4\n6 3 4\n1\ny\ny\n10\n", kTimeoutSeconds);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Field F4(4);
+  std::vector<ResultCode> codes = ParseResult(ReadFile(dir / "6_3_4.4"));
+  bool hexacode = false;
+  for (const ResultCode& code : codes) {
+    const int dual = brute::DualDistance(F4, code.rows, 6);
+    EXPECT_NE(code.aut_line.find("  dd-" + std::to_string(dual) + "$"), std::string::npos) << code.aut_line;
+    hexacode = hexacode || code.aut_line == "AUT: 2160 $1z^{0}+45z^{4}+18z^{6}  dd-4$\\\\";
+  }
+  EXPECT_TRUE(hexacode);
+
+  WriteFile(dir / "3_3_1.2", "?3 3 2 unit\n100\n010\n001\n");
+  for (const int dd : {1, 2, 5, 6, 500}) {
+    SCOPED_TRACE("required " + std::to_string(dd));
+    r = RunDeliverable("dimext2", dir.path(), "4\n3 3 1\n4 4 1\n5\n" + std::to_string(dd) + "\n1\ny\ny\n13\n",
+                       kTimeoutSeconds);
+    ASSERT_EQ(r.status, 0) << r.err;
+    codes = ParseResult(ReadFile(dir / "4_4_1.2"));
+    ASSERT_EQ(codes.size(), dd <= 5 ? 1u : 0u);
+    if (dd <= 5) {
+      EXPECT_EQ(codes[0].aut_line, "AUT: 24 $1z^{0}+4z^{1}+6z^{2}+4z^{3}+1z^{4}  dd-5$\\\\");
+    }
+  }
 }
 
 const ExtensionCase kCases[] = {

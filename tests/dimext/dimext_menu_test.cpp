@@ -149,12 +149,52 @@ TEST_F(DimensionMenu, DamagedOrShortInputFiles) {
   ProcessResult r = Run(3, "1\nn\n10\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err, "");
-  // A '?' outside a record header is counted, but the run ends at the end of the file.
+  // A '?' outside a record header is counted, and opens a record that the file cuts short.
   WriteFile(dir_ / "7_3_2.2", kSimplex + "end ?\n");
   r = Run(2, "1\nn\n13\n");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("(2)[7,3,2] to [8,4,2]"), std::string::npos);
-  EXPECT_NE(ReadFile(dir_ / "8_4_2.2").find("ALL CODES: 3\n"), std::string::npos);
+  EXPECT_EQ(r.err, "Runtime error 106: Error in input file\n  at 7_3_2.2, record 2 cut short: row 1 missing\n");
+}
+
+// The last record cut short at a line end (a row missing) is refused as a short row line is:
+// the run-time error report naming the damaged record, status 1.
+TEST_F(DimensionMenu, LastRecordCutShortIsRefusedAsAShortRow) {
+  const std::string second = "?3 7 2 second 2\n1000111\n0101011\n";
+  const struct {
+    std::string tail;  // the end of the second record
+    std::string where;
+  } cases[] = {
+      {"", "7_3_2.2, record 2 cut short: row 3 missing"},
+      {"0011\n", "7_3_2.2, record 2, row 3, column 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    WriteFile(dir_ / "7_3_2.2", kSimplex + second + c.tail);
+    const ProcessResult r = Run(2, "1\ny\ny\n13\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Runtime error 106: Error in input file\n  at " + c.where + "\n");
+    EXPECT_EQ(r.out.find("FINISH"), std::string::npos);
+  }
+}
+
+// A damaged record of the previous result file is refused before anything is carried: the
+// result file stays as it was and no code that never existed is written.
+TEST_F(DimensionMenu, CarriedRecordWithAnEntryOutsideTheFieldIsRefused) {
+  WriteFile(dir_ / "7_3_2.2", kSimplex);
+  ASSERT_EQ(Run(2, "1\nn\n13\n").status, 0);
+  std::string damaged = ReadFile(dir_ / "8_4_2.2");
+  // The second row of the second code record loses its last digit to ':'.
+  const std::size_t second = damaged.find("\n?", damaged.find("\n?") + 1);
+  ASSERT_NE(second, std::string::npos);
+  const std::size_t row_end = damaged.find('\n', damaged.find('\n', damaged.find('\n', second + 1) + 1) + 1);
+  damaged[row_end - 1] = ':';
+  WriteFile(dir_ / "8_4_2.2", damaged);
+  const ProcessResult r = Run(2, "1\nn\n13\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Runtime error 217: Error in input file\n  at 8_4_2.2, record 2, row 2, column 8: character ':' "
+                   "is not a digit 0..1\n");
+  EXPECT_EQ(ReadFile(dir_ / "8_4_2.2"), damaged);
 }
 
 // An output length of at most n leaves no room for the new row, and an input [k,k,1] leaves

@@ -18,6 +18,7 @@
 #include "field/tables.hpp"
 #include "field/u111p.hpp"
 #include "support/test_support.hpp"
+#include "weights/dual_code.hpp"
 
 // Allocation counter: the test counts heap allocations made while it is switched on.
 namespace {
@@ -205,12 +206,14 @@ int DualDistanceByAllVectors(const Code& c) {
   return best;
 }
 
-// DualDistanceExceeds(t) must hold exactly for t below the dual distance, for t = -1..n+2.
+// DualDistanceExceeds(t) must hold exactly for t below the dual distance, for t = -1..n+2,
+// and DualDistance must give the dual distance itself (n + 1 when the dual is zero).
 void ExpectAgreesForEveryT(const std::vector<Integer>& A, int n, int k, int dual_distance) {
   for (int t = -1; t <= n + 2; ++t) {
     SCOPED_TRACE("t = " + std::to_string(t));
     EXPECT_EQ(DualDistanceExceeds(A, n, k, t), t < dual_distance);
   }
+  EXPECT_EQ(DualDistance(A, n, k), dual_distance == INT_MAX ? n + 1 : dual_distance);
 }
 
 TEST_F(DualDistanceTest, KrawtchoukTextbookValues) {
@@ -353,6 +356,62 @@ TEST_F(DualDistanceTest, HammingCodeEdgeCases) {
   // The whole space GF(2)^3 has the dual {0}: true for every t.
   const std::vector<Integer> whole_space = {1, 3, 3, 1};
   for (Integer t : {1, 2, 3, 4, 100}) EXPECT_TRUE(DualDistanceExceeds(whole_space, 3, 3, t));
+  // The dual distance itself: at most k + 1, and n + 1 for the whole space.
+  EXPECT_EQ(DualDistance(hamming, 7, 4), 4);
+  EXPECT_EQ(DualDistance(zero_coordinate, 8, 4), 1);
+  EXPECT_EQ(DualDistance(whole_space, 3, 3), 4);
+  const std::vector<Integer> even_weight = {1, 0, 3, 0};
+  EXPECT_EQ(DualDistance(even_weight, 3, 2), 3);  // the [3,2,2] even-weight code: k + 1
+}
+
+// The exact test without a weight distribution (zero and proportional columns, then the dual
+// code's words over its information sets) against the dual code built here, for every
+// required distance, on random codes with zero columns, proportional columns and dependent
+// rows, and on codes of full length rank.
+TEST_F(DualDistanceTest, ExactTestWithoutTheDistribution) {
+  SCOPED_TRACE("seed " + std::to_string(kSeed + 2));
+  std::mt19937 rng(kSeed + 2);
+  static genmat M;
+  int refused = 0, met = 0;
+  for (const int q : {2, 3, 4, 5, 7}) {
+    UseField(q);
+    for (int trial = 0; trial < 40; ++trial) {
+      Code c;
+      c.q = q;
+      c.n = 1 + static_cast<int>(rng() % 9);
+      const int k = 1 + static_cast<int>(rng() % c.n);
+      c.rows.assign(k, std::vector<int>(c.n));
+      for (auto& row : c.rows)
+        for (int& x : row) x = static_cast<int>(rng() % q);
+      if (trial % 4 == 1 && c.n > 1) {  // a column proportional to another
+        const int from = static_cast<int>(rng() % c.n), to = (from + 1) % c.n;
+        const int factor = 1 + static_cast<int>(rng() % (q - 1));
+        for (auto& row : c.rows) row[to] = gf_mul[factor][row[from]];
+      }
+      if (trial % 4 == 2 && k > 1) c.rows[k - 1] = c.rows[0];  // dependent rows
+      if (trial % 8 == 3) {  // the identity: rank n, no nonzero dual word
+        c.rows.assign(c.n, std::vector<int>(c.n, 0));
+        for (int i = 0; i < c.n; ++i) c.rows[i][i] = 1;
+      }
+      M.k = static_cast<Integer>(c.rows.size());
+      M.n = c.n;
+      M.q = q;
+      for (Integer r = 1; r <= M.k; ++r)
+        for (Integer j = 1; j <= M.n; ++j) M.rows[r][j] = static_cast<Byte>(c.rows[r - 1][j - 1]);
+      const int dual = DualDistanceByLinearAlgebra(c);
+      const int expected = dual == INT_MAX ? c.n + 1 : dual;
+      SCOPED_TRACE("q " + std::to_string(q) + " n " + std::to_string(c.n) + " trial " + std::to_string(trial) +
+                   " dual distance " + std::to_string(expected));
+      for (Integer dd = 0; dd <= c.n + 2; ++dd) {
+        const DualTest answer = DualDistanceAtLeast(M, dd);
+        ASSERT_EQ(answer, expected >= dd ? DualTest::yes : DualTest::no) << "dd " << dd;
+        (answer == DualTest::yes ? met : refused) += 1;
+      }
+      UseField(q);
+    }
+  }
+  EXPECT_GT(met, 100);
+  EXPECT_GT(refused, 100);
 }
 
 TEST_F(DualDistanceTest, NoTestForTBelowOne) {

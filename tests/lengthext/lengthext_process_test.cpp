@@ -209,21 +209,30 @@ TEST(LengthModes, CodesOfTheInputFile) {
   }
 }
 
-TEST(LengthModes, FewerRecordsThanMarkersEndTheRun) {
-  // A '?' in the text before the record counts as a code; the run ends after the one record.
-  test::TempDir dir;
-  test::CopyBitCountTable(dir.path());
+TEST(LengthModes, RecordsCutShortAreRefusedAsShortRows) {
+  // The last record cut short at a line end (a row missing; a '?' in text after the last
+  // record opens such a record) is refused as a short row line is: the run-time error report
+  // naming the damaged record, status 1.
   const CodeMatrix a = {{1, 1, 0, 0, 0}, {0, 0, 1, 1, 0}, {1, 0, 1, 0, 1}};
-  test::WriteFile(dir / "5_3_2.2", CodeRecord(a, 2, "a") + "is this all?\n");
-  const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(5, 3, 2, 7, 3, 3) + StartAndExit(2));
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("(2)  [5,3,2]"), std::string::npos);
-  EXPECT_NE(r.out.find("FINISH"), std::string::npos);
-  const CodeClassifier C(2, 3);
-  FillingRules rules;
-  rules.weights = WeightRange(3, 7);
-  const StartForm s = SameDimensionStart(a, 2, 1);
-  ExpectClasses(C, test::ReadFile(dir / CodeName(7, 3, 3, 2)), test::ClassesOfFillings(C, s.start, s.free_cells, rules));
+  const struct {
+    std::string tail;
+    std::string where;
+  } cases[] = {
+      {"is this all?\n", "5_3_2.2: record 2 cut short: row 1 missing"},
+      {"?3 5 2 b\n11000\n00110\n", "5_3_2.2: record 2 cut short: row 3 missing"},
+      {"?3 5 2 b\n11000\n00110\n101\n", "5_3_2.2: short row line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    test::WriteFile(dir / "5_3_2.2", CodeRecord(a, 2, "a") + c.tail);
+    const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(5, 3, 2, 7, 3, 3) + StartAndExit(2));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("(2)  [5,3,2]"), std::string::npos);
+    EXPECT_EQ(r.err, "Runtime error 217: Error in input file\n  at " + c.where + "\n");
+    EXPECT_EQ(r.out.find("FINISH"), std::string::npos);
+  }
 }
 
 TEST(LengthModes, InputEntriesOutsideTheFieldAreRefused) {
@@ -457,14 +466,14 @@ TEST(LengthExactClasses, ADirectSumAndItsHalfConjugateAreTwoClasses) {
 
 TEST(LengthOptionsMore, WalkTestAboveTheCodewordTable) {
   // GF(5), [8,8,1] -> [9,8,2]: the last step has 7 completed rows (5^7 > max_codewords) and
-  // walks the codewords; the one class is the dual of a word without zeros.
+  // walks the codewords; the one class is the dual of a word without zeros (dual distance 9).
   test::TempDir dir;
   test::CopyBitCountTable(dir.path());
   const auto r = test::RunDeliverable(Exe(5), dir.path(), Params(8, 8, 1, 9, 8, 2) + StartAndExit(5));
   ASSERT_EQ(r.status, 0) << r.err;
   const auto codes = test::ReadResultCodes(test::ReadFile(dir / CodeName(9, 8, 2, 5)));
   ASSERT_EQ(codes.size(), 1u);
-  EXPECT_NE(codes[0].aut_line.find("dd-8$"), std::string::npos) << codes[0].aut_line;
+  EXPECT_NE(codes[0].aut_line.find("dd-9$"), std::string::npos) << codes[0].aut_line;
 }
 
 TEST(LengthRuns, SixteenRowsKeepTheMarkerOutOfTheStartMatrix) {
@@ -483,7 +492,7 @@ TEST(LengthRuns, SixteenRowsKeepTheMarkerOutOfTheStartMatrix) {
 
 TEST(LengthRuns, DimensionTwentyIsMeasuredAtTheLastLevel) {
   // [20,20,1] -> [21,20,2]: the even-weight code, its enumerator the even binomials, its dual
-  // distance 21 reported as k = 20, its group order 21! beyond 64 bits written exactly.
+  // distance 21 = k + 1, its group order 21! beyond 64 bits written exactly.
   test::TempDir dir;
   test::CopyBitCountTable(dir.path());
   const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(20, 20, 1, 21, 20, 2) + StartAndExit(2));
@@ -496,7 +505,70 @@ TEST(LengthRuns, DimensionTwentyIsMeasuredAtTheLastLevel) {
     binomial = binomial * (21 - w + 1) / w;
     if (w % 2 == 0) expected += "+" + std::to_string(binomial) + "z^{" + std::to_string(w) + "}";
   }
-  EXPECT_EQ(codes[0].aut_line, expected + "  dd-20$\\\\");
+  EXPECT_EQ(codes[0].aut_line, expected + "  dd-21$\\\\");
+}
+
+// The dual distance written is the code's own (by columns), up to k + 1, whatever bound was
+// typed: the tetracode 3, the [4,3,2] even-weight code 4, the hexacode 4, the [10,9] GF(5)
+// code 10; with bound 0 the enumerator keeps its projective counts.
+TEST(LengthRuns, TheWrittenDualDistanceIsTheCodesOwn) {
+  const struct {
+    int q, n, k, n2, k2, d2, dd;
+    std::size_t codes;
+    std::string first_line;  // "" when not checked
+  } cases[] = {
+      {3, 2, 2, 4, 2, 3, 2, 1, "AUT: 48 $1z^{0}+8z^{3}  dd-3$\\\\"},
+      {2, 3, 3, 4, 3, 2, 2, 1, "AUT: 24 $1z^{0}+6z^{2}+1z^{4}  dd-4$\\\\"},
+      {4, 3, 3, 6, 3, 4, 2, 1, "AUT: 2160 $1z^{0}+45z^{4}+18z^{6}  dd-4$\\\\"},
+      {5, 9, 9, 10, 9, 2, 2, 1, ""},
+      {5, 9, 9, 10, 9, 2, 9, 1, ""},
+      {5, 9, 9, 10, 9, 2, 10, 1, ""},
+      {5, 9, 9, 10, 9, 2, 11, 0, ""},
+      {2, 3, 3, 7, 3, 2, 0, 22, "AUT: 8 $+2z^{2}+1z^{4}+4z^{5}  dd-2$\\\\"},
+      {2, 3, 3, 7, 3, 2, 1, 22, "AUT: 8 $1z^{0}+2z^{2}+1z^{4}+4z^{5}  dd-2$\\\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("q " + std::to_string(c.q) + " to [" + std::to_string(c.n2) + "," + std::to_string(c.k2) +
+                 "] bound " + std::to_string(c.dd));
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    const auto r = test::RunDeliverable(Exe(c.q), dir.path(),
+                                        Params(c.n, c.k, 1, c.n2, c.k2, c.d2) + "5\n" + std::to_string(c.dd) + "\n" +
+                                            StartAndExit(c.q));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto codes = test::ReadResultCodes(test::ReadFile(dir / CodeName(c.n2, c.k2, c.d2, c.q)));
+    ASSERT_EQ(codes.size(), c.codes);
+    if (!c.first_line.empty()) {
+      EXPECT_EQ(codes[0].aut_line, c.first_line);
+    }
+    for (const auto& code : codes) {
+      const int dual = test::oracle::DualDistanceByColumns(c.q, code.rows);
+      EXPECT_GE(dual, c.dd);
+      const std::string tail = "  dd-" + std::to_string(dual) + "$\\\\";
+      ASSERT_GE(code.aut_line.size(), tail.size());
+      EXPECT_EQ(code.aut_line.substr(code.aut_line.size() - tail.size()), tail) << code.aut_line;
+    }
+  }
+}
+
+// Above the enumerator's bound (5^10 >= 2^23) the line holds neither terms nor a dual
+// distance, and the required dual distance is tested on the dual code: the [11,10] code of
+// dual distance 11 meets 11 and not 12.
+TEST(LengthRuns, AboveTheEnumeratorBoundEveryCodeMeetsTheDualDistance) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  for (const int dd : {1, 11, 12}) {
+    SCOPED_TRACE(dd);
+    const auto r = test::RunDeliverable(
+        Exe(5), dir.path(), Params(10, 10, 1, 11, 10, 2) + "5\n" + std::to_string(dd) + "\n" + StartAndExit(5));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto codes = test::ReadResultCodes(test::ReadFile(dir / CodeName(11, 10, 2, 5)));
+    ASSERT_EQ(codes.size(), dd <= 11 ? 1u : 0u);
+    if (!codes.empty()) {
+      EXPECT_EQ(test::oracle::DualDistanceByColumns(5, codes[0].rows), 11);
+      EXPECT_EQ(codes[0].aut_line, "AUT: 319334400 $  $\\\\");
+    }
+  }
 }
 
 TEST(LengthRuns, SecondRunKeepsEveryCodeOnce) {

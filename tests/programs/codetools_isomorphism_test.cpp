@@ -80,7 +80,7 @@ TEST_F(CodetoolsIsomorphism, ClassifyingCodesWritesOneRecordPerClass) {
             0u)
       << out;
   EXPECT_NE(out.find("\n\n2 --> 1\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("\nAUT: 2160 dd -3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nAUT: 2160 dd -4\n"), std::string::npos) << out;
   EXPECT_EQ(CountOccurrences(out, "\n?"), 2);
   // The summary block of the run, in the output and in ADD_INF.TTT.
   EXPECT_NE(out.find("\nDIFFERENT STRUCTURES :2   ALL CODES: 2\n"), std::string::npos) << out;
@@ -147,7 +147,7 @@ TEST_F(CodetoolsIsomorphism, InvariantSettingsKeepTheClassesAndGroupOrders) {
   const ProcessResult tuned = Run("6\n3\n3\n1\n4\ny\n1\n\n");
   EXPECT_EQ(tuned.status, 0);
   const std::string tuned_out = Output();
-  for (const std::string order : {"\nAUT: 168 dd -4\n", "\nAUT: 2160 dd -3\n"}) {
+  for (const std::string order : {"\nAUT: 168 dd -4\n", "\nAUT: 2160 dd -4\n"}) {
     EXPECT_NE(plain_out.find(order), std::string::npos);
     EXPECT_NE(tuned_out.find(order), std::string::npos) << tuned_out;
   }

@@ -312,8 +312,8 @@ TEST_F(CodetoolsWeights, SelectionByDualDistanceAgainstBruteForce) {
     std::string console = "\nEnter dd ";
     std::vector<std::string> lines;
     for (const Code& x : Codes()) {
-      // The tool counts the dual distance up to k only.
-      if (std::min(x.dual_d, x.c.k) < dd) continue;
+      // The tool keeps the codes whose dual distance (at most k + 1) is at least dd.
+      if (x.dual_d < dd) continue;
       expected += RecordText(x.c) + EnumeratorLine(x.A) + "\n" + kTime;
       lines.push_back(EnumeratorLine(x.A));
       console += "\n" + NonzeroWeights(x.A);
@@ -712,11 +712,11 @@ TEST_F(CodetoolsWeights, RandomCodesAgainstBruteForce) {
     EXPECT_EQ(run(4, "2\n" + std::to_string(a) + "\n").size(), kept);
   }
 
-  for (int dd : {1, 2, 3, 4}) {
+  for (int dd : {1, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE("dd = " + std::to_string(dd));
     expected.clear();
     for (const auto& c : codes)
-      if (std::max(1, std::min(c.dual_d, c.rank)) >= dd) expected.push_back(Terms(c.A));
+      if (c.dual_d >= dd) expected.push_back(Terms(c.A));
     EXPECT_EQ(run(5, std::to_string(dd) + "\n"), expected);
   }
 }

@@ -70,6 +70,28 @@ inline int Rank(int q, std::vector<Word> m) {
   return rank;
 }
 
+// Dual distance by columns: the least number of linearly dependent columns of G (the least
+// weight of a nonzero dual word), every set of columns tested in increasing size; n + 1 when
+// every set is independent (the code is the whole space).
+inline int DualDistanceByColumns(int q, const std::vector<Word>& G) {
+  const int n = G.empty() ? 0 : static_cast<int>(G[0].size());
+  for (int t = 1; t <= n; ++t) {
+    std::vector<bool> pick(n, false);
+    std::fill(pick.begin(), pick.begin() + t, true);
+    do {
+      std::vector<Word> columns;
+      for (int j = 0; j < n; ++j) {
+        if (!pick[j]) continue;
+        Word column;
+        for (const Word& r : G) column.push_back(r[j]);
+        columns.push_back(column);
+      }
+      if (Rank(q, columns) < t) return t;
+    } while (std::prev_permutation(pick.begin(), pick.end()));
+  }
+  return n + 1;
+}
+
 // All q^k combinations of the rows (the zero word included).
 inline std::vector<Word> AllCodewords(const Code& code) {
   std::vector<Word> words;
