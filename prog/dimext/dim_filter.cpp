@@ -187,7 +187,7 @@ void HandOffDimensionLevel() {
     temp_merged = true;
     AppendFile(TempFileName(), kCandidateName);
   }
-  ClassifyDimensionCandidates(last_store_file, last_store, kCandidateName, next_name, out_code_file_name, reps,
+  ClassifyDimensionCandidates(last_store_file, last_store, kCandidateName, next_name, RunResultName(), reps,
                               codes_found, dual_distance, 0);
 }
 
@@ -200,7 +200,7 @@ void MergePreviousResultsAtEnd() {
   AppendFile(TempFileName(), kCandidateName);
   Integer reps = 0;
   ClassifyDimensionCandidates(last_store_file, last_store, kCandidateName, Decimal(out_k) + "b",
-                              out_code_file_name, reps, codes_found, dual_distance, 0);
+                              RunResultName(), reps, codes_found, dual_distance, 0);
 }
 
 }  // namespace morvane
