@@ -302,24 +302,21 @@ TEST(WorkFiles, AreMadeAnewNeverTruncatedInPlace) {
   }
 }
 
-// ---- The tools program: an output file that may be written but not read.
+// ---- Output files that may be written but not read.
 
-TEST(ToolsOutputFile, ThatCannotBeReadIsAskedAboutAndMadeAnew) {
-  TempDir dir;
-  test::CopyBitCountTable(dir.path());
-  WriteFile(dir / "codes.txt", "?4 7 2 Hamming\n1000110\n0100101\n0010011\n0001111\n");
-  WriteFile(dir / "conf0.TTT", "codes.txt\nignored\n?\n");
-  WriteFile(dir / "codes.txt_m", "old\n");
-  chmod((dir / "codes.txt_m").c_str(), 0200);
-  chmod(dir.path().c_str(), 0777);
-  for (const char* name : {"tabbin.pas", "codes.txt", "conf0.TTT"}) chmod((dir / name).c_str(), 0644);
-  // The superuser reads every file: the program runs as an ordinary user then.
-  const std::string program = std::string(MORVANE_BIN_DIR) + "/codetools";
-  WriteFile(dir / "stdin.txt", "1\n1\ny\n12\n11\n");
+// Runs a deliverable in dir with the input; the superuser reads every file, so the program
+// runs as an ordinary user then (the directory and the files it reads are opened to it).
+// Returns the exit status; stdout.txt gets standard output and error.
+int RunAsOrdinaryUser(const std::string& name, const fs::path& dir, const std::string& input) {
+  chmod(dir.c_str(), 0777);
+  for (const auto& entry : fs::directory_iterator(dir))
+    if ((fs::status(entry).permissions() & fs::perms::owner_read) != fs::perms::none) chmod(entry.path().c_str(), 0644);
+  WriteFile(dir / "stdin.txt", input);
+  const std::string program = std::string(MORVANE_BIN_DIR) + "/" + name;
   const pid_t pid = fork();
   if (pid == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    if (chdir(dir.c_str()) != 0) _exit(126);
     const int in = open("stdin.txt", O_RDONLY);
     const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0) _exit(126);
@@ -331,10 +328,37 @@ TEST(ToolsOutputFile, ThatCannotBeReadIsAskedAboutAndMadeAnew) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ExtensionResultFile, ThatCannotBeReadIsNeverTruncatedToKeepIt) {
+  TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  WriteFile(dir / "6_3_2.2", "old results\n");
+  chmod((dir / "6_3_2.2").c_str(), 0200);
+  // Keeping the previous results needs them read: the run stops before anything changes.
+  const int status = RunAsOrdinaryUser("lengthext2", dir.path(), "1\nn\n16\n");
+  chmod((dir / "6_3_2.2").c_str(), 0644);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(ReadFile(dir / "stdout.txt").find("File access denied"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "6_3_2.2"), "old results\n");
+  // Deleting the last calculation needs nothing read.
+  chmod((dir / "6_3_2.2").c_str(), 0200);
+  EXPECT_EQ(RunAsOrdinaryUser("lengthext2", dir.path(), "1\ny\ny\n16\n"), 0);
+  EXPECT_NE(ReadFile(dir / "6_3_2.2").find("DIFFERENT ENUMERATORS :"), std::string::npos);
+}
+
+TEST(ToolsOutputFile, ThatCannotBeReadIsAskedAboutAndMadeAnew) {
+  TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  WriteFile(dir / "codes.txt", "?4 7 2 Hamming\n1000110\n0100101\n0010011\n0001111\n");
+  WriteFile(dir / "conf0.TTT", "codes.txt\nignored\n?\n");
+  WriteFile(dir / "codes.txt_m", "old\n");
+  chmod((dir / "codes.txt_m").c_str(), 0200);
+  const int status = RunAsOrdinaryUser("codetools", dir.path(), "1\n1\ny\n12\n11\n");
   chmod((dir / "codes.txt_m").c_str(), 0644);
   const std::string out = ReadFile(dir / "stdout.txt");
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(CountOf(out, "FILE with this name already exists\nDo you want to delete it (y/n)"), 1);
   const std::string made = ReadFile(dir / "codes.txt_m");
   EXPECT_EQ(made.rfind("ok\n", 0), 0u) << made;
