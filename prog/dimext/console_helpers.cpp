@@ -221,7 +221,8 @@ namespace {
 bool ParseNameNumber(std::string_view name, std::size_t& pos, long& value) {
   const std::size_t start = pos;
   value = 0;
-  while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9' && pos - start < 9) value = value * 10 + (name[pos++] - '0');
+  while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9' && pos - start < 9)
+    value = value * 10 + (name[pos++] - '0');
   return pos > start && !(name[start] == '0' && pos - start > 1);
 }
 

@@ -4,6 +4,7 @@
 // made anew, never truncated in place; and the tools program asks about an existing output
 // file that it cannot read.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,8 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/test_support.hpp"
 
@@ -104,14 +103,17 @@ std::vector<KillPoint> KillPoints(const std::string& temp_name) {
       {"new result file made", SIGKILL,
        [](const fs::path& dir, const std::string& result) { return fs::exists(dir / (result + ".new")); }},
       {"first input code started", SIGINT,
-       [](const fs::path& dir, const std::string& result) { return Contains(dir / (result + ".new"), "Start matrix"); }},
+       [](const fs::path& dir, const std::string& result) {
+         return Contains(dir / (result + ".new"), "Start matrix");
+       }},
       {"codes being written", SIGKILL,
        [](const fs::path& dir, const std::string& result) { return Contains(dir / (result + ".new"), "AUT: "); }},
       {"previous codes merged", SIGINT,
        [](const fs::path& dir, const std::string& result) {
          return CountOf(fs::exists(dir / (result + ".new")) ? ReadFile(dir / (result + ".new")) : "", "AUT: ") > 20;
        }},
-      {"run finished", SIGKILL, [](const fs::path& dir, const std::string&) { return Contains(dir / "stdout.txt", "FINISH"); }},
+      {"run finished", SIGKILL,
+       [](const fs::path& dir, const std::string&) { return Contains(dir / "stdout.txt", "FINISH"); }},
   };
 }
 
@@ -166,7 +168,8 @@ TEST_P(InterruptedRun, KeepsEveryEarlierCodeAndTheNextRunTakesThemBack) {
   std::string reference;
   {
     TempDir ref;
-    for (const auto& entry : fs::directory_iterator(dir.path())) fs::copy(entry.path(), ref / entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      fs::copy(entry.path(), ref / entry.path().filename().string());
     const auto r = RunDeliverable(c.program, ref.path(), c.keep_run);
     ASSERT_EQ(r.status, 0) << r.err;
     reference = ReadFile(ref / c.result);
@@ -250,10 +253,11 @@ TEST_P(InputFileDeleted, SaysSoKeepsThePreviousResultsAndEndsWithStatusOne) {
   EXPECT_NE(ReadFile(dir / "stderr.txt").find("File not found"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, InputFileDeleted,
-                         ::testing::Values(VanishCase{"lengthext2", "12_4_4.2", "13_4_5.2", "4\n12 4 4\n13 4 5\n1\nn\n16\n"},
-                                           VanishCase{"dimext2", "12_4_4.2", "13_5_4.2", "4\n12 4 4\n13 5 4\n1\nn\n13\n"}),
-                         [](const auto& info) { return std::string(info.param.program); });
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, InputFileDeleted,
+    ::testing::Values(VanishCase{"lengthext2", "12_4_4.2", "13_4_5.2", "4\n12 4 4\n13 4 5\n1\nn\n16\n"},
+                      VanishCase{"dimext2", "12_4_4.2", "13_5_4.2", "4\n12 4 4\n13 5 4\n1\nn\n13\n"}),
+    [](const auto& info) { return std::string(info.param.program); });
 
 // ---- Work files are made anew: a hard link to each old one keeps its content.
 
@@ -266,10 +270,14 @@ TEST(WorkFiles, AreMadeAnewNeverTruncatedInPlace) {
   };
   const std::string d = "\xD2\xD2\xD2";
   const std::vector<Case> cases = {
-      {"lengthext2", "4\n4 4 1\n9 4 3\n1\nn\n16\n", "9_4_3.2",
+      {"lengthext2",
+       "4\n4 4 1\n9 4 3\n1\nn\n16\n",
+       "9_4_3.2",
        {"1b", "2b", "3b", "4b", "b.res", "2bulf", "3bulf", "4bulf", "1sol1_2.PAP", "1sol1_2.PAH", "1sol2_3.PAP",
         "temp.TTT", "oneff.TTT", "onefres.TTT", "ADD_INF.TTT", "9_4_3.2.new"}},
-      {"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2",
+      {"dimext2",
+       "4\n7 3 4\n9 4 4\n1\nn\n13\n",
+       "9_4_4.2",
        {"1b", "2b", "3b", "4b", "b.res", "2bulf", "3bulf", "4bulf", "1sol1_2.PAP", "1sol1_2.PAH", "1sol2_3.PAH",
         "temp." + d, "oneff." + d, "onefres." + d, "ADD_INF." + d, "9_4_4.2.new"}},
   };
@@ -286,7 +294,8 @@ TEST(WorkFiles, AreMadeAnewNeverTruncatedInPlace) {
     std::string reference;
     {
       TempDir ref;
-      for (const auto& entry : fs::directory_iterator(dir.path())) fs::copy(entry.path(), ref / entry.path().filename().string());
+      for (const auto& entry : fs::directory_iterator(dir.path()))
+        fs::copy(entry.path(), ref / entry.path().filename().string());
       ASSERT_EQ(RunDeliverable(c.program, ref.path(), c.input).status, 0);
       reference = ReadFile(ref / c.result);
     }
