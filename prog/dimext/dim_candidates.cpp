@@ -184,8 +184,8 @@ void EmitDimensionCandidateRow() {
       ++s.natural_written;
       WriteDimensionExtendedCode(s.candidate_file, work_matrix, s.candidate_row);
     }
+    // The last step's partial solutions are never read: counted, not stored.
     ++s.records_written;
-    s.partial_file.WriteBytes(s.row_counts.data(), kPartialRecordBytes);
   }
 }
 

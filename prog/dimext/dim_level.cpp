@@ -181,7 +181,9 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
     }
   }
   s.records_written = 0;
-  s.partial_file.Open(SolutionName(w, h, label, ".PAP"), "wb");
+  // The partial solutions of the last step are never read: counted (for the alive table),
+  // not stored.
+  if (!s.last_step) s.partial_file.Open(SolutionName(w, h, label, ".PAP"), "wb");
   SetPositionKinds(s.has_parent_record);
   if (!s.has_parent_record) {
     SetCaps(false);
@@ -198,7 +200,7 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
   }
   s.partial_file.Close();
   if (s.records_written == 0 && w <= kAliveWeights) alive_table[w][row] = 0;
-  WritePartialHeader(w, h, label);
+  if (!s.last_step) WritePartialHeader(w, h, label);
 }
 
 }  // namespace

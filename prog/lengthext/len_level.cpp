@@ -240,8 +240,11 @@ void SearchRowAndWeight(Integer dim, Integer w) {
   }
 
   records_written = 0;
+  // The partial solutions of the last step (row k' alone) are never read: they are counted,
+  // for the alive table, but not stored.
+  const bool last_step = r == out_k - 1;
   const std::string new_file = SolutionFileName(w, r, label);
-  S.solution_file = OpenOrFail(new_file, "wb");
+  S.solution_file = last_step ? nullptr : OpenOrFail(new_file, "wb");
   if (!S.has_parent_record) {
     SetCaps();
     EnumerateLengthRowCounts();
@@ -256,10 +259,10 @@ void SearchRowAndWeight(Integer dim, Integer w) {
     }
     std::fclose(previous);
   }
-  CloseOrFail(S.solution_file, new_file);
+  if (S.solution_file != nullptr) CloseOrFail(S.solution_file, new_file);
   S.solution_file = nullptr;
   if (records_written == 0) alive_table[w][dim + 1] = 0;
-  WriteSolutionHeader(SolutionHeaderName(w, r, label));
+  if (!last_step) WriteSolutionHeader(SolutionHeaderName(w, r, label));
 }
 
 }  // namespace

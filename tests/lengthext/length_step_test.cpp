@@ -309,8 +309,9 @@ TEST_F(LengthStepFiles, HeaderCountDifferingFromTheRecords) {
   EXPECT_TRUE(enters.eof() || enters.peek() == EOF);
   EXPECT_EQ(level, 3);
   EXPECT_TRUE(std::filesystem::exists("3bulf"));
-  // Row 3 of the level-2 code was searched from the records of its parent.
-  EXPECT_TRUE(std::filesystem::exists("1sol2_3.PAH"));
+  // Row 3 of the level-2 code was searched from the records of its parent: its candidates
+  // are in b.res. It is the last row: its own partial solutions are counted, not stored.
+  EXPECT_FALSE(std::filesystem::exists("1sol2_3.PAH"));
   EXPECT_FALSE(test::ReadFile("b.res").empty());
 }
 
