@@ -181,9 +181,11 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
     }
   }
   s.records_written = 0;
-  // The partial solutions of the last step are never read: counted (for the alive table),
+  // The partial solutions of the natural row are never read: the code passed on has that row
+  // fixed (at the last step it is the only row). They are counted, for the alive table, but
   // not stored.
-  if (!s.last_step) s.partial_file.Open(SolutionName(w, h, label, ".PAP"), "wb");
+  const bool store = !s.natural;
+  if (store) s.partial_file.Open(SolutionName(w, h, label, ".PAP"), "wb");
   SetPositionKinds(s.has_parent_record);
   if (!s.has_parent_record) {
     SetCaps(false);
@@ -200,7 +202,7 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
   }
   s.partial_file.Close();
   if (s.records_written == 0 && w <= kAliveWeights) alive_table[w][row] = 0;
-  if (!s.last_step) WritePartialHeader(w, h, label);
+  if (store) WritePartialHeader(w, h, label);
 }
 
 }  // namespace

@@ -240,11 +240,12 @@ void SearchRowAndWeight(Integer dim, Integer w) {
   }
 
   records_written = 0;
-  // The partial solutions of the last step (row k' alone) are never read: they are counted,
-  // for the alive table, but not stored.
-  const bool last_step = r == out_k - 1;
+  // The partial solutions of the natural row are never read: the codes made from this step
+  // have that row complete (at the last step it is the only row). They are counted, for the
+  // alive table, but not stored.
+  const bool store = !S.natural;
   const std::string new_file = SolutionFileName(w, r, label);
-  S.solution_file = last_step ? nullptr : OpenOrFail(new_file, "wb");
+  S.solution_file = store ? OpenOrFail(new_file, "wb") : nullptr;
   if (!S.has_parent_record) {
     SetCaps();
     EnumerateLengthRowCounts();
@@ -262,7 +263,7 @@ void SearchRowAndWeight(Integer dim, Integer w) {
   if (S.solution_file != nullptr) CloseOrFail(S.solution_file, new_file);
   S.solution_file = nullptr;
   if (records_written == 0) alive_table[w][dim + 1] = 0;
-  if (!last_step) WriteSolutionHeader(SolutionHeaderName(w, r, label));
+  if (store) WriteSolutionHeader(SolutionHeaderName(w, r, label));
 }
 
 }  // namespace

@@ -273,12 +273,12 @@ TEST(WorkFiles, AreMadeAnewNeverTruncatedInPlace) {
       {"lengthext2",
        "4\n4 4 1\n9 4 3\n1\nn\n16\n",
        "9_4_3.2",
-       {"1b", "2b", "3b", "4b", "b.res", "2bulf", "3bulf", "4bulf", "1sol1_2.PAP", "1sol1_2.PAH", "1sol2_3.PAP",
+       {"1b", "2b", "3b", "4b", "b.res", "2bulf", "3bulf", "4bulf", "1sol1_3.PAP", "1sol1_3.PAH", "1sol2_4.PAP",
         "temp.TTT", "oneff.TTT", "onefres.TTT", "ADD_INF.TTT", "9_4_3.2.new"}},
       {"dimext2",
        "4\n7 3 4\n9 4 4\n1\nn\n13\n",
        "9_4_4.2",
-       {"1b", "2b", "3b", "4b", "b.res", "2bulf", "3bulf", "4bulf", "1sol1_2.PAP", "1sol1_2.PAH", "1sol2_3.PAH",
+       {"1b", "2b", "3b", "4b", "b.res", "2bulf", "3bulf", "4bulf", "1sol1_3.PAP", "1sol1_3.PAH", "1sol2_4.PAH",
         "temp." + d, "oneff." + d, "onefres." + d, "ADD_INF." + d, "9_4_4.2.new"}},
   };
   for (const Case& c : cases) {
