@@ -313,6 +313,10 @@ TEST(WorkFiles, AreMadeAnewNeverTruncatedInPlace) {
 
 // ---- Output files that may be written but not read.
 
+// Exit status of RunAsOrdinaryUser when no ordinary user can run the build's programs here
+// (the user cannot be taken, or the build directory is closed to it).
+constexpr int kNoOrdinaryUser = 125;
+
 // Runs a deliverable in dir with the input; the superuser reads every file, so the program
 // runs as an ordinary user then (the directory and the files it reads are opened to it).
 // Returns the exit status; stdout.txt gets standard output and error.
@@ -324,8 +328,8 @@ int RunAsOrdinaryUser(const std::string& name, const fs::path& dir, const std::s
   const std::string program = std::string(MORVANE_BIN_DIR) + "/" + name;
   const pid_t pid = fork();
   if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kNoOrdinaryUser);
+    if (access(program.c_str(), X_OK) != 0 || chdir(dir.c_str()) != 0) _exit(kNoOrdinaryUser);
     const int in = open("stdin.txt", O_RDONLY);
     const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0) _exit(126);
@@ -348,6 +352,7 @@ TEST(ExtensionResultFile, ThatCannotBeReadIsNeverTruncatedToKeepIt) {
   // Keeping the previous results needs them read: the run stops before anything changes.
   const int status = RunAsOrdinaryUser("lengthext2", dir.path(), "1\nn\n16\n");
   chmod((dir / "6_3_2.2").c_str(), 0644);
+  if (status == kNoOrdinaryUser) GTEST_SKIP() << "no ordinary user can run the build's programs here";
   EXPECT_EQ(status, 1);
   EXPECT_NE(ReadFile(dir / "stdout.txt").find("File access denied"), std::string::npos);
   EXPECT_EQ(ReadFile(dir / "6_3_2.2"), "old results\n");
@@ -366,6 +371,7 @@ TEST(ToolsOutputFile, ThatCannotBeReadIsAskedAboutAndMadeAnew) {
   chmod((dir / "codes.txt_m").c_str(), 0200);
   const int status = RunAsOrdinaryUser("codetools", dir.path(), "1\n1\ny\n12\n11\n");
   chmod((dir / "codes.txt_m").c_str(), 0644);
+  if (status == kNoOrdinaryUser) GTEST_SKIP() << "no ordinary user can run the build's programs here";
   const std::string out = ReadFile(dir / "stdout.txt");
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(CountOf(out, "FILE with this name already exists\nDo you want to delete it (y/n)"), 1);
