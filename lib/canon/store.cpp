@@ -149,6 +149,9 @@ Integer NewRecordPosition(const store_file_rec& F) { return CheckedAdd(F.size_wo
 void CreateStoreFile(store_file_rec& F, const std::string& name) {
   CloseStoreFile(F);
   F.name = name;
+  // Made anew: deleted, then created. Truncating a store that holds data in place would make
+  // a disk file system write it out and wait (where the name cannot be deleted, it is).
+  (void)::unlink(name.c_str());
   F.fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
   if (F.fd < 0) RunTimeError(kFileAccessDenied, "File access denied", name);
   F.size_words = 0;

@@ -33,7 +33,8 @@ struct store_tables {
   Integer chain_last;      // position of the last record compared
 };
 
-// Creates (or truncates) the store file name in the current directory and opens it.
+// Creates the store file name anew (an old one is deleted first) in the current directory
+// and opens it.
 // A file that cannot be created raises the run-time error report.
 void CreateStoreFile(store_file_rec& F, const std::string& name);
 // Closes the file (nothing when it is not open).

@@ -1,7 +1,10 @@
 #include "dimext/console_helpers.hpp"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <ostream>
@@ -190,15 +193,104 @@ void ShowTextFile(const std::string& name) {
 }
 
 void DeleteFileIfExists(const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "r+b");
-  if (f == nullptr) return;
-  std::fclose(f);
-  if (std::remove(name.c_str()) != 0) RunTimeError(kFileAccessDenied, "File access denied", name);
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+  if (access(name.c_str(), R_OK | W_OK) != 0) return;
+  if (unlink(name.c_str()) != 0 && errno != ENOENT) RunTimeError(kFileAccessDenied, "File access denied", name);
+}
+
+bool FileExists(const std::string& name) {
+  struct stat st {};
+  return stat(name.c_str(), &st) == 0;
+}
+
+void RemoveBeforeCreate(const std::string& name) {
+  // A failure is left to the creation that follows: where the name cannot be deleted (a
+  // directory without write permission) the file is truncated as before.
+  (void)unlink(name.c_str());
+}
+
+std::FILE* CreateFileAnew(const std::string& name) {
+  RemoveBeforeCreate(name);
+  return std::fopen(name.c_str(), "wb");
+}
+
+namespace {
+
+// Reads a decimal number without leading zeros at name[pos..]; false when there is none.
+bool ParseNameNumber(std::string_view name, std::size_t& pos, long& value) {
+  const std::size_t start = pos;
+  value = 0;
+  while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9' && pos - start < 9)
+    value = value * 10 + (name[pos++] - '0');
+  return pos > start && !(name[start] == '0' && pos - start > 1);
+}
+
+// True for w "sol" r "_" label ".PAP" / ".PAH" with the numbers in range.
+bool IsPartialSolutionName(std::string_view name, Integer weights, Integer rows) {
+  std::size_t pos = 0;
+  long w = 0, r = 0, label = 0;
+  if (!ParseNameNumber(name, pos, w) || name.substr(pos, 3) != "sol") return false;
+  pos += 3;
+  if (!ParseNameNumber(name, pos, r) || name.substr(pos, 1) != "_") return false;
+  pos += 1;
+  if (!ParseNameNumber(name, pos, label)) return false;
+  const std::string_view rest = name.substr(pos);
+  if (rest != ".PAP" && rest != ".PAH") return false;
+  return w >= 1 && w <= weights && r >= 1 && r <= rows && label >= 1 && label <= rows;
+}
+
+}  // namespace
+
+void DeletePartialSolutionFiles(Integer weights, Integer rows) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) RunTimeError(kFileAccessDenied, "File access denied", "current directory");
+  while (const dirent* entry = readdir(dir))
+    if (IsPartialSolutionName(entry->d_name, weights, rows)) names.emplace_back(entry->d_name);
+  closedir(dir);
+  for (const std::string& name : names) DeleteFileIfExists(name);
+}
+
+namespace {
+
+std::string run_result_name;
+std::string run_result_final_name;
+bool run_keeps_previous = false;
+
+}  // namespace
+
+void BeginRunResult(const std::string& result_name, bool keep_previous) {
+  run_keeps_previous = keep_previous;
+  run_result_final_name = result_name;
+  run_result_name = keep_previous ? result_name + ".new" : result_name;
+  RemoveBeforeCreate(result_name + ".new");
+  if (!keep_previous) RemoveBeforeCreate(result_name);
+}
+
+const std::string& RunResultName() { return run_result_name; }
+
+void EndRunResult() {
+  if (!run_keeps_previous) return;
+  run_keeps_previous = false;
+  if (std::rename(run_result_name.c_str(), run_result_final_name.c_str()) != 0)
+    RunTimeError(kFileAccessDenied, "File access denied", run_result_final_name);
+  run_result_name = run_result_final_name;
+}
+
+void StopRunWithoutInput(const std::string& input_name) {
+  std::string text = "\nThe input file " + input_name + " is gone: the run stops.\n";
+  if (run_keeps_previous)
+    text += "The result file " + run_result_final_name + " keeps the previous results; the codes of this run are in " +
+            run_result_name + ".\n";
+  WriteConsole(text);
+  RunTimeError(kFileNotFound, "File not found", input_name);
 }
 
 void CopyTextFile(const std::string& source, const std::string& destination) {
   CFile in(source, "rb");
   if (in.f == nullptr) RunTimeError(kFileNotFound, "File not found", source);
+  RemoveBeforeCreate(destination);
   CFile out(destination, "wb");
   if (out.f == nullptr) RunTimeError(kFileAccessDenied, "File access denied", destination);
   char buffer[1 << 16];
@@ -273,6 +365,7 @@ void WriteTallyBlocks(const std::string& file_name, const st_string_type& tally,
     WriteFileText(out, TallyBlockText(tally, file_heading));
     out.Close();
   }
+  RemoveBeforeCreate(summary_name);
   CFile summary(summary_name, "wb");
   if (summary.f == nullptr) RunTimeError(kFileAccessDenied, "File access denied", summary_name);
   WriteFileText(summary, TallyBlockText(tally, "DIFFERENT STRUCTURES :"));

@@ -46,10 +46,39 @@ bool CanOpenForReading(const std::string& name);
 // Shows up to 3000 lines of a text file, then waits for Enter; a missing file gets
 // "File <name> not found" and a wait.
 void ShowTextFile(const std::string& name);
-// Deletes the file when it opens for reading and writing; otherwise leaves it alone.
+// Deletes the file when it is a file that may be read and written; otherwise leaves it alone.
+// Nothing is opened.
 void DeleteFileIfExists(const std::string& name);
-// Copies a text file byte for byte into a new or truncated destination.
+// Copies a text file byte for byte into a destination made anew.
 void CopyTextFile(const std::string& source, const std::string& destination);
+
+// Work files. A file made anew is deleted first and then created, never truncated in place:
+// on a disk file system truncating a file that holds data makes the next close write it out,
+// and a run that remakes its work files thousands of times would wait on the disk.
+// True when something of that name exists; nothing is opened.
+bool FileExists(const std::string& name);
+// Deletes a file of that name, if any, so that the name can be created anew.
+void RemoveBeforeCreate(const std::string& name);
+// Creates the file anew for writing (binary); nullptr when it cannot be created.
+std::FILE* CreateFileAnew(const std::string& name);
+// Deletes every partial-solution file w "sol" r "_" label ".PAP" and ".PAH" with w in
+// 1..weights and r, label in 1..rows, in one pass over the current directory.
+void DeletePartialSolutionFiles(Integer weights, Integer rows);
+
+// The file a run of an extension program writes its results to. A run that keeps the
+// previous results writes a new file, the result name followed by ".new", and renames it over
+// the result file at its end: until then the result file holds the previous results, whatever
+// happens to the run. A run that starts afresh writes the result file itself.
+// BeginRunResult deletes the file the run will write (and, for a fresh start, a new file
+// left by an unfinished run); the caller creates it.
+void BeginRunResult(const std::string& result_name, bool keep_previous);
+const std::string& RunResultName();
+// End of a run: the new file replaces the result file.
+void EndRunResult();
+// The input file has gone while a run was due to read it: says so on the console and ends
+// the program with the run-time error report (status 1). A run that keeps the previous
+// results leaves them in the result file.
+[[noreturn]] void StopRunWithoutInput(const std::string& input_name);
 
 // Counts one occurrence of s (byte-exact comparison).
 void AddToStringTally(st_string_type& tally, const std::string& s);

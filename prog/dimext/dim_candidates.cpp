@@ -175,7 +175,7 @@ void EmitDimensionCandidateRow() {
   dimension_step_state& s = step;
   if (!s.last_step) {
     ++s.records_written;
-    s.partial_file.WriteBytes(s.row_counts.data(), kPartialRecordBytes);
+    if (!s.natural) s.partial_file.WriteBytes(s.row_counts.data(), kPartialRecordBytes);
     if (s.natural) ++s.natural_written;
   }
   EmptyStep();
@@ -184,8 +184,8 @@ void EmitDimensionCandidateRow() {
       ++s.natural_written;
       WriteDimensionExtendedCode(s.candidate_file, work_matrix, s.candidate_row);
     }
+    // The natural row's partial solutions are never read: counted, not stored.
     ++s.records_written;
-    s.partial_file.WriteBytes(s.row_counts.data(), kPartialRecordBytes);
   }
 }
 

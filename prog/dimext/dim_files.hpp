@@ -2,10 +2,12 @@
 // raises the run-time error report with the file's name.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "dimext/console_helpers.hpp"
 #include "field/runtime.hpp"
 
 namespace morvane {
@@ -21,17 +23,19 @@ struct dim_file {
     if (f != nullptr) std::fclose(f);
   }
 
-  // Opens with the C mode; false when it does not open.
+  // Opens with the C mode; false when it does not open. A file opened for writing is made
+  // anew: deleted first, never truncated in place.
   bool TryOpen(const std::string& file_name, const char* mode) {
     if (f != nullptr) Close();
     name = file_name;
+    if (mode[0] == 'w') RemoveBeforeCreate(file_name);
     f = std::fopen(file_name.c_str(), mode);
     return f != nullptr;
   }
   // Opens or raises the report (creation failures: access denied; reading: not found).
   void Open(const std::string& file_name, const char* mode) {
     if (!TryOpen(file_name, mode)) {
-      if (mode[0] == 'r')
+      if (mode[0] == 'r' && errno != EACCES)
         RunTimeError(kFileNotFound, "File not found", file_name);
       else
         RunTimeError(kFileAccessDenied, "File access denied", file_name);

@@ -1,5 +1,6 @@
 #include "dimext/dim_filter.hpp"
 
+#include <cstdio>
 #include <fstream>
 #include <span>
 
@@ -188,7 +189,10 @@ void HandOffDimensionLevel() {
   const Integer L = level;
   const std::string next_name = Decimal(L) + "b";
   if (L != out_k) {
-    CopyTextFile(kCandidateName, next_name);
+    // The candidate file becomes the next level file: renamed, not copied (one file less
+    // made and deleted per step; the next step makes a new candidate file).
+    RemoveBeforeCreate(next_name);
+    if (std::rename(kCandidateName, next_name.c_str()) != 0) CopyTextFile(kCandidateName, next_name);
     level_count[L] = 1;
     return;
   }
@@ -196,7 +200,7 @@ void HandOffDimensionLevel() {
     temp_merged = true;
     AppendFile(TempFileName(), kCandidateName);
   }
-  ClassifyDimensionCandidates(last_store_file, last_store, kCandidateName, next_name, out_code_file_name, reps,
+  ClassifyDimensionCandidates(last_store_file, last_store, kCandidateName, next_name, RunResultName(), reps,
                               codes_found, dual_distance, 0);
 }
 
@@ -209,7 +213,7 @@ void MergePreviousResultsAtEnd() {
   AppendFile(TempFileName(), kCandidateName);
   Integer reps = 0;
   ClassifyDimensionCandidates(last_store_file, last_store, kCandidateName, Decimal(out_k) + "b",
-                              out_code_file_name, reps, codes_found, dual_distance, 0);
+                              RunResultName(), reps, codes_found, dual_distance, 0);
 }
 
 }  // namespace morvane

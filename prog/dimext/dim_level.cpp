@@ -160,6 +160,8 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
   s.weight_index = w;
   s.has_parent_record = false;
   Integer parent_records = 0;
+  // The previous level's records are counted and read through one opening.
+  dim_file records;
   if (h > 1) {
     dim_file header;
     if (header.TryOpen(SolutionName(w, h - 1, label, ".PAH"), "rb")) {
@@ -169,10 +171,8 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
       s.has_parent_record = true;
       Integer header_count = 0;
       std::memcpy(&header_count, header_buffer, 4);
-      dim_file records;
       records.Open(SolutionName(w, h - 1, label, ".PAP"), "rb");
       parent_records = FileSize(records.f, records.name) / kPartialRecordBytes;
-      records.Close();
       if (header_count != parent_records) {
         PrintLine("Eroor read " + Decimal(header_count) + " <> " + Decimal(parent_records));
         WaitForEnter();
@@ -181,14 +181,16 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
     }
   }
   s.records_written = 0;
-  s.partial_file.Open(SolutionName(w, h, label, ".PAP"), "wb");
+  // The partial solutions of the natural row are never read: the code passed on has that row
+  // fixed (at the last step it is the only row). They are counted, for the alive table, but
+  // not stored.
+  const bool store = !s.natural;
+  if (store) s.partial_file.Open(SolutionName(w, h, label, ".PAP"), "wb");
   SetPositionKinds(s.has_parent_record);
   if (!s.has_parent_record) {
     SetCaps(false);
     EnumerateDimensionRowCounts();
   } else {
-    dim_file records;
-    records.Open(SolutionName(w, h - 1, label, ".PAP"), "rb");
     for (Integer i = 1; i <= parent_records; ++i) {
       if (std::fread(s.parent_counts.data(), 1, kPartialRecordBytes, records.f) !=
           static_cast<std::size_t>(kPartialRecordBytes))
@@ -200,7 +202,7 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
   }
   s.partial_file.Close();
   if (s.records_written == 0 && w <= kAliveWeights) alive_table[w][row] = 0;
-  WritePartialHeader(w, h, label);
+  if (store) WritePartialHeader(w, h, label);
 }
 
 }  // namespace

@@ -114,23 +114,22 @@ void LeaveMenu(Integer count) {
     answer = AskYesNo();
     remove = answer == 'y' || answer == 'Y';
   }
-  if (remove) {
+  // The previous results are kept only by a run that does not delete them and finds a result
+  // file. Its existence is tested without opening it; a result file that cannot be read stops
+  // the program here, before anything is changed.
+  const bool keep = !remove && FileExists(out_code_file_name);
+  if (!keep) {
     temp_merged = true;
-    dim_file f;
-    if (!f.TryOpen(out_code_file_name, "wb")) f.Open(out_code_file_name, "wb");
-    f.Close();
   } else {
     dim_file result;
-    if (!result.TryOpen(out_code_file_name, "rb")) {
-      temp_merged = true;
-    } else {
-      temp_merged = false;
-      CarryPreviousResults(result);
-      result.Close();
-    }
+    result.Open(out_code_file_name, "rb");
+    temp_merged = false;
+    CarryPreviousResults(result);
+    result.Close();
   }
+  BeginRunResult(out_code_file_name, keep);
   dim_file result;
-  result.Open(out_code_file_name, "wb");
+  result.Open(RunResultName(), "wb");
   std::string header = std::string("\nExtension:\n[") + Decimal(in_n) + "," + Decimal(in_k) + "," + Decimal(in_d) + "] to [" +
                        Decimal(out_n) + "," + Decimal(out_k) + "," + Decimal(out_d) + "]\n" +
                        "Number of the matrices for extension:" + Decimal(count) + "\n";

@@ -149,13 +149,7 @@ std::string InputCodeFault() {
 
 void DeleteWorkFiles(bool with_alive_files) {
   for (Integer j = 1; j <= out_k && with_alive_files; ++j) DeleteFileIfExists(Decimal(j) + "bulf");
-  for (Integer a = 1; a <= weight_count; ++a)
-    for (Integer b = 1; b <= out_k; ++b)
-      for (Integer c = 1; c <= out_k; ++c) {
-        const std::string stem = Decimal(a) + "sol" + Decimal(c) + "_" + Decimal(b);
-        DeleteFileIfExists(stem + ".PAP");
-        DeleteFileIfExists(stem + ".PAH");
-      }
+  DeletePartialSolutionFiles(weight_count, out_k);
   for (const char* name : {"b", "b.pap", "b.res", "bb.pap"}) DeleteFileIfExists(name);
 }
 
@@ -184,7 +178,7 @@ bool ExtendInputCode(Integer count, Integer i) {
   if (extension_mode == 3)
     for (Integer c = first_added_column; c <= n1 - k1; ++c) work_matrix[k1][c] = 1;
   const int read = ReadInputCode(i);
-  if (read == 0) return false;
+  if (read == 0) StopRunWithoutInput(in_code_file_name);
   if (read < 0) return true;  // fewer records than counted: nothing more to extend
   fixed_rows = 1;
   record_columns = n1 + 1;
@@ -218,7 +212,7 @@ bool ExtendInputCode(Integer count, Integer i) {
   }
   {
     dim_file f;
-    f.Open(out_code_file_name, "ab");
+    f.Open(RunResultName(), "ab");
     std::string text = std::string("\nStart matrix\n") + Decimal(fixed_rows) + " " + Decimal(k1) + " " + Decimal(n1) + " " +
                        code_tag + "\n";
     for (Integer r = 1; r <= k1; ++r) text += MatrixRowText(work_matrix[r], n1) + "\n";
@@ -295,7 +289,8 @@ void DimensionExtensionMain() {
     // Codes of the previous run not merged yet (no input code reached the last level).
     MergePreviousResultsAtEnd();
     WriteConsole("\nFINISH\n");
-    TallyEnumerators(out_code_file_name);
+    TallyEnumerators(RunResultName());
+    EndRunResult();
     DeleteWorkFiles(false);
     CloseStoreFile(last_store_file);
     CloseStoreFile(inner_store_file);

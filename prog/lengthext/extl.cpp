@@ -88,14 +88,7 @@ void ClearStore(store_file_rec& file, store_tables& tables, const char* name) {
   CreateStoreFile(file, name);
 }
 
-void DeleteSolutionFiles() {
-  for (Integer a = 1; a <= weight_count; ++a)
-    for (Integer b = 1; b <= out_k; ++b)
-      for (Integer c = 1; c <= out_k; ++c) {
-        DeleteFileIfExists(SolutionFileName(a, c, b));
-        DeleteFileIfExists(SolutionHeaderName(a, c, b));
-      }
-}
+void DeleteSolutionFiles() { DeletePartialSolutionFiles(weight_count, out_k); }
 
 void DeleteCandidateFiles() {
   DeleteFileIfExists("b");
@@ -176,6 +169,7 @@ void WriteMatrixRows(std::ostream& f, bool in_result_file) {
 
 void WriteFirstLevelFile() {
   const std::string name = LevelFileName(1);
+  RemoveBeforeCreate(name);
   std::ofstream f(name, std::ios::binary | std::ios::trunc);
   if (!f) RunTimeError(kFileAccessDenied, "File access denied", name);
   f << code_marker << out_k << ' ' << fixed_rows << ' ' << record_columns << ' ' << code_tag << '\n';
@@ -185,12 +179,12 @@ void WriteFirstLevelFile() {
 }
 
 void AppendStartMatrixRecord() {
-  std::ofstream f(out_code_file_name, std::ios::binary | std::ios::app);
-  if (!f) RunTimeError(kFileAccessDenied, "File access denied", out_code_file_name);
+  std::ofstream f(RunResultName(), std::ios::binary | std::ios::app);
+  if (!f) RunTimeError(kFileAccessDenied, "File access denied", RunResultName());
   f << '\n' << "Start matrix" << '\n' << fixed_rows << ' ' << record_columns << ' ' << code_tag << '\n';
   WriteMatrixRows(f, true);
   f.close();
-  CheckWritten(f, out_code_file_name);
+  CheckWritten(f, RunResultName());
 }
 
 void WriteProgressLine(Integer count, Integer t) {
@@ -219,7 +213,7 @@ bool RunExtension(Integer count) {
         for (Integer c = 1; c <= out_n - in_n; ++c) work_matrix[1][c] = 1;
       bool file_missing = false;
       if (!ReadInputCode(t, file_missing)) {
-        if (file_missing) return false;
+        if (file_missing) StopRunWithoutInput(in_code_file_name);
         break;  // fewer records than counted: the run ends with the codes read
       }
       code_tag = Dec(t);
@@ -251,7 +245,8 @@ bool RunExtension(Integer count) {
   }
   ClassifyPreviousResultsLeft();
   WriteConsole("\nFINISH\n");
-  TallyEnumerators(out_code_file_name);
+  TallyEnumerators(RunResultName());
+  EndRunResult();
   DeleteSolutionFiles();
   DeleteCandidateFiles();
   CloseStoreFile(last_store_file);

@@ -244,7 +244,7 @@ void WriteLengthExtendedCode(std::FILE* file, const ext_matrix& matrix, const ex
 void EmitLengthCandidateRow() {
   length_step_state& S = step;
   records_written = CheckedAdd(records_written, 1);
-  if (std::fwrite(S.row_counts.data(), sizeof(S.row_counts), 1, S.solution_file) != 1)
+  if (S.solution_file != nullptr && std::fwrite(S.row_counts.data(), sizeof(S.row_counts), 1, S.solution_file) != 1)
     RunTimeError(kDiskWriteError, "Disk write error", "partial solution file");
   if (S.natural) {
     natural_written = CheckedAdd(natural_written, 1);

@@ -57,7 +57,7 @@ struct length_step_state {
   Integer weight_index;  // w: the row must have weight weight_list[w]
   Integer mm;            // max_multiplicity[fixed_rows + 1]
   bool use_table;        // q^fixed_rows <= max_codewords
-  std::FILE* solution_file;   // the new .PAP file
+  std::FILE* solution_file;   // the new .PAP file; none for the natural row (no step reads it)
   std::FILE* candidate_file;  // "b.res"
 };
 

@@ -121,12 +121,13 @@ void AppendPreviousResults() {
 void ClassifyPreviousResultsLeft() {
   if (temp_merged) return;
   {
+    RemoveBeforeCreate(kCandidateFileName);
     std::ofstream empty(kCandidateFileName, std::ios::binary | std::ios::trunc);
     if (!empty) RunTimeError(kFileAccessDenied, "File access denied", kCandidateFileName);
   }
   AppendPreviousResults();
   Integer reps = 0;
-  ClassifyLengthCandidates(last_store_file, last_store, kCandidateFileName, LevelFileName(out_k), out_code_file_name,
+  ClassifyLengthCandidates(last_store_file, last_store, kCandidateFileName, LevelFileName(out_k), RunResultName(),
                            reps, codes_found, dual_distance, 0);
 }
 
@@ -158,6 +159,7 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
   reps = 0;
   std::ofstream result(result_name, std::ios::binary | std::ios::app);
   if (!result) RunTimeError(kFileAccessDenied, "File access denied", result_name);
+  RemoveBeforeCreate(next_level_name);
   std::ofstream next(next_level_name, std::ios::binary | std::ios::trunc);
   if (!next) RunTimeError(kFileAccessDenied, "File access denied", next_level_name);
   std::ifstream candidates(candidate_name, std::ios::binary);
@@ -206,11 +208,11 @@ void ClassifyLengthLevel() {
   const std::string next_level_name = LevelFileName(L);
   if (L == out_k) {
     if (!temp_merged) AppendPreviousResults();
-    ClassifyLengthCandidates(last_store_file, last_store, kCandidateFileName, next_level_name, out_code_file_name,
+    ClassifyLengthCandidates(last_store_file, last_store, kCandidateFileName, next_level_name, RunResultName(),
                              reps, codes_found, dual_distance, 0);
   } else {
     ClassifyLengthCandidates(inner_store_file, inner_store, kCandidateFileName, next_level_name,
-                             out_code_file_name, reps, codes_found, dual_distance, in_n);
+                             RunResultName(), reps, codes_found, dual_distance, in_n);
     if (reps != 0) level_count[L] = reps;
   }
 }

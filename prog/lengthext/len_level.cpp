@@ -24,7 +24,9 @@ constexpr int kAliveRecordBytes = constants::AliveTableRecordBytes(build);
 static_assert(sizeof(length_step_state::parent_counts) == kSolutionRecordBytes);
 static_assert(sizeof(alive_table) == kAliveRecordBytes);
 
+// A file opened for writing is made anew: deleted first, never truncated in place.
 std::FILE* OpenOrFail(const std::string& name, const char* mode) {
+  if (mode[0] == 'w') RemoveBeforeCreate(name);
   std::FILE* f = std::fopen(name.c_str(), mode);
   if (f == nullptr) RunTimeError(kFileAccessDenied, "File access denied", name);
   return f;
@@ -225,10 +227,11 @@ void SearchRowAndWeight(Integer dim, Integer w) {
   // made the code; without them the parts of the sub-blocks are unknown.
   if (!S.has_parent_record && r > 1) RunTimeError(kFileNotFound, "File not found", previous_header);
   Integer previous_records = 0;
+  // The previous level's records are counted and read through one opening.
+  std::FILE* previous = nullptr;
   if (S.has_parent_record) {
-    std::FILE* f = OpenOrFail(previous_file, "rb");
-    previous_records = static_cast<Integer>(FileSize(f) / kSolutionRecordBytes);
-    std::fclose(f);
+    previous = OpenOrFail(previous_file, "rb");
+    previous_records = static_cast<Integer>(FileSize(previous) / kSolutionRecordBytes);
     if (previous_records != header_count) {
       WriteConsole("Eroor read " + Dec(header_count) + " <> " + Dec(previous_records) + "\n");
       WaitForEnter();
@@ -237,25 +240,30 @@ void SearchRowAndWeight(Integer dim, Integer w) {
   }
 
   records_written = 0;
+  // The partial solutions of the natural row are never read: the codes made from this step
+  // have that row complete (at the last step it is the only row). They are counted, for the
+  // alive table, but not stored.
+  const bool store = !S.natural;
   const std::string new_file = SolutionFileName(w, r, label);
-  S.solution_file = OpenOrFail(new_file, "wb");
+  S.solution_file = store ? OpenOrFail(new_file, "wb") : nullptr;
   if (!S.has_parent_record) {
     SetCaps();
     EnumerateLengthRowCounts();
   } else {
-    std::FILE* f = OpenOrFail(previous_file, "rb");
     for (Integer i = 1; i <= previous_records; ++i) {
-      if (std::fread(S.parent_counts.data(), kSolutionRecordBytes, 1, f) != 1)
+      if (std::fread(S.parent_counts.data(), kSolutionRecordBytes, 1, previous) != 1) {
+        std::fclose(previous);
         RunTimeError(kReadBeyondEnd, "Read beyond end of file", previous_file);
+      }
       SetCaps();
       EnumerateLengthRowCounts();
     }
-    std::fclose(f);
+    std::fclose(previous);
   }
-  CloseOrFail(S.solution_file, new_file);
+  if (S.solution_file != nullptr) CloseOrFail(S.solution_file, new_file);
   S.solution_file = nullptr;
   if (records_written == 0) alive_table[w][dim + 1] = 0;
-  WriteSolutionHeader(SolutionHeaderName(w, r, label));
+  if (store) WriteSolutionHeader(SolutionHeaderName(w, r, label));
 }
 
 }  // namespace

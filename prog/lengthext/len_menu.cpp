@@ -101,6 +101,7 @@ void CheckWritten(const std::ostream& f, const std::string& name) {
 // The code records of the previous result file, carried to the temporary file: a header
 // '?' k ' ' k ' ' n + 1 and k rows of n entries without a label.
 void CarryPreviousResults(std::ifstream& old_results) {
+  RemoveBeforeCreate(kTempFileName);
   std::ofstream temp(kTempFileName, std::ios::binary | std::ios::trunc);
   if (!temp) RunTimeError(kFileAccessDenied, "File access denied", kTempFileName);
   for (int ch = old_results.get(); ch != EOF; ch = old_results.get()) {
@@ -136,22 +137,24 @@ void LeaveMenu(Integer count) {
     answer = AskYesNo();
     erase = answer == 'y' || answer == 'Y';
   }
-  if (erase) {
+  // The previous results are kept only by a run that does not delete them and finds a result
+  // file. Its existence is tested without opening it; a result file that cannot be read stops
+  // the program here, before anything is changed.
+  const bool keep = !erase && FileExists(out_code_file_name);
+  if (!keep) {
     temp_merged = true;
   } else {
     std::ifstream old_results(out_code_file_name, std::ios::binary);
-    if (!old_results) {
-      temp_merged = true;
-    } else {
-      temp_merged = false;
-      CarryPreviousResults(old_results);
-    }
+    if (!old_results) RunTimeError(kFileAccessDenied, "File access denied", out_code_file_name);
+    temp_merged = false;
+    CarryPreviousResults(old_results);
   }
-  std::ofstream result(out_code_file_name, std::ios::binary | std::ios::trunc);
-  if (!result) RunTimeError(kFileAccessDenied, "File access denied", out_code_file_name);
+  BeginRunResult(out_code_file_name, keep);
+  std::ofstream result(RunResultName(), std::ios::binary | std::ios::trunc);
+  if (!result) RunTimeError(kFileAccessDenied, "File access denied", RunResultName());
   WriteRunHeader(result, count);
   result.close();
-  CheckWritten(result, out_code_file_name);
+  CheckWritten(result, RunResultName());
 }
 
 // A run can start only with a weight list that the alive table can follow.

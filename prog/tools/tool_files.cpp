@@ -44,10 +44,11 @@ void WriteOkLine(std::FILE* f) {
 }
 
 // The answer to "Do you want to delete it (y/n)" for an existing output file: 'y' to empty it,
-// 'n' to append; asked until one of the two; 0 when the file does not exist.
+// 'n' to append; asked until one of the two; 0 when the file does not exist. The test opens
+// nothing: a file that may be written but not read is asked about as well.
 char AskOutputMode() {
   for (;;) {
-    if (!CanOpenForReading(out_file_name)) return 0;
+    if (!FileExists(out_file_name)) return 0;
     WriteConsole("\nFILE with this name already exists\nDo you want to delete it (y/n)");
     const char answer = ReadCharLine();
     if (answer == 'y' || answer == 'Y') return 'y';
@@ -89,7 +90,7 @@ void LoadConfig(char suffix) {
 
 void SaveConfig() {
   code_marker = '?';
-  std::FILE* f = std::fopen(conf1_name.c_str(), "wb");
+  std::FILE* f = CreateFileAnew(conf1_name);
   if (f == nullptr) RaiseOpenError(conf1_name);
   const std::string text = in_file_name + "\n" + out_file_name + "\n" + code_marker + "\n";
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -119,7 +120,7 @@ void ChangeOutFileName() {
       RefuseInputAsOutput();
       continue;
     }
-    if (!CanOpenForReading(out_file_name)) return;
+    if (!FileExists(out_file_name)) return;
     WriteConsole("\nFILE with this name already exists\nDo you want to continue (y/n)");
     const char answer = ReadCharLine();
     if (answer == 'y' || answer == 'Y') return;
@@ -156,6 +157,7 @@ bool OpenInFile(std::ifstream& f) {
 void OpenOutFile(std::FILE*& f) {
   CloseToolFile(f);
   const char mode = AskOutputMode();
+  if (mode != 'n') RemoveBeforeCreate(out_file_name);
   errno = 0;
   f = std::fopen(out_file_name.c_str(), mode == 'n' ? "ab" : "wb");
   if (f == nullptr) RaiseOpenError(out_file_name);
@@ -166,6 +168,7 @@ void OpenOutFile(std::ofstream& f) {
   CloseToolFile(f);
   f.clear();
   const char mode = AskOutputMode();
+  if (mode != 'n') RemoveBeforeCreate(out_file_name);
   errno = 0;
   f.open(out_file_name, std::ios::binary | (mode == 'n' ? std::ios::app : std::ios::trunc));
   if (!f.is_open()) RaiseOpenError(out_file_name);

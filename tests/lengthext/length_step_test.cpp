@@ -234,10 +234,18 @@ TEST_F(LengthStepFiles, FirstStepOfTheDefaultRun) {
   EXPECT_EQ(std::filesystem::file_size("2bulf"), static_cast<std::uintmax_t>(constants::AliveTableRecordBytes(build)));
   const auto record = static_cast<std::uintmax_t>(constants::PartialSolutionRecordBytes(build));
   const auto header = static_cast<std::uintmax_t>(constants::PartialSolutionHeaderBytes(build));
+  const std::string alive = test::ReadFile("2bulf");
   for (int w = 1; w <= 5; ++w)
     for (int label = 2; label <= 3; ++label) {
       const std::string pap = std::to_string(w) + "sol1_" + std::to_string(label) + ".PAP";
       const std::string pah = std::to_string(w) + "sol1_" + std::to_string(label) + ".PAH";
+      if (label == 2) {
+        // Row 2 is the natural row: the codes made from this step have it complete, no step
+        // reads its partial solutions, and they are counted (alive table) but not stored.
+        EXPECT_FALSE(std::filesystem::exists(pap)) << pap;
+        EXPECT_FALSE(std::filesystem::exists(pah)) << pah;
+        continue;
+      }
       ASSERT_TRUE(std::filesystem::exists(pap)) << pap;
       EXPECT_EQ(std::filesystem::file_size(pap) % record, 0u);
       EXPECT_EQ(std::filesystem::file_size(pah), header);
@@ -246,7 +254,6 @@ TEST_F(LengthStepFiles, FirstStepOfTheDefaultRun) {
       Integer count = 0;
       std::memcpy(&count, h.data(), 4);
       EXPECT_EQ(static_cast<std::uintmax_t>(count), std::filesystem::file_size(pap) / record);
-      const std::string alive = test::ReadFile("2bulf");
       EXPECT_EQ(alive[static_cast<std::size_t>(kAliveRows * (w - 1) + label - 1)] != 0, count != 0);
     }
   const std::string candidates = test::ReadFile("b.res");
@@ -259,8 +266,9 @@ TEST_F(LengthStepFiles, FirstStepOfTheDefaultRun) {
               "?3 2 7 E_2\n1001001\n0110102\n0000013\n"
               "?3 2 7 E_2\n1001001\n1100102\n0000013\n"
               "?3 2 7 E_2\n1001001\n1110102\n0000013\n");
-    EXPECT_EQ(std::filesystem::file_size("1sol1_2.PAP"), 2 * record);
-    EXPECT_EQ(std::filesystem::file_size("4sol1_2.PAP"), 0u);
+    // Row 2 took weights 2, 3 and 4 (weight indices 1..3) and neither 5 nor 6.
+    for (int w = 1; w <= 5; ++w)
+      EXPECT_EQ(alive[static_cast<std::size_t>(kAliveRows * (w - 1) + 1)] != 0, w <= 3) << "weight index " << w;
   } else {
     EXPECT_EQ(candidates.substr(0, 11), "?3 2 7 E_2\n");
   }
@@ -309,8 +317,9 @@ TEST_F(LengthStepFiles, HeaderCountDifferingFromTheRecords) {
   EXPECT_TRUE(enters.eof() || enters.peek() == EOF);
   EXPECT_EQ(level, 3);
   EXPECT_TRUE(std::filesystem::exists("3bulf"));
-  // Row 3 of the level-2 code was searched from the records of its parent.
-  EXPECT_TRUE(std::filesystem::exists("1sol2_3.PAH"));
+  // Row 3 of the level-2 code was searched from the records of its parent: its candidates
+  // are in b.res. It is the natural row: its own partial solutions are counted, not stored.
+  EXPECT_FALSE(std::filesystem::exists("1sol2_3.PAH"));
   EXPECT_FALSE(test::ReadFile("b.res").empty());
 }
 

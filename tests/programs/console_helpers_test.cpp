@@ -229,6 +229,66 @@ TEST(CopyTextFile, AMissingSourceEndsWithTheReport) {
   }
 }
 
+// ---- Work files and the run's result file -------------------------------------------------
+
+TEST(WorkFiles, AFileMadeAnewLeavesTheOldOneUntouched) {
+  TempDir dir;
+  ScopedWorkingDirectory cwd(dir.path());
+  WriteFile("old", "old text\n");
+  std::filesystem::create_hard_link("old", "work");
+  EXPECT_TRUE(FileExists("work"));
+  EXPECT_FALSE(FileExists("none"));
+  std::FILE* f = CreateFileAnew("work");
+  ASSERT_NE(f, nullptr);
+  std::fputs("new\n", f);
+  std::fclose(f);
+  EXPECT_EQ(ReadFile("work"), "new\n");
+  EXPECT_EQ(ReadFile("old"), "old text\n");  // a truncation in place would have emptied it
+  std::filesystem::create_hard_link("old", "copy");
+  CopyTextFile("work", "copy");
+  EXPECT_EQ(ReadFile("copy"), "new\n");
+  EXPECT_EQ(ReadFile("old"), "old text\n");
+}
+
+TEST(WorkFiles, PartialSolutionFilesInRangeAreDeletedOthersStay) {
+  TempDir dir;
+  ScopedWorkingDirectory cwd(dir.path());
+  const std::vector<std::string> deleted = {"1sol1_1.PAP", "1sol1_1.PAH", "12sol3_5.PAP", "3sol5_5.PAH"};
+  const std::vector<std::string> kept = {"13sol1_1.PAP", "1sol6_1.PAP", "1sol1_6.PAH", "0sol1_1.PAP", "01sol1_1.PAP",
+                                         "1sol1_1.PAX", "1sol1_1.PAPx", "1sol1.PAP",  "sol1_1.PAP",  "1b",
+                                         "b.res",       "1sol1_1.pap"};
+  for (const auto& name : deleted) WriteFile(name, "x");
+  for (const auto& name : kept) WriteFile(name, "x");
+  DeletePartialSolutionFiles(12, 5);
+  for (const auto& name : deleted) EXPECT_FALSE(FileExists(name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(FileExists(name)) << name;
+}
+
+TEST(RunResult, AKeepingRunWritesANewFileAndRenamesItAtTheEnd) {
+  TempDir dir;
+  ScopedWorkingDirectory cwd(dir.path());
+  WriteFile("8_4_4.2", "previous\n");
+  WriteFile("8_4_4.2.new", "left by an unfinished run\n");
+  BeginRunResult("8_4_4.2", true);
+  EXPECT_EQ(RunResultName(), "8_4_4.2.new");
+  EXPECT_FALSE(FileExists("8_4_4.2.new"));
+  WriteFile(RunResultName(), "previous and new\n");
+  EXPECT_EQ(ReadFile("8_4_4.2"), "previous\n");
+  EndRunResult();
+  EXPECT_EQ(ReadFile("8_4_4.2"), "previous and new\n");
+  EXPECT_FALSE(FileExists("8_4_4.2.new"));
+  EXPECT_EQ(RunResultName(), "8_4_4.2");
+  // A fresh start writes the result file itself; the old one and a leftover new file go.
+  WriteFile("8_4_4.2.new", "left\n");
+  BeginRunResult("8_4_4.2", false);
+  EXPECT_EQ(RunResultName(), "8_4_4.2");
+  EXPECT_FALSE(FileExists("8_4_4.2"));
+  EXPECT_FALSE(FileExists("8_4_4.2.new"));
+  WriteFile(RunResultName(), "fresh\n");
+  EndRunResult();
+  EXPECT_EQ(ReadFile("8_4_4.2"), "fresh\n");
+}
+
 // ---- Tally and summary block --------------------------------------------------------------
 
 TEST(AddToStringTally, CountsDistinctStringsInOrderOfFirstOccurrence) {

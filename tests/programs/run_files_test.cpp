@@ -1,0 +1,385 @@
+// The files of the extension programs' runs, driven as processes: a run interrupted by a
+// signal at any moment leaves every earlier code in the result file, and the next run takes
+// them back; a run whose input file disappears says so and ends with status 1; work files are
+// made anew, never truncated in place; and the tools program asks about an existing output
+// file that it cannot read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::RunDeliverable;
+using test::TempDir;
+using test::WriteFile;
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A deliverable started in dir with the given standard input, to be stopped by a signal.
+class Child {
+ public:
+  Child(const std::string& name, const fs::path& dir, const std::string& input) : dir_(dir) {
+    WriteFile(dir / "stdin.txt", input);
+    const std::string program = std::string(MORVANE_BIN_DIR) + "/" + name;
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      const int in = open("stdin.txt", O_RDONLY);
+      const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0) _exit(126);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  // Waits until condition holds (then sends the signal) or the process ends by itself.
+  // True when the signal ended the process.
+  // A signal of 0 sends nothing: the process is waited for.
+  bool StopWhen(const std::function<bool()>& condition, int signal) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) return false;
+      if (condition()) {
+        if (signal != 0) kill(pid_, signal);
+        waitpid(pid_, &status_, 0);
+        return WIFSIGNALED(status_);
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+    ADD_FAILURE() << "the condition was never met";
+    return true;
+  }
+  // The exit status after a normal end, -1 after a signal.
+  int ExitStatus() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+
+ private:
+  fs::path dir_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+};
+
+bool Contains(const fs::path& file, const std::string& text) {
+  std::error_code ec;
+  return fs::exists(file, ec) && ReadFile(file).find(text) != std::string::npos;
+}
+
+struct KillPoint {
+  const char* what;
+  int signal;
+  std::function<bool(const fs::path& dir, const std::string& result)> reached;
+};
+
+// Kill points of a run that keeps the previous results, from the start to the end.
+std::vector<KillPoint> KillPoints(const std::string& temp_name) {
+  return {
+      {"at once", SIGKILL, [](const fs::path&, const std::string&) { return true; }},
+      {"temporary file made", SIGINT,
+       [temp_name](const fs::path& dir, const std::string&) { return fs::exists(dir / temp_name); }},
+      {"new result file made", SIGKILL,
+       [](const fs::path& dir, const std::string& result) { return fs::exists(dir / (result + ".new")); }},
+      {"first input code started", SIGINT,
+       [](const fs::path& dir, const std::string& result) {
+         return Contains(dir / (result + ".new"), "Start matrix");
+       }},
+      {"codes being written", SIGKILL,
+       [](const fs::path& dir, const std::string& result) { return Contains(dir / (result + ".new"), "AUT: "); }},
+      {"previous codes merged", SIGINT,
+       [](const fs::path& dir, const std::string& result) {
+         return CountOf(fs::exists(dir / (result + ".new")) ? ReadFile(dir / (result + ".new")) : "", "AUT: ") > 20;
+       }},
+      {"run finished", SIGKILL,
+       [](const fs::path& dir, const std::string&) { return Contains(dir / "stdout.txt", "FINISH"); }},
+  };
+}
+
+struct InterruptCase {
+  const char* program;
+  std::string seed_input;  // makes the previous results (and the input file of the run)
+  std::string input_file;  // the run's input file, made by the length program ("" none)
+  std::string result;      // the result file of the run
+  std::string keep_run;    // a run that keeps the previous results
+  std::string temp_name;
+};
+
+std::vector<InterruptCase> InterruptCases() {
+  return {
+      {"lengthext2", "4\n4 4 1\n12 4 4\n1\ny\ny\n16\n", "", "12_4_4.2", "4\n4 4 1\n12 4 4\n1\nn\n16\n", "temp.TTT"},
+      {"dimext2", "4\n4 4 1\n10 4 4\n1\ny\ny\n16\n", "10_4_4.2", "11_5_4.2", "4\n10 4 4\n11 5 4\n1\nn\n13\n",
+       "temp.\xD2\xD2\xD2"},
+  };
+}
+
+// Previous results: a complete first run. For the dimension program the seed makes its input
+// file with the length program, and a first dimension run makes the previous results.
+fs::path Seed(const InterruptCase& c, const TempDir& dir) {
+  test::CopyBitCountTable(dir.path());
+  if (c.input_file.empty()) {
+    const auto r = RunDeliverable(c.program, dir.path(), c.seed_input);
+    EXPECT_EQ(r.status, 0) << r.err;
+  } else {
+    const auto r = RunDeliverable("lengthext2", dir.path(), c.seed_input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string fresh = c.keep_run;
+    fresh.replace(fresh.find("1\nn\n"), 4, "1\ny\ny\n");
+    const auto d = RunDeliverable(c.program, dir.path(), fresh);
+    EXPECT_EQ(d.status, 0) << d.err;
+  }
+  return dir / c.result;
+}
+
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.program; }
+
+class InterruptedRun : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(InterruptedRun, KeepsEveryEarlierCodeAndTheNextRunTakesThemBack) {
+  const InterruptCase& c = GetParam();
+  TempDir dir;
+  const fs::path result = Seed(c, dir);
+  const std::string previous = ReadFile(result);
+  const int previous_codes = CountOf(previous, "AUT: ");
+  ASSERT_GT(previous_codes, 20);
+
+  // The reference: the run that keeps the previous results, uninterrupted.
+  std::string reference;
+  {
+    TempDir ref;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      fs::copy(entry.path(), ref / entry.path().filename().string());
+    const auto r = RunDeliverable(c.program, ref.path(), c.keep_run);
+    ASSERT_EQ(r.status, 0) << r.err;
+    reference = ReadFile(ref / c.result);
+    ASSERT_EQ(CountOf(reference, "AUT: "), previous_codes);  // every previous code back, once
+  }
+
+  int kills = 0;
+  const std::vector<KillPoint> points = KillPoints(c.temp_name);
+  for (const KillPoint& point : points) {
+    SCOPED_TRACE(point.what);
+    // The work files of an earlier interrupted run stay; the two files that mark the kill
+    // points go, so that each point is met by this run.
+    WriteFile(result, previous);
+    fs::remove(dir / c.temp_name);
+    fs::remove(dir / (c.result + ".new"));
+    Child child(c.program, dir.path(), c.keep_run);
+    const bool killed = child.StopWhen([&] { return point.reached(dir.path(), c.result); }, point.signal);
+    kills += killed ? 1 : 0;
+    const std::string after = ReadFile(result);
+    if (killed && after != reference) {
+      EXPECT_EQ(after, previous) << "the result file changed before the run ended";
+    }
+    // The next run takes every earlier code back.
+    const auto r = RunDeliverable(c.program, dir.path(), c.keep_run);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string next = ReadFile(result);
+    if (after == previous) {
+      EXPECT_EQ(next, reference);
+    } else {
+      EXPECT_EQ(CountOf(next, "AUT: "), previous_codes);
+    }
+    EXPECT_FALSE(fs::exists(dir / (c.result + ".new")));
+  }
+  // Every point but the last is met while the run goes on.
+  EXPECT_GE(kills, static_cast<int>(points.size()) - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, InterruptedRun, ::testing::ValuesIn(InterruptCases()),
+                         [](const auto& info) { return std::string(info.param.program); });
+
+// ---- The input file deleted during a run.
+
+struct VanishCase {
+  const char* program;
+  std::string input_file;
+  std::string result;
+  std::string keep_run;
+};
+
+void PrintTo(const VanishCase& c, std::ostream* os) { *os << c.program; }
+
+class InputFileDeleted : public ::testing::TestWithParam<VanishCase> {};
+
+TEST_P(InputFileDeleted, SaysSoKeepsThePreviousResultsAndEndsWithStatusOne) {
+  const VanishCase& c = GetParam();
+  TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  // The input: the 206 [12,4,4] binary codes.
+  ASSERT_EQ(RunDeliverable("lengthext2", dir.path(), "4\n4 4 1\n12 4 4\n1\ny\ny\n16\n").status, 0);
+  // The previous results: a run over the first input codes.
+  std::string fresh = c.keep_run;
+  fresh.replace(fresh.find("1\nn\n"), 4, "1\ny\ny\n");
+  ASSERT_EQ(RunDeliverable(c.program, dir.path(), fresh).status, 0);
+  const std::string previous = ReadFile(dir / c.result);
+  ASSERT_GT(CountOf(previous, "AUT: "), 0);
+
+  Child child(c.program, dir.path(), c.keep_run);
+  child.StopWhen(
+      [&] {
+        if (!Contains(dir / (c.result + ".new"), "Start matrix")) return false;
+        fs::remove(dir / c.input_file);
+        return true;
+      },
+      0);  // nothing is sent: the run goes on without its input file
+  EXPECT_EQ(child.ExitStatus(), 1);
+  const std::string out = ReadFile(dir / "stdout.txt");
+  EXPECT_NE(out.find("The input file " + c.input_file + " is gone: the run stops."), std::string::npos) << out;
+  EXPECT_NE(out.find("The result file " + c.result + " keeps the previous results"), std::string::npos) << out;
+  EXPECT_EQ(out.find("FINISH"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / c.result), previous);
+  EXPECT_NE(ReadFile(dir / "stderr.txt").find("File not found"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, InputFileDeleted,
+    ::testing::Values(VanishCase{"lengthext2", "12_4_4.2", "13_4_5.2", "4\n12 4 4\n13 4 5\n1\nn\n16\n"},
+                      VanishCase{"dimext2", "12_4_4.2", "13_5_4.2", "4\n12 4 4\n13 5 4\n1\nn\n13\n"}),
+    [](const auto& info) { return std::string(info.param.program); });
+
+// ---- Work files are made anew: a hard link to each old one keeps its content.
+
+TEST(WorkFiles, AreMadeAnewNeverTruncatedInPlace) {
+  struct Case {
+    const char* program;
+    std::string input;
+    std::string result;
+    std::vector<std::string> names;
+  };
+  const std::string d = "\xD2\xD2\xD2";
+  const std::vector<Case> cases = {
+      {"lengthext2",
+       "4\n4 4 1\n9 4 3\n1\nn\n16\n",
+       "9_4_3.2",
+       {"1b", "2b", "3b", "4b", "b.res", "2bulf", "3bulf", "4bulf", "1sol1_3.PAP", "1sol1_3.PAH", "1sol2_4.PAP",
+        "temp.TTT", "oneff.TTT", "onefres.TTT", "ADD_INF.TTT", "9_4_3.2.new"}},
+      {"dimext2",
+       "4\n7 3 4\n9 4 4\n1\nn\n13\n",
+       "9_4_4.2",
+       {"1b", "2b", "3b", "4b", "b.res", "2bulf", "3bulf", "4bulf", "1sol1_3.PAP", "1sol1_3.PAH", "1sol2_4.PAH",
+        "temp." + d, "oneff." + d, "onefres." + d, "ADD_INF." + d, "9_4_4.2.new"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    WriteFile(dir / "7_3_4.2", "?3 7 2 simplex\n0001111\n0110011\n1010101\n");
+    // A first run leaves a result file and every work file.
+    std::string fresh = c.input;
+    fresh.replace(fresh.find("1\nn\n"), 4, "1\ny\ny\n");
+    ASSERT_EQ(RunDeliverable(c.program, dir.path(), fresh).status, 0);
+    // The reference: the same second run without links.
+    std::string reference;
+    {
+      TempDir ref;
+      for (const auto& entry : fs::directory_iterator(dir.path()))
+        fs::copy(entry.path(), ref / entry.path().filename().string());
+      ASSERT_EQ(RunDeliverable(c.program, ref.path(), c.input).status, 0);
+      reference = ReadFile(ref / c.result);
+    }
+    WriteFile(dir / "sentinel", "sentinel\n");
+    for (const std::string& name : c.names) {
+      fs::remove(dir / name);
+      fs::create_hard_link(dir / "sentinel", dir / name);
+    }
+    ASSERT_EQ(RunDeliverable(c.program, dir.path(), c.input).status, 0);
+    EXPECT_EQ(ReadFile(dir / "sentinel"), "sentinel\n");
+    EXPECT_EQ(ReadFile(dir / c.result), reference);
+    EXPECT_GT(CountOf(reference, "AUT: "), 0);
+  }
+}
+
+// ---- Output files that may be written but not read.
+
+// Exit status of RunAsOrdinaryUser when no ordinary user can run the build's programs here
+// (the user cannot be taken, or the build directory is closed to it).
+constexpr int kNoOrdinaryUser = 125;
+
+// Runs a deliverable in dir with the input; the superuser reads every file, so the program
+// runs as an ordinary user then (the directory and the files it reads are opened to it).
+// Returns the exit status; stdout.txt gets standard output and error.
+int RunAsOrdinaryUser(const std::string& name, const fs::path& dir, const std::string& input) {
+  chmod(dir.c_str(), 0777);
+  for (const auto& entry : fs::directory_iterator(dir))
+    if ((fs::status(entry).permissions() & fs::perms::owner_read) != fs::perms::none) chmod(entry.path().c_str(), 0644);
+  WriteFile(dir / "stdin.txt", input);
+  const std::string program = std::string(MORVANE_BIN_DIR) + "/" + name;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kNoOrdinaryUser);
+    if (access(program.c_str(), X_OK) != 0 || chdir(dir.c_str()) != 0) _exit(kNoOrdinaryUser);
+    const int in = open("stdin.txt", O_RDONLY);
+    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ExtensionResultFile, ThatCannotBeReadIsNeverTruncatedToKeepIt) {
+  TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  WriteFile(dir / "6_3_2.2", "old results\n");
+  chmod((dir / "6_3_2.2").c_str(), 0200);
+  // Keeping the previous results needs them read: the run stops before anything changes.
+  const int status = RunAsOrdinaryUser("lengthext2", dir.path(), "1\nn\n16\n");
+  chmod((dir / "6_3_2.2").c_str(), 0644);
+  if (status == kNoOrdinaryUser) GTEST_SKIP() << "no ordinary user can run the build's programs here";
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(ReadFile(dir / "stdout.txt").find("File access denied"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "6_3_2.2"), "old results\n");
+  // Deleting the last calculation needs nothing read.
+  chmod((dir / "6_3_2.2").c_str(), 0200);
+  EXPECT_EQ(RunAsOrdinaryUser("lengthext2", dir.path(), "1\ny\ny\n16\n"), 0);
+  EXPECT_NE(ReadFile(dir / "6_3_2.2").find("DIFFERENT ENUMERATORS :"), std::string::npos);
+}
+
+TEST(ToolsOutputFile, ThatCannotBeReadIsAskedAboutAndMadeAnew) {
+  TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  WriteFile(dir / "codes.txt", "?4 7 2 Hamming\n1000110\n0100101\n0010011\n0001111\n");
+  WriteFile(dir / "conf0.TTT", "codes.txt\nignored\n?\n");
+  WriteFile(dir / "codes.txt_m", "old\n");
+  chmod((dir / "codes.txt_m").c_str(), 0200);
+  const int status = RunAsOrdinaryUser("codetools", dir.path(), "1\n1\ny\n12\n11\n");
+  chmod((dir / "codes.txt_m").c_str(), 0644);
+  if (status == kNoOrdinaryUser) GTEST_SKIP() << "no ordinary user can run the build's programs here";
+  const std::string out = ReadFile(dir / "stdout.txt");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(CountOf(out, "FILE with this name already exists\nDo you want to delete it (y/n)"), 1);
+  const std::string made = ReadFile(dir / "codes.txt_m");
+  EXPECT_EQ(made.rfind("ok\n", 0), 0u) << made;
+  EXPECT_NE(made.find("$1z^{0}+7z^{3}+7z^{4}+1z^{7}"), std::string::npos);
+  EXPECT_NE(made.find("DIFFERENT STRUCTURES :1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvane
