@@ -553,7 +553,8 @@ TEST(LengthRuns, TheWrittenDualDistanceIsTheCodesOwn) {
 
 // Above the enumerator's bound (5^10 >= 2^23) the line holds neither terms nor a dual
 // distance, and the required dual distance is tested on the dual code: the [11,10] code of
-// dual distance 11 meets 11 and not 12.
+// dual distance 11 meets 11 and not 12. Its monomial group is the 11! permutations times the
+// 4 scalars.
 TEST(LengthRuns, AboveTheEnumeratorBoundEveryCodeMeetsTheDualDistance) {
   test::TempDir dir;
   test::CopyBitCountTable(dir.path());
@@ -566,7 +567,7 @@ TEST(LengthRuns, AboveTheEnumeratorBoundEveryCodeMeetsTheDualDistance) {
     ASSERT_EQ(codes.size(), dd <= 11 ? 1u : 0u);
     if (!codes.empty()) {
       EXPECT_EQ(test::oracle::DualDistanceByColumns(5, codes[0].rows), 11);
-      EXPECT_EQ(codes[0].aut_line, "AUT: 319334400 $  $\\\\");
+      EXPECT_EQ(codes[0].aut_line, "AUT: 159667200 $  $\\\\");
     }
   }
 }
