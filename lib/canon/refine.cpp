@@ -1,10 +1,12 @@
 #include "canon/refine.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iostream>
 
 #include "canon/canonical_form.hpp"
+#include "field/popcount.hpp"
 
 namespace morvane {
 
@@ -65,19 +67,8 @@ Integer NextBit(const std::uint64_t* bits, Integer from, Integer to) {
   }
 }
 
-// Number of set positions in from..to.
-Integer CountBits(const std::uint64_t* bits, Integer from, Integer to) {
-  if (from > to) return 0;
-  Integer count = 0;
-  const Integer first = from >> 6, last = to >> 6;
-  for (Integer w = first; w <= last; ++w) {
-    std::uint64_t word = bits[w];
-    if (w == first) word &= ~std::uint64_t{0} << (from & 63);
-    if (w == last && (to & 63) != 63) word &= (std::uint64_t{1} << ((to & 63) + 1)) - 1;
-    count += __builtin_popcountll(word);
-  }
-  return count;
-}
+#define MORVANE_KERNELS_FILE "canon/bit_count_kernels.inc"
+#include "field/popcount_variants.inc"
 
 // The incidence matrix packed by rows (bit p of row r) and by columns (bit r of column p),
 // built by the canonical search for its duration, and the points of the current splitting
@@ -265,15 +256,12 @@ void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partitio
 
   // count[p] := ones of point p against the points of T.
   if (splitting_mask_ready && &T == &split_snapshot && &matrix == &incidence_matrix) {
-    const std::uint64_t* mask = splitting_mask;
     const Integer words = kind == 0 ? column_words_used : row_words_used;
-    for (Integer pos = start; pos < start + size; ++pos) {
-      const Integer p = P.cell_points[pos];
-      const std::uint64_t* bits = kind == 0 ? packed_columns[p] : packed_rows[p];
-      Integer count = 0;
-      for (Integer w = 0; w < words; ++w) count += __builtin_popcountll(bits[w] & mask[w]);
-      point_count[p] = count;
-    }
+    const std::uint64_t* packed = kind == 0 ? packed_columns[0] : packed_rows[0];
+    const std::size_t stride = kind == 0 ? kColumnWords : kRowWords;
+    MORVANE_POPCOUNT_DISPATCH(HardwarePopcount(),
+                              CountOnesUnderMask(P.cell_points.at_unchecked(start), size, packed, stride,
+                                                 splitting_mask, words, point_count));
   } else if (kind == 0) {
     for (Integer pos = start; pos < start + size; ++pos) point_count[P.cell_points[pos]] = 0;
     for (Integer tpos = t_start; tpos < t_start + t_size; ++tpos) {
@@ -470,6 +458,7 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
     RunTimeError(kRangeCheckError, "Range check error", "RefinePartition: level");
   h = level == 1 ? 0 : level_partition[level - 1].invariant_hash;
   const Byte complexity = global_invariant_complexity[level];
+  const bool hardware = HardwarePopcount();
   for (Integer i = 1; i <= Q.cell_count; ++i) queued_entry[Q.cell_start[i]] = i;
   const Integer n = incidence_matrix.width;
   std::fill_n(cell_start_bits, points / 64 + 1, std::uint64_t{0});
@@ -540,7 +529,7 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
       const Integer to = T.cell_kind[1] == 0 ? points : n;
       const Integer next = NextBit(large_cell_bits, from, to);
       if (next == 0) break;
-      c += CountBits(cell_start_bits, end + 1, next);
+      c += MORVANE_POPCOUNT_DISPATCH(hardware, CountBits(cell_start_bits, end + 1, next));
     }
   }
   splitting_mask_ready = false;

@@ -66,7 +66,7 @@ bool ZeroWordOnly(Integer n) {
 
 
 #define MORVANE_KERNELS_FILE "weights/folded_distribution_kernels.inc"
-#include "weights/popcount_variants.inc"
+#include "field/popcount_variants.inc"
 
 template <int Q>
 bool SpectrumPlanes(const genmat& code) {
