@@ -2,6 +2,7 @@
 
 #if MORVANE_PROGRAM_TOOLS
 
+#include <bit>
 #include <cstdint>
 
 #include "field/u111p.hpp"
@@ -49,12 +50,15 @@ struct SpectrumRun {
   Integer front_full;      // front_words - 1: words counted whole
   PlaneWord last_word_mask;  // low front_rest bits: the front part of word front_full
   Integer words;           // row_words for n columns
+  Integer n;               // columns
   Integer pad;             // pad_bits for n columns
   Integer* A;              // weight_distribution[0..n]
   const PlaneBlock* rows;  // folded rows
   PlaneBlock* sums;        // running sums, rows 1..k-1
 };
 SpectrumRun run;
+// Tallies of the binary Gray-code walk, weights 0..n (kernels file).
+Integer gray_tally[4][lib_nmax + 1];
 PlaneRow times_x_row;  // x times a folded row (q = 4)
 
 // A code without rows: A := 1, 0, ..., 0.
@@ -90,17 +94,14 @@ bool SpectrumPlanes(const genmat& code) {
   run.front_full = folded.front_words - 1;
   run.last_word_mask = (PlaneWord{1} << folded.front_rest) - 1;
   run.words = plane_row_words;
+  run.n = n;
   run.pad = pad_bits;
   run.A = A;
   run.rows = &SpectrumFoldedPlanes();
   run.sums = &SpectrumSumPlanes();
   if (k > 1) {
-#if MORVANE_HW_POPCOUNT_KERNELS
-    if (HardwarePopcount()) hw::EnumerateSpectrum<Q>(1, 1);
-    else generic::EnumerateSpectrum<Q>(1, 1);
-#else
-    generic::EnumerateSpectrum<Q>(1, 1);
-#endif
+    if constexpr (Q == 2) MORVANE_POPCOUNT_DISPATCH(HardwarePopcount(), SpectrumGrayQ2());
+    else MORVANE_POPCOUNT_DISPATCH(HardwarePopcount(), EnumerateSpectrum<Q>(1, 1));
   }
   for (Integer t = 1; t <= n; ++t) A[t] *= Q - 1;
   return true;
