@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "canon/byte_bits.hpp"
 #include "canon/v111_hp.hpp"
 #include "field/popcount.hpp"
 #include "canon_test_util.hpp"
@@ -320,6 +321,24 @@ TEST_F(RefineTest, InstructionAndPortableBitCountsGiveTheSameForms) {
     EXPECT_EQ(refined[0], refined[1]) << "trial " << trial;
     EXPECT_TRUE(forms[0] == forms[1]) << "trial " << trial;
     EXPECT_EQ(forms[0].leaf_invariant, forms[1].leaf_invariant) << "trial " << trial;
+  }
+}
+
+TEST_F(RefineTest, EightEntriesToBitsAgainstOneByOne) {
+  const unsigned seed = 1357;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  const Byte values[] = {0, 1, 2, 3, 127, 128, 129, 254, 255};
+  Byte entries[8];
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::uint32_t ones = 0, nonzero = 0;
+    for (int i = 0; i < 8; ++i) {
+      entries[i] = values[rng() % 9];
+      ones |= static_cast<std::uint32_t>(entries[i] == 1) << i;
+      nonzero |= static_cast<std::uint32_t>(entries[i] != 0) << i;
+    }
+    ASSERT_EQ(OneBits8(entries), ones) << "trial " << trial;
+    ASSERT_EQ(NonzeroBits8(entries), nonzero) << "trial " << trial;
   }
 }
 
