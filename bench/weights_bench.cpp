@@ -120,6 +120,26 @@ BENCHMARK(BM_SpectrumQ2_Binary100x30)->Unit(benchmark::kMillisecond);
 void BM_SpectrumQ2_Binary150x30(benchmark::State& state) { RunSpectrumQ2(state, 30, 150); }
 BENCHMARK(BM_SpectrumQ2_Binary150x30)->Unit(benchmark::kMillisecond);
 
+void BM_SpectrumQ3_Ternary60x16(benchmark::State& state) {
+  LoadRandomSystematicCode(3, 16, 60, 2027);
+  for (auto _ : state) {
+    SpectrumQ3(full_code, incidence_matrix);
+    benchmark::DoNotOptimize(weight_distribution[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * 43046721);  // 3^16 codewords
+}
+BENCHMARK(BM_SpectrumQ3_Ternary60x16)->Unit(benchmark::kMillisecond);
+
+void BM_SpectrumQ4_Gf4_100x13(benchmark::State& state) {
+  LoadRandomSystematicCode(4, 13, 100, 2028);
+  for (auto _ : state) {
+    SpectrumQ4(full_code, incidence_matrix);
+    benchmark::DoNotOptimize(weight_distribution[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * (std::int64_t{1} << 26));  // 4^13 codewords
+}
+BENCHMARK(BM_SpectrumQ4_Gf4_100x13)->Unit(benchmark::kMillisecond);
+
 // The reference: a plain Gray-code loop over the folded rows 1..k-1 (row k folded to the
 // front), the words in use and the front counted in loops, with the instruction.
 PlaneBlock reference_rows;

@@ -59,7 +59,9 @@ struct SpectrumRun {
 SpectrumRun run;
 // Tallies of the binary Gray-code walk, weights 0..n (kernels file).
 Integer gray_tally[4][lib_nmax + 1];
-PlaneRow times_x_row;  // x times a folded row (q = 4)
+PlaneBlock times_x_rows;  // x times the folded rows 1..k-1 (q = 4)
+// Rows after the lead row in a walk of q = 3 or 4: q^(k-1) <= 2^31 bounds them.
+constexpr int kMaxGrayDigits = 31;
 
 // A code without rows: A := 1, 0, ..., 0.
 bool ZeroWordOnly(Integer n) {
@@ -99,9 +101,11 @@ bool SpectrumPlanes(const genmat& code) {
   run.A = A;
   run.rows = &SpectrumFoldedPlanes();
   run.sums = &SpectrumSumPlanes();
+  if constexpr (Q == 4)
+    for (Integer i = 1; i < k; ++i) MulPlanesByX(times_x_rows[i], SpectrumFoldedPlanes()[i]);
   if (k > 1) {
     if constexpr (Q == 2) MORVANE_POPCOUNT_DISPATCH(HardwarePopcount(), SpectrumGrayQ2());
-    else MORVANE_POPCOUNT_DISPATCH(HardwarePopcount(), EnumerateSpectrum<Q>(1, 1));
+    else MORVANE_POPCOUNT_DISPATCH(HardwarePopcount(), GrayWalkOtherQ<Q>());
   }
   for (Integer t = 1; t <= n; ++t) A[t] *= Q - 1;
   return true;

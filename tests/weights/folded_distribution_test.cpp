@@ -68,6 +68,11 @@ std::vector<SpectrumCase> SpectrumCases() {
   // count with a fixed loop (1 to 4 words) and beyond it.
   for (int k : {2, 3}) cases.push_back({2, k, 65, 0});
   for (int n : {127, 191, 192, 193, 256, 320}) cases.push_back({2, 13, n, 2});
+  // The walks of q = 3 and 4: base-q counters carrying over several digits.
+  for (int n : {64, 129}) {
+    cases.push_back({3, 8, n, 1});
+    cases.push_back({4, 6, n, 1});
+  }
   return cases;
 }
 
