@@ -36,7 +36,13 @@ void BuildCanonicalMatrix() {
   for (Integer r = 1; r <= m; ++r) {
     MatrixRow& row = M.rows[r];
     for (Integer j = 1; j <= n; ++j) work_row[M.canon_pos[j]] = row[j];
-    std::memcpy(row.at_unchecked(1), work_row.at_unchecked(1), n);
+    // Back into the row eight bytes at a time: rows are short, and a copy of variable length
+    // costs more to start than these moves.
+    Byte* to = row.at_unchecked(1);
+    const Byte* from = work_row.at_unchecked(1);
+    Integer j = 0;
+    for (; j + 8 <= n; j += 8) std::memcpy(to + j, from + j, 8);
+    for (; j < n; ++j) to[j] = from[j];
   }
 
   canonical_form_rec& F = canonical_form;
