@@ -292,7 +292,8 @@ TEST_F(RefineTest, InstructionAndPortableBitCountsGiveTheSameForms) {
   const int heights[] = {63, 64, 65, 129, 191, 200};
   std::mt19937 rng(seed);
   for (int trial = 0; trial < 12; ++trial) {
-    const int n = std::min<int>(widths[trial % 6], lib_nmax), m = std::min<int>(heights[(trial / 2) % 6], lib_rows);
+    const int n = std::min<int>(widths[trial % 6], lib_nmax);
+    const int m = std::min<int>(heights[(trial / 2) % 6], lib_rows);
     Matrix rows(m, std::vector<int>(n));
     for (auto& r : rows)
       for (auto& e : r) e = rng() % 3 == 0 ? 1 : 0;
@@ -302,7 +303,8 @@ TEST_F(RefineTest, InstructionAndPortableBitCountsGiveTheSameForms) {
     std::vector<std::vector<std::vector<int>>> refined;
     for (const bool hardware : {true, false}) {
       hardware_popcount_allowed = hardware;
-      SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n << " m " << m << " instruction " << hardware);
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n << " m " << m
+                                      << " instruction " << hardware);
       if (!hardware) {
         EXPECT_FALSE(HardwarePopcount());
       }
