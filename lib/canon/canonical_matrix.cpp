@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "canon/byte_bits.hpp"
 #include "canon/refine.hpp"
 #include "canon/search.hpp"
 
@@ -35,7 +36,13 @@ void BuildCanonicalMatrix() {
   for (Integer r = 1; r <= m; ++r) {
     MatrixRow& row = M.rows[r];
     for (Integer j = 1; j <= n; ++j) work_row[M.canon_pos[j]] = row[j];
-    std::memcpy(row.at_unchecked(1), work_row.at_unchecked(1), n);
+    // Back into the row eight bytes at a time: rows are short, and a copy of variable length
+    // costs more to start than these moves.
+    Byte* to = row.at_unchecked(1);
+    const Byte* from = work_row.at_unchecked(1);
+    Integer j = 0;
+    for (; j + 8 <= n; j += 8) std::memcpy(to + j, from + j, 8);
+    for (; j < n; ++j) to[j] = from[j];
   }
 
   canonical_form_rec& F = canonical_form;
@@ -54,9 +61,12 @@ void BuildCanonicalMatrix() {
   for (Integer r = 1; r <= m; ++r) {
     PackedRow& packed = B.rows[r];
     for (Integer w = 1; w <= packed_row_words; ++w) packed[w] = 0;
-    const MatrixRow& row = M.rows[r];
-    for (Integer j = 1; j <= n; ++j)
-      if (row[j] != 0) packed[(j - 1) / 32 + 1] |= std::uint32_t{1} << ((j - 1) % 32);
+    // Nonzero entries, eight at a time, then the rest one by one.
+    const Byte* entries = M.rows[r].at_unchecked(1);
+    Integer j = 0;  // columns j + 1.. are still to pack
+    for (; j + 8 <= n; j += 8) packed[j / 32 + 1] |= NonzeroBits8(entries + j) << (j % 32);
+    for (; j < n; ++j)
+      if (entries[j] != 0) packed[j / 32 + 1] |= std::uint32_t{1} << (j % 32);
     row_order[r] = r;
   }
   // Descending order; equal rows are equal words, so the result is the stable one.

@@ -1,10 +1,13 @@
 #include "canon/refine.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iostream>
 
+#include "canon/byte_bits.hpp"
 #include "canon/canonical_form.hpp"
+#include "field/popcount.hpp"
 
 namespace morvane {
 
@@ -65,27 +68,18 @@ Integer NextBit(const std::uint64_t* bits, Integer from, Integer to) {
   }
 }
 
-// Number of set positions in from..to.
-Integer CountBits(const std::uint64_t* bits, Integer from, Integer to) {
-  if (from > to) return 0;
-  Integer count = 0;
-  const Integer first = from >> 6, last = to >> 6;
-  for (Integer w = first; w <= last; ++w) {
-    std::uint64_t word = bits[w];
-    if (w == first) word &= ~std::uint64_t{0} << (from & 63);
-    if (w == last && (to & 63) != 63) word &= (std::uint64_t{1} << ((to & 63) + 1)) - 1;
-    count += __builtin_popcountll(word);
-  }
-  return count;
-}
+#define MORVANE_KERNELS_FILE "canon/bit_count_kernels.inc"
+#include "field/popcount_variants.inc"
 
 // The incidence matrix packed by rows (bit p of row r) and by columns (bit r of column p),
 // built by the canonical search for its duration, and the points of the current splitting
 // cell as a mask: a large splitting cell is then counted a word at a time.
 constexpr int kRowWords = lib_nmax / 64 + 1;
 constexpr int kColumnWords = lib_rows / 64 + 1;
-std::uint64_t packed_rows[lib_rows + 1][kRowWords];
-std::uint64_t packed_columns[lib_nmax + 1][kColumnWords];
+// Row r at packed_rows + r * row_words_used, column p at packed_columns + p * column_words_used:
+// the words in use lie together.
+std::uint64_t packed_rows[(lib_rows + 1) * kRowWords];
+std::uint64_t packed_columns[(lib_nmax + 1) * kColumnWords];
 std::uint64_t splitting_mask[kRowWords > kColumnWords ? kRowWords : kColumnWords];
 bool packed_ready = false;        // the packed copies hold incidence_matrix
 bool splitting_mask_ready = false;  // splitting_mask holds split_snapshot's points
@@ -265,15 +259,12 @@ void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partitio
 
   // count[p] := ones of point p against the points of T.
   if (splitting_mask_ready && &T == &split_snapshot && &matrix == &incidence_matrix) {
-    const std::uint64_t* mask = splitting_mask;
     const Integer words = kind == 0 ? column_words_used : row_words_used;
-    for (Integer pos = start; pos < start + size; ++pos) {
-      const Integer p = P.cell_points[pos];
-      const std::uint64_t* bits = kind == 0 ? packed_columns[p] : packed_rows[p];
-      Integer count = 0;
-      for (Integer w = 0; w < words; ++w) count += __builtin_popcountll(bits[w] & mask[w]);
-      point_count[p] = count;
-    }
+    const std::uint64_t* packed = kind == 0 ? packed_columns : packed_rows;
+    const std::size_t stride = words;
+    MORVANE_POPCOUNT_DISPATCH(HardwarePopcount(),
+                              CountOnesUnderMask(P.cell_points.at_unchecked(start), size, packed, stride,
+                                                 splitting_mask, words, point_count));
   } else if (kind == 0) {
     for (Integer pos = start; pos < start + size; ++pos) point_count[P.cell_points[pos]] = 0;
     for (Integer tpos = t_start; tpos < t_start + t_size; ++tpos) {
@@ -470,6 +461,7 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
     RunTimeError(kRangeCheckError, "Range check error", "RefinePartition: level");
   h = level == 1 ? 0 : level_partition[level - 1].invariant_hash;
   const Byte complexity = global_invariant_complexity[level];
+  const bool hardware = HardwarePopcount();
   for (Integer i = 1; i <= Q.cell_count; ++i) queued_entry[Q.cell_start[i]] = i;
   const Integer n = incidence_matrix.width;
   std::fill_n(cell_start_bits, points / 64 + 1, std::uint64_t{0});
@@ -540,7 +532,7 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
       const Integer to = T.cell_kind[1] == 0 ? points : n;
       const Integer next = NextBit(large_cell_bits, from, to);
       if (next == 0) break;
-      c += CountBits(cell_start_bits, end + 1, next);
+      c += MORVANE_POPCOUNT_DISPATCH(hardware, CountBits(cell_start_bits, end + 1, next));
     }
   }
   splitting_mask_ready = false;
@@ -555,14 +547,23 @@ void PackIncidenceMatrix() {
     RunTimeError(kRangeCheckError, "Range check error", "PackIncidenceMatrix");
   row_words_used = n / 64 + 1;
   column_words_used = m / 64 + 1;
-  for (Integer r = 1; r <= m; ++r) std::fill_n(packed_rows[r], row_words_used, std::uint64_t{0});
-  for (Integer p = 1; p <= n; ++p) std::fill_n(packed_columns[p], column_words_used, std::uint64_t{0});
+  std::fill_n(packed_rows, static_cast<std::size_t>(m + 1) * row_words_used, std::uint64_t{0});
+  std::fill_n(packed_columns, static_cast<std::size_t>(n + 1) * column_words_used, std::uint64_t{0});
   for (Integer r = 1; r <= m; ++r) {
-    const MatrixRow& row = incidence_matrix.rows[r];
-    for (Integer p = 1; p <= n; ++p)
-      if (row[p] == 1) {
-        packed_rows[r][(p - 1) >> 6] |= std::uint64_t{1} << ((p - 1) & 63);
-        packed_columns[p][(r - 1) >> 6] |= std::uint64_t{1} << ((r - 1) & 63);
+    // Entries equal to 1, eight at a time, then the rest one by one.
+    std::uint64_t* bits = packed_rows + static_cast<std::size_t>(r) * row_words_used;
+    const Byte* entries = incidence_matrix.rows[r].at_unchecked(1);
+    Integer j = 0;  // columns j + 1.. are still to pack
+    for (; j + 8 <= n; j += 8) bits[j >> 6] |= std::uint64_t{OneBits8(entries + j)} << (j & 63);
+    for (; j < n; ++j)
+      if (entries[j] == 1) bits[j >> 6] |= std::uint64_t{1} << (j & 63);
+    // The columns of the ones of row r get bit r - 1.
+    const std::uint64_t column_bit = std::uint64_t{1} << ((r - 1) & 63);
+    const Integer column_word = (r - 1) >> 6;
+    for (Integer w = 0; w < row_words_used; ++w)
+      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+        const Integer p = (w << 6) + std::countr_zero(word) + 1;
+        packed_columns[static_cast<std::size_t>(p) * column_words_used + column_word] |= column_bit;
       }
   }
   packed_ready = true;

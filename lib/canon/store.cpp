@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -170,6 +171,7 @@ void ClearStoreTables(store_tables& T) {
   T.chain_next = 0;
   T.chain_position = 0;
   T.chain_last = 0;
+  T.largest_known = false;
 }
 
 bool CompareStoreRecord(store_file_rec& F, const canonical_form_rec& R, canonical_form_rec& S,
@@ -232,8 +234,15 @@ void WriteStoreRecord(store_file_rec& F, const canonical_form_rec& R, Integer po
 void LookupOrInsertCanonical(store_file_rec& F, store_tables& T, bool& found, Integer hash,
                              Integer ordinal) {
   if (ordinal % 100 == 0) {
+    // The table is read only while some bucket may hold more than 500 records.
+    if (!T.largest_known) {
+      T.largest_count = 0;
+      for (Integer b = 1; b <= store_bucket_count; ++b)
+        T.largest_count = std::max(T.largest_count, T.bucket_count[b]);
+      T.largest_known = true;
+    }
     bool wrote = false;
-    for (Integer b = 1; b <= store_bucket_count; ++b) {
+    for (Integer b = 1; b <= store_bucket_count && T.largest_count > 500; ++b) {
       if (T.bucket_count[b] > 500) {
         std::cout << " TT " << T.bucket_count[b] << ' ';
         wrote = true;
@@ -267,6 +276,7 @@ void LookupOrInsertCanonical(store_file_rec& F, store_tables& T, bool& found, In
   WriteAll(F, &link, 1, T.chain_last);
   WriteStoreRecord(F, R, T.chain_position);
   T.bucket_count[hash] = CheckedAdd(T.bucket_count[hash], 1);
+  if (T.largest_known) T.largest_count = std::max(T.largest_count, T.bucket_count[hash]);
 }
 
 #if MORVANE_PROGRAM_TOOLS

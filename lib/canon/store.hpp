@@ -31,6 +31,11 @@ struct store_tables {
   Integer chain_next;      // next field last read
   Integer chain_position;  // position being written or compared
   Integer chain_last;      // position of the last record compared
+  // The largest bucket count, once a report of crowded buckets has read the whole table;
+  // kept up by LookupOrInsertCanonical, cleared with the tables. The counts are changed only
+  // through these routines.
+  bool largest_known;
+  Integer largest_count;
 };
 
 // Creates the store file name anew (an old one is deleted first) in the current directory

@@ -97,6 +97,29 @@ bool KrawtchoukWide(Integer u, Integer w, Integer n, Integer q, Wide& K) {
   return true;
 }
 
+// K_u(w) of the 128-bit form for u = 1..kKrawtchoukRows, kept between calls: every call of
+// a run asks for the same n and q, and the values depend on nothing else.
+constexpr int kKrawtchoukRows = 24;
+enum : Byte { kUnknown = 0, kFits = 1, kTooWide = 2 };
+Wide krawtchouk_wide[kKrawtchoukRows + 1][kDualBound + 1];
+Byte krawtchouk_state[kKrawtchoukRows + 1][kDualBound + 1];  // kUnknown, kFits or kTooWide
+Integer krawtchouk_n = -1, krawtchouk_q = -1;                // n and q of the kept values
+
+// KrawtchoukWide through the kept values.
+bool KrawtchoukWideKept(Integer u, Integer w, Integer n, Integer q, Wide& K) {
+  if (u > kKrawtchoukRows) return KrawtchoukWide(u, w, n, q, K);
+  if (n != krawtchouk_n || q != krawtchouk_q) {
+    for (auto& row : krawtchouk_state)
+      for (Byte& state : row) state = kUnknown;
+    krawtchouk_n = n;
+    krawtchouk_q = q;
+  }
+  Byte& state = krawtchouk_state[u][w];
+  if (state == kUnknown) state = KrawtchoukWide(u, w, n, q, krawtchouk_wide[u][w]) ? kFits : kTooWide;
+  K = krawtchouk_wide[u][w];
+  return state == kFits;
+}
+
 // The least u <= t with B[u] != 0, t + 1 when all are 0; -1: a value does not fit in 128 bits.
 Integer MacWilliamsDualWeightsWide(std::span<const Integer> A, Integer n, Integer k, Integer t,
                                    Integer q) {
@@ -108,7 +131,7 @@ Integer MacWilliamsDualWeightsWide(std::span<const Integer> A, Integer n, Intege
     for (Integer w = 0; w <= n; ++w) {
       if (A[w] <= 0) continue;
       Wide K, product;
-      if (!KrawtchoukWide(u, w, n, q, K)) return -1;
+      if (!KrawtchoukWideKept(u, w, n, q, K)) return -1;
       if (__builtin_mul_overflow(K, static_cast<Wide>(A[w]), &product)) return -1;
       if (__builtin_add_overflow(b, product, &b)) return -1;
     }

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "field/popcount.hpp"
 #include "field/u111p.hpp"
 
 namespace morvane {
@@ -102,6 +103,13 @@ Integer RankOfRows(Integer m, Integer n, const genmatl& L) {
   return rank;
 }
 
+namespace {
+
+#define MORVANE_KERNELS_FILE "field/binary_walk_kernels.inc"
+#include "field/popcount_variants.inc"
+
+}  // namespace
+
 void ProjectiveWeightDistribution(const genmat& M, std::span<Integer> A, Integer& d) {
   const Integer n = M.n, k = M.k;
   if (n < 0 || n > lib_nmax || static_cast<std::size_t>(n) + 1 > A.size())
@@ -125,6 +133,7 @@ void ProjectiveWeightDistribution(const genmat& M, std::span<Integer> A, Integer
   Integer weight = 0;
   // The binary path needs entries 0 and 1 only; any other byte takes the table path.
   bool binary = field_q == 2;
+  const bool hardware = HardwarePopcount();
   for (Integer r = 1; r <= k && binary; ++r)
     for (Integer j = 1; j <= n; ++j)
       if (M.rows[r][j] > 1) {
@@ -140,20 +149,7 @@ void ProjectiveWeightDistribution(const genmat& M, std::span<Integer> A, Integer
     if (binary) {
       // GF(2): entries are 0 or 1, so eight entries at a time are added by XOR and their
       // weight is the number of one bits.
-      weight = 0;
-      Integer j = 0;
-      for (; j + 8 <= n; j += 8) {
-        std::uint64_t x, r;
-        std::memcpy(&x, codeword + j, 8);
-        std::memcpy(&r, row + j, 8);
-        x ^= r;
-        std::memcpy(codeword + j, &x, 8);
-        weight += std::popcount(x);
-      }
-      for (; j < n; ++j) {
-        codeword[j] ^= row[j];
-        weight += codeword[j];
-      }
+      weight = MORVANE_POPCOUNT_DISPATCH(hardware, AddRowBinary(codeword, row, n));
     } else {
       const Byte* scaled = gf_mul[delta];
       for (Integer j = 0; j < n; ++j) {

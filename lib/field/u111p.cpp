@@ -1,5 +1,7 @@
 #include "field/u111p.hpp"
 
+#include <cstring>
+
 namespace morvane {
 
 Byte gf_add[16][16];
@@ -57,23 +59,44 @@ bool ShapeOf(int q, FieldShape& f) {
   }
 }
 
+// The four tables of one field size, as SetFieldTables fills them.
+struct FieldTables {
+  Byte add[16][16];
+  Byte neg[16];
+  Byte mul[16][16];
+  Byte inv[16];
+  bool built;
+};
+FieldTables built_tables[17];  // by q
+
 }  // namespace
 
 void SetFieldTables(const Integer& q) {
   FieldShape f{};
   if (!ShapeOf(q, f)) return;
-  for (int a = 0; a < q; ++a) {
-    for (int b = 0; b < q; ++b) {
-      gf_add[a][b] = static_cast<Byte>(PolyAdd(a, b, f));
-      gf_mul[a][b] = static_cast<Byte>(PolyMul(a, b, f));
+  // The tables of each q are built once and copied in on every later call.
+  FieldTables& T = built_tables[q];
+  if (!T.built) {
+    for (int a = 0; a < q; ++a) {
+      for (int b = 0; b < q; ++b) {
+        T.add[a][b] = static_cast<Byte>(PolyAdd(a, b, f));
+        T.mul[a][b] = static_cast<Byte>(PolyMul(a, b, f));
+      }
     }
+    for (int a = 0; a < q; ++a)
+      for (int b = 0; b < q; ++b)
+        if (T.add[a][b] == 0) T.neg[a] = static_cast<Byte>(b);
+    for (int a = 1; a < q; ++a)
+      for (int b = 1; b < q; ++b)
+        if (T.mul[a][b] == 1) T.inv[a] = static_cast<Byte>(b);
+    T.built = true;
   }
-  for (int a = 0; a < q; ++a)
-    for (int b = 0; b < q; ++b)
-      if (gf_add[a][b] == 0) gf_neg[a] = static_cast<Byte>(b);
-  for (int a = 1; a < q; ++a)
-    for (int b = 1; b < q; ++b)
-      if (gf_mul[a][b] == 1) gf_inv[a] = static_cast<Byte>(b);
+  for (int a = 0; a < q; ++a) {
+    std::memcpy(gf_add[a], T.add[a], q);
+    std::memcpy(gf_mul[a], T.mul[a], q);
+  }
+  std::memcpy(gf_neg, T.neg, q);
+  std::memcpy(gf_inv + 1, T.inv + 1, q - 1);
 }
 
 }  // namespace morvane

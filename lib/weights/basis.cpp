@@ -1,5 +1,7 @@
 #include "weights/basis.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -84,13 +86,57 @@ void ReduceWithIdentity(Integer ofs, Integer k, Integer n, genmat& M) {
   ReduceRows(ofs, k, n, n + k, M);
 }
 
+namespace {
+
+constexpr std::uint64_t kAbove1 = 0xFEFEFEFEFEFEFEFEull;  // the bits of a byte above 1
+
+// row[j] := row[j] + scale[pivot[j]] for j in from..n-1, by the tables.
+inline void AddScaledBytes(Byte* row, const Byte* pivot, const Byte* scale, Integer from,
+                           Integer n) {
+  for (Integer j = from; j < n; ++j) row[j] = gf_add[row[j]][scale[pivot[j]]];
+}
+
+// row[j] := row[j] + scale[pivot[j]] where the tables add 0 and 1 as XOR and scale keeps 0
+// and 1 (GF(2), or a multiplier 1 in GF(4) and GF(16)): eight entries at a time by XOR
+// where all sixteen are 0 or 1, by the tables elsewhere. The result is the same.
+void AddRowCharacteristic2(Byte* row, const Byte* pivot, const Byte* scale, Integer n) {
+  Integer j = 0;
+  for (; j + 8 <= n; j += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, row + j, 8);
+    std::memcpy(&y, pivot + j, 8);
+    if (((x | y) & kAbove1) == 0) {
+      x ^= y;
+      std::memcpy(row + j, &x, 8);
+    } else {
+      AddScaledBytes(row, pivot, scale, j, j + 8);
+    }
+  }
+  AddScaledBytes(row, pivot, scale, j, n);
+}
+
+// First column 0..n-1 where row is not 0, n if none: zero runs passed eight at a time.
+inline Integer FirstNonzero(const Byte* row, Integer n) {
+  Integer c = 0;
+  for (; c + 8 <= n; c += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, row + c, 8);
+    if (x != 0) break;
+  }
+  while (c < n && row[c] == 0) ++c;
+  return c;
+}
+
+}  // namespace
+
 bool IncreasesRank(Integer r, Integer rows, Integer n, genmat& M) {
   if (rows > genmat_rows || n > lib_nmax) RefuseShape("IncreasesRank", rows, n);
+  const bool xor_on_bits =
+      gf_add[0][0] == 0 && gf_add[0][1] == 1 && gf_add[1][0] == 1 && gf_add[1][1] == 0;
   Integer count = 0;
   for (Integer i = 1; i <= rows; ++i) {
     const Byte* pivot = M.rows[i].data();
-    Integer c = 0;
-    while (c < n && pivot[c] == 0) ++c;
+    const Integer c = FirstNonzero(pivot, n);
     if (c >= n) continue;  // no nonzero entry (a row of n <= 0 columns has none)
     ++count;
     const Byte minus_inverse = gf_neg[gf_inv[pivot[c]]];
@@ -99,7 +145,10 @@ bool IncreasesRank(Integer r, Integer rows, Integer n, genmat& M) {
       Byte* row = M.rows[t].data();
       if (row[c] == 0) continue;
       const Byte* scale = gf_mul[gf_mul[row[c]][minus_inverse]];
-      for (Integer j = 0; j < n; ++j) row[j] = gf_add[row[j]][scale[pivot[j]]];
+      if (xor_on_bits && scale[0] == 0 && scale[1] == 1)
+        AddRowCharacteristic2(row, pivot, scale, n);
+      else
+        AddScaledBytes(row, pivot, scale, 0, n);
     }
   }
   return count > r;

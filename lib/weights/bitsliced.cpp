@@ -13,17 +13,6 @@ Integer half_depth;
 Integer pad_bits;
 Integer plane_row_words;
 
-bool hardware_popcount_allowed = true;
-
-bool HardwarePopcount() {
-#if MORVANE_HW_POPCOUNT_KERNELS
-  static const bool has_popcount = __builtin_cpu_supports("popcnt");
-  return has_popcount && hardware_popcount_allowed;
-#else
-  return false;
-#endif
-}
-
 namespace {
 
 // Clears words 0..cols div 64 of the three planes of rows 1..rows, then sets, for every

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "field/popcount.hpp"
 #include "field/tables.hpp"
 
 #if MORVANE_PROGRAM_TOOLS
@@ -49,19 +50,6 @@ extern Integer plane_row_words;
 inline Integer Popcount64(PlaneWord word) { return std::popcount(word); }
 // Adds the number of ones of word to sum.
 inline void Popcount64(PlaneWord word, Integer& sum) { sum += std::popcount(word); }
-
-// The hot enumerations exist twice on x86: for any processor, and compiled with the
-// population-count instruction, taken when the processor has it.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define MORVANE_HW_POPCOUNT_KERNELS 1
-#else
-#define MORVANE_HW_POPCOUNT_KERNELS 0
-#endif
-// True when the processor has the population-count instruction (checked once) and its
-// kernels are allowed.
-bool HardwarePopcount();
-// Cleared by the tests to run the portable kernels on every processor.
-extern bool hardware_popcount_allowed;
 
 // pad_bits for rows of cols columns.
 inline Integer PadBitsFor(Integer cols) { return 64 - cols % 64; }

@@ -54,7 +54,7 @@ inline void Unpack(UnpackedWord& v, const PlaneRow& row, Integer words) {
 }
 
 #define MORVANE_KERNELS_FILE "weights/count_weights_kernels.inc"
-#include "weights/popcount_variants.inc"
+#include "field/popcount_variants.inc"
 
 template <int Q>
 void EnumerateBlock(Integer j, Integer k, Integer w) {
@@ -62,13 +62,7 @@ void EnumerateBlock(Integer j, Integer k, Integer w) {
   run.k = k;
   run.w = w;
   run.rows = &plane_blocks[j];
-#if MORVANE_HW_POPCOUNT_KERNELS
-  if (HardwarePopcount()) {
-    hw::EnumerateCounts<Q>(1, 1);
-    return;
-  }
-#endif
-  generic::EnumerateCounts<Q>(1, 1);
+  MORVANE_POPCOUNT_DISPATCH(HardwarePopcount(), EnumerateCounts<Q>(1, 1));
 }
 
 template <int Q>

@@ -2,6 +2,7 @@
 
 #if MORVANE_PROGRAM_TOOLS
 
+#include <bit>
 #include <cstdint>
 
 #include "field/u111p.hpp"
@@ -49,13 +50,18 @@ struct SpectrumRun {
   Integer front_full;      // front_words - 1: words counted whole
   PlaneWord last_word_mask;  // low front_rest bits: the front part of word front_full
   Integer words;           // row_words for n columns
+  Integer n;               // columns
   Integer pad;             // pad_bits for n columns
   Integer* A;              // weight_distribution[0..n]
   const PlaneBlock* rows;  // folded rows
   PlaneBlock* sums;        // running sums, rows 1..k-1
 };
 SpectrumRun run;
-PlaneRow times_x_row;  // x times a folded row (q = 4)
+// Tallies of the binary Gray-code walk, weights 0..n (kernels file).
+Integer gray_tally[4][lib_nmax + 1];
+PlaneBlock times_x_rows;  // x times the folded rows 1..k-1 (q = 4)
+// Rows after the lead row in a walk of q = 3 or 4: q^(k-1) <= 2^31 bounds them.
+constexpr int kMaxGrayDigits = 31;
 
 // A code without rows: A := 1, 0, ..., 0.
 bool ZeroWordOnly(Integer n) {
@@ -66,7 +72,7 @@ bool ZeroWordOnly(Integer n) {
 
 
 #define MORVANE_KERNELS_FILE "weights/folded_distribution_kernels.inc"
-#include "weights/popcount_variants.inc"
+#include "field/popcount_variants.inc"
 
 template <int Q>
 bool SpectrumPlanes(const genmat& code) {
@@ -90,17 +96,16 @@ bool SpectrumPlanes(const genmat& code) {
   run.front_full = folded.front_words - 1;
   run.last_word_mask = (PlaneWord{1} << folded.front_rest) - 1;
   run.words = plane_row_words;
+  run.n = n;
   run.pad = pad_bits;
   run.A = A;
   run.rows = &SpectrumFoldedPlanes();
   run.sums = &SpectrumSumPlanes();
+  if constexpr (Q == 4)
+    for (Integer i = 1; i < k; ++i) MulPlanesByX(times_x_rows[i], SpectrumFoldedPlanes()[i]);
   if (k > 1) {
-#if MORVANE_HW_POPCOUNT_KERNELS
-    if (HardwarePopcount()) hw::EnumerateSpectrum<Q>(1, 1);
-    else generic::EnumerateSpectrum<Q>(1, 1);
-#else
-    generic::EnumerateSpectrum<Q>(1, 1);
-#endif
+    if constexpr (Q == 2) MORVANE_POPCOUNT_DISPATCH(HardwarePopcount(), SpectrumGrayQ2());
+    else MORVANE_POPCOUNT_DISPATCH(HardwarePopcount(), GrayWalkOtherQ<Q>());
   }
   for (Integer t = 1; t <= n; ++t) A[t] *= Q - 1;
   return true;

@@ -81,7 +81,7 @@ inline bool Visit(Integer wt) {
 }
 
 #define MORVANE_KERNELS_FILE "weights/min_distance3_kernels.inc"
-#include "weights/popcount_variants.inc"
+#include "field/popcount_variants.inc"
 
 // Byte rows: block rows of info_blocks[j], running sums in rows of incidence_matrix.
 Integer byte_q;
@@ -139,13 +139,7 @@ void EnumeratePlanes(genmat& code, Integer j, Integer& d, Integer D, Integer thr
     byte_q = code.q;
     EnumerateMinBytes(1, 1, 0);
   } else {
-#if MORVANE_HW_POPCOUNT_KERNELS
-    if (HardwarePopcount()) {
-      hw::EnumerateMin<Q>(1, 1, 0);
-      return;
-    }
-#endif
-    generic::EnumerateMin<Q>(1, 1, 0);
+    MORVANE_POPCOUNT_DISPATCH(HardwarePopcount(), EnumerateMin<Q>(1, 1, 0));
   }
 }
 

@@ -7,7 +7,9 @@
 #include <set>
 #include <sstream>
 
+#include "canon/byte_bits.hpp"
 #include "canon/v111_hp.hpp"
+#include "field/popcount.hpp"
 #include "canon_test_util.hpp"
 #include "programs/console_capture.hpp"
 
@@ -256,6 +258,89 @@ TEST_F(RefineTest, PackedCountsInsideTheSearchGiveTheSameRefinement) {
     CanonicalSearch();
     EXPECT_EQ(Cells(level_partition[1]), Cells(T)) << "trial " << trial;
     EXPECT_EQ(level_partition[1].invariant_hash, h) << "trial " << trial;
+  }
+}
+
+// Cells of P that are not equitable against the matrix rows: for every pair of cells of
+// different kinds, the points of the first must count equally many ones into the second.
+int UnequalCellPairs(const partition_rec& R, const Matrix& rows) {
+  int unequal = 0;
+  for (int x = 1; x <= R.cell_count; ++x)
+    for (int y = 1; y <= R.cell_count; ++y) {
+      if (R.cell_kind[x] == R.cell_kind[y]) continue;
+      std::set<int> counts;
+      for (int px = R.cell_start[x]; px < R.cell_start[x] + R.cell_size[x]; ++px) {
+        int count = 0;
+        for (int py = R.cell_start[y]; py < R.cell_start[y] + R.cell_size[y]; ++py) {
+          const int a = R.cell_points[px], b = R.cell_points[py];
+          count += (R.cell_kind[x] == 0 ? rows[b - 1][a - 1] : rows[a - 1][b - 1]) == 1;
+        }
+        counts.insert(count);
+      }
+      unequal += counts.size() != 1;
+    }
+  return unequal;
+}
+
+TEST_F(RefineTest, InstructionAndPortableBitCountsGiveTheSameForms) {
+  // The refinement and the packed counts of the search run with the population-count
+  // instruction and with the portable kernels; widths and heights at word edges. Both must
+  // refine to equitable partitions and give the same canonical form, hash and group order.
+  const unsigned seed = 8642;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  const int widths[] = {63, 64, 65, 127, 128, 129};
+  const int heights[] = {63, 64, 65, 129, 191, 200};
+  std::mt19937 rng(seed);
+  for (int trial = 0; trial < 12; ++trial) {
+    const int n = std::min<int>(widths[trial % 6], lib_nmax);
+    const int m = std::min<int>(heights[(trial / 2) % 6], lib_rows);
+    Matrix rows(m, std::vector<int>(n));
+    for (auto& r : rows)
+      for (auto& e : r) e = rng() % 3 == 0 ? 1 : 0;
+    std::vector<int> colours(n);
+    for (auto& c : colours) c = 1 + static_cast<int>(rng() % 2);
+    std::vector<Canon> forms;
+    std::vector<std::vector<std::vector<int>>> refined;
+    for (const bool hardware : {true, false}) {
+      hardware_popcount_allowed = hardware;
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n << " m " << m
+                                      << " instruction " << hardware);
+      if (!hardware) {
+        EXPECT_FALSE(HardwarePopcount());
+      }
+      LoadMatrix(rows, n, colours);
+      NumberPointColours(0);
+      PartitionFromColouring(P, colour_of_point);
+      CopyPartition(Q, P);
+      CopyPartition(level_partition[1], P);
+      Integer h;
+      RefinePartition(level_partition[1], Q, 1, h);
+      EXPECT_EQ(UnequalCellPairs(level_partition[1], rows), 0);
+      refined.push_back(Cells(level_partition[1]));
+      forms.push_back(CanonicalOf(0));
+    }
+    hardware_popcount_allowed = true;
+    EXPECT_EQ(refined[0], refined[1]) << "trial " << trial;
+    EXPECT_TRUE(forms[0] == forms[1]) << "trial " << trial;
+    EXPECT_EQ(forms[0].leaf_invariant, forms[1].leaf_invariant) << "trial " << trial;
+  }
+}
+
+TEST_F(RefineTest, EightEntriesToBitsAgainstOneByOne) {
+  const unsigned seed = 1357;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  const Byte values[] = {0, 1, 2, 3, 127, 128, 129, 254, 255};
+  Byte entries[8];
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::uint32_t ones = 0, nonzero = 0;
+    for (int i = 0; i < 8; ++i) {
+      entries[i] = values[rng() % 9];
+      ones |= static_cast<std::uint32_t>(entries[i] == 1) << i;
+      nonzero |= static_cast<std::uint32_t>(entries[i] != 0) << i;
+    }
+    ASSERT_EQ(OneBits8(entries), ones) << "trial " << trial;
+    ASSERT_EQ(NonzeroBits8(entries), nonzero) << "trial " << trial;
   }
 }
 

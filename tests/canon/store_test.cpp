@@ -219,6 +219,33 @@ TEST_F(StoreTest, BucketStatisticsLine) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+TEST_F(StoreTest, BucketStatisticsFollowTheInsertionsAfterAReport) {
+  // A report with no crowded bucket, then 501 further forms appended to bucket 4: the next
+  // report names it, and one more form raises the count it shows.
+  Form f = SmallForm();
+  f.ordinal = 100;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(Lookup(f, 4));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  for (Integer i = 1; i <= 501; ++i) {
+    f.rows[1][1] = static_cast<std::uint32_t>(i);
+    f.ordinal = 100 + i % 99 + 1;  // no report while filling
+    EXPECT_FALSE(Lookup(f, 4));
+  }
+  f.rows[1][1] = 0;  // the first form again
+  f.ordinal = 700;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(Lookup(f, 4));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " TT 501 ");
+  f.rows[1][1] = 1000;
+  f.ordinal = 101;
+  EXPECT_FALSE(Lookup(f, 4));
+  f.ordinal = 800;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(Lookup(f, 4));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " TT 502 ");
+}
+
 TEST_F(StoreTest, HashOutsideTheBucketsIsRefused) {
   const Form f = SmallForm();
   EXPECT_THROW(Lookup(f, 0), RunTimeFailure);

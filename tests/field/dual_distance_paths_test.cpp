@@ -4,6 +4,7 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "field/tables.hpp"
@@ -69,6 +70,28 @@ TEST(DualDistancePaths, LargeLengthsAndDimensionsAgreeWithExactArithmetic) {
       if (first_false >= 0 && t > first_false + 3) break;
     }
   }
+}
+
+TEST(DualDistancePaths, SuccessiveLengthsAndFieldsGiveTheirOwnAnswers) {
+  // Calls for one length and field after another with random distributions, t beyond 24
+  // included: no value of an earlier length or field may stand in for the current one.
+  struct Shape { int q, n, k; };
+  const Shape shapes[] = {{2, 30, 12}, {3, 30, 8}, {2, 31, 12}, {2, 30, 12}, {4, 29, 6}, {3, 30, 8}};
+  const unsigned seed = 4242;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 3; ++round)
+    for (const Shape& c : shapes) {
+      SetFieldTables(c.q);
+      field_q = field_q2 = c.q;
+      std::vector<Integer> A(c.n + 1, 0);
+      A[0] = 1;
+      for (int i = 0; i < 4; ++i) A[1 + static_cast<int>(rng() % c.n)] += static_cast<Integer>(1 + rng() % 50);
+      for (int t = 1; t <= c.n; t += 1 + static_cast<int>(rng() % 4)) {
+        SCOPED_TRACE(testing::Message() << "q=" << c.q << " n=" << c.n << " k=" << c.k << " t=" << t);
+        ASSERT_EQ(DualDistanceExceeds(A, c.n, c.k, t), ExpectedAnswer(A, c.n, c.k, t, c.q));
+      }
+    }
 }
 
 }  // namespace

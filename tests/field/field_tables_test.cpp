@@ -100,6 +100,20 @@ TEST(FieldTables, SampleEntries) {
   EXPECT_EQ(gf_inv[2], 9);
 }
 
+TEST(FieldTables, EveryCallWritesTheEntriesOfItsField) {
+  // Entries overwritten between two calls for the same field are written anew.
+  SetFieldTables(3);
+  gf_add[1][1] = 77;
+  gf_mul[2][2] = 77;
+  gf_neg[1] = 77;
+  gf_inv[2] = 77;
+  SetFieldTables(3);
+  EXPECT_EQ(gf_add[1][1], 2);
+  EXPECT_EQ(gf_mul[2][2], 1);
+  EXPECT_EQ(gf_neg[1], 2);
+  EXPECT_EQ(gf_inv[2], 2);
+}
+
 TEST(FieldTables, SmallerFieldLeavesHigherEntriesAlone) {
   SetFieldTables(16);
   SetFieldTables(2);

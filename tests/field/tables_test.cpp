@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "field/popcount.hpp"
 #include "field/tables.hpp"
 #include "field/u111p.hpp"
 #include "support/test_support.hpp"
@@ -131,6 +132,35 @@ TEST(ProjectiveWeightDistribution, TimesQMinusOneIsTheWeightDistribution) {
       for (int w = 1; w <= n && least == 0; ++w)
         if (expected[w] != 0) least = w;
       EXPECT_EQ(d, least);
+    }
+  }
+}
+
+TEST(ProjectiveWeightDistribution, BinaryWalkWithBothBitCountsAtGroupEdges) {
+  // Widths around the groups of eight entries, with the population-count instruction and
+  // with the portable count; against the distribution of all codewords.
+  const unsigned seed = 8080;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  std::vector<Integer> A(lib_nmax + 1);
+  UseField(2);
+  for (const int n : {7, 8, 9, 16, 17, 64, 65}) {
+    const int k = 1 + static_cast<int>(rng() % 9);
+    const Matrix rows = RandomMatrix(rng, k, n, 2);
+    std::vector<Integer> expected(n + 1, 0);
+    for (auto& w : AllCodewords(rows, n, 2)) {
+      int weight = 0;
+      for (int e : w) weight += e;
+      if (weight > 0) ++expected[weight];
+    }
+    for (const bool hardware : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "n=" << n << " k=" << k << " instruction " << hardware);
+      hardware_popcount_allowed = hardware;
+      LoadCode(full_code, rows, n);
+      Integer d = -1;
+      ProjectiveWeightDistribution(full_code, A, d);
+      hardware_popcount_allowed = true;
+      for (int w = 1; w <= n; ++w) EXPECT_EQ(A[w], expected[w]) << "w=" << w;
     }
   }
 }

@@ -58,6 +58,57 @@ TEST_F(BasisTest, ExtractBasisKeepsIndependentRowsAsRead) {
   EXPECT_EQ(dst.k, 0);
 }
 
+// The elimination one entry at a time by the tables, as a naive twin of IncreasesRank.
+bool NaiveIncreasesRank(Integer r, Integer rows, Integer n, std::vector<std::vector<Byte>>& m) {
+  Integer count = 0;
+  for (Integer i = 0; i < rows; ++i) {
+    Integer c = 0;
+    while (c < n && m[i][c] == 0) ++c;
+    if (c >= n) continue;
+    ++count;
+    const Byte minus_inverse = gf_neg[gf_inv[m[i][c]]];
+    for (Integer t = 0; t < rows; ++t) {
+      if (t == i || m[t][c] == 0) continue;
+      const Byte* scale = gf_mul[gf_mul[m[t][c]][minus_inverse]];
+      for (Integer j = 0; j < n; ++j) m[t][j] = gf_add[m[t][j]][scale[m[i][j]]];
+    }
+  }
+  return count > r;
+}
+
+TEST_F(BasisTest, IncreasesRankLeavesTheRowsOfTheNaiveElimination) {
+  // Rows built up one at a time as the callers do, with widths around eight-entry groups;
+  // over GF(4) and GF(16) also rows of 0 and 1 only, where whole groups are added at once.
+  genmat& g = test::WorkCode();
+  const unsigned seed = 97531;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int q = std::vector<int>{2, 3, 4, 16, 4, 16}[trial % 6];
+    const bool bits_only = trial % 6 >= 4;
+    const Integer n = std::vector<Integer>{1, 7, 8, 9, 15, 16, 17, 63, 64, 65}[trial % 10];
+    SetFieldTables(q);
+    std::vector<std::vector<Byte>> naive;
+    Integer accepted = 0;
+    for (int step = 0; step < 12 && accepted < genmat_rows; ++step) {
+      std::vector<Byte> row(n);
+      for (auto& e : row) e = static_cast<Byte>(rng() % 3 == 0 ? 0 : rng() % (bits_only ? 2 : q));
+      if (step % 4 == 3 && accepted > 0) row = naive[rng() % accepted];  // a dependent row
+      naive.resize(accepted);
+      naive.push_back(row);
+      for (Integer c = 0; c < n; ++c) g.rows[accepted + 1][c + 1] = row[c];
+      const bool expected = NaiveIncreasesRank(accepted, accepted + 1, n, naive);
+      ASSERT_EQ(IncreasesRank(accepted, accepted + 1, n, g), expected)
+          << "trial " << trial << " step " << step;
+      for (Integer i = 0; i <= accepted; ++i)
+        for (Integer c = 0; c < n; ++c)
+          ASSERT_EQ(g.rows[i + 1][c + 1], naive[i][c])
+              << "trial " << trial << " row " << i + 1 << " column " << c + 1;
+      if (expected) ++accepted;
+    }
+  }
+}
+
 // A record of n <= 0 columns (the reader accepts one) has no nonzero entry: whatever an
 // earlier record left in its rows and in the work rows, no row raises the rank.
 TEST_F(BasisTest, RowsWithoutColumnsNeverRaiseTheRank) {

@@ -64,6 +64,15 @@ std::vector<SpectrumCase> SpectrumCases() {
     cases.push_back({q, small_k + 1, 20, 4});
     cases.push_back({q, small_k, 9, 0});
   }
+  // The binary Gray-code walk: no step pair (k = 2), one (k = 3), deep walks for every word
+  // count with a fixed loop (1 to 4 words) and beyond it.
+  for (int k : {2, 3}) cases.push_back({2, k, 65, 0});
+  for (int n : {127, 191, 192, 193, 256, 320}) cases.push_back({2, 13, n, 2});
+  // The walks of q = 3 and 4: base-q counters carrying over several digits.
+  for (int n : {64, 129}) {
+    cases.push_back({3, 8, n, 1});
+    cases.push_back({4, 6, n, 1});
+  }
   return cases;
 }
 
@@ -106,6 +115,22 @@ TEST(FoldLastRow, FrontAndBackColumns) {
   EXPECT_EQ(dst->front_words, 2);
   EXPECT_EQ(dst->front_rest, 0);
   ExpectSpectrum(2, m, false);
+}
+
+// Last rows with 64 and 128 ones and zeros elsewhere: the front ends on a word edge, so the
+// mask of word front_words - 1 is empty while later words hold back columns; both kernels.
+TEST(Spectrum, BinaryFrontEndingOnAWordEdge) {
+  for (const int front : {64, 128}) {
+    for (const bool hardware : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "front " << front << " instruction " << hardware);
+      std::mt19937_64 rng(front + hardware);
+      Matrix m = test::RandomBasis(2, 11, 200, rng);
+      for (int t = 0; t < 200; ++t) m[10][t] = (t * 7) % 200 < front ? 1 : 0;
+      hardware_popcount_allowed = hardware;
+      ExpectSpectrum(2, m, false);
+      hardware_popcount_allowed = true;
+    }
+  }
 }
 
 // Every distribution has A_0 = 1, multiples of q - 1 above and adds up to q^k.
