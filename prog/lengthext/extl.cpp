@@ -236,6 +236,13 @@ bool RunExtension(Integer count) {
     WriteFirstLevelFile();
     AppendStartMatrixRecord();
     DeleteFileIfExists(AliveFileName(1));
+    if (fixed_rows == out_k) {
+      // k' = 1: the start matrix is the code; the last level's filter takes it at once.
+      WriteProgressLine(count, t);
+      PassCompleteStartCode();
+      ClassifyLengthLevel();
+      level = 0;
+    }
     while (level != 0) {
       if (level_count[level] == 0) {
         --level;

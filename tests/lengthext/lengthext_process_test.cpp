@@ -355,6 +355,50 @@ INSTANTIATE_TEST_SUITE_P(
                     CappedRules(WeightRange(3, 8), 1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// k = k' = 1: the start matrix is the whole code, so no row is searched; every such run
+// ends with FINISH and the tally, and writes the one code exactly when its word meets the
+// run's restrictions (weights, dual distance, self-orthogonality, self-complementarity).
+TEST(LengthOneRow, StartMatrixIsTheCode) {
+  struct OneRowCase {
+    const char* name;
+    int q;
+    CodeMatrix input;  // empty: the trivial [1,1,1] start
+    int d, n2, d2;
+    std::string menu;
+    FillingRules rules;
+  };
+  const std::vector<OneRowCase> cases = {
+      {"Repetition", 2, {}, 1, 3, 3, "", Rules(WeightRange(3, 3))},
+      {"ZeroColumnsAndDualDistanceTwo", 2, {}, 1, 4, 2, "", Rules(WeightRange(2, 4))},
+      {"ZeroColumnsAndDualDistanceOne", 5, {}, 1, 4, 2, "5\n1\n", Rules(WeightRange(2, 4), 1)},
+      {"WeightNotListed", 2, {}, 1, 5, 4, "5\n1\n2\n1\nn\ny\n", Rules({5}, 1)},
+      {"SelfOrthogonalEven", 2, {}, 1, 4, 4, "7\n", Rules({4}, 2, true)},
+      {"SelfOrthogonalOdd", 2, {}, 1, 3, 3, "7\n", Rules({3}, 2, true)},
+      {"SelfOrthogonalTernary", 3, {}, 1, 3, 3, "7\n", Rules({3}, 2, true)},
+      {"SelfComplementary", 2, {}, 1, 5, 5, "13\n", Rules({5}, 2, false, true)},
+      {"NotSelfComplementary", 2, {}, 1, 4, 2, "5\n1\n13\n", Rules(WeightRange(2, 4), 1, false, true)},
+      {"TernaryInputFile", 3, {{1, 2}}, 2, 4, 4, "", Rules({4})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    const CodeMatrix input = c.input.empty() ? Identity(1) : c.input;
+    const int n = static_cast<int>(input[0].size());
+    if (!c.input.empty())
+      test::WriteFile(dir / CodeName(n, 1, c.d, c.q), CodeRecord(input, c.q, "first") + CodeRecord(input, c.q, "again"));
+    const auto r =
+        test::RunDeliverable(Exe(c.q), dir.path(), Params(n, 1, c.d, c.n2, 1, c.d2) + c.menu + StartAndExit(c.q));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\nFINISH\n"), std::string::npos);
+    const CodeClassifier C(c.q, 1);
+    const StartForm s = SameDimensionStart(input, c.n2 - n, c.d2 - c.d);
+    ExpectClasses(C, test::ReadFile(dir / CodeName(c.n2, 1, c.d2, c.q)),
+                  test::ClassesOfFillings(C, s.start, s.free_cells, c.rules));
+  }
+}
+
 TEST(LengthOptionsMore, SelfComplementaryWithTheAllOnesWordInTheFirstRows) {
   // The input [6,2,2] code holds the all-ones word as row 1; with two ones added, row 1 of
   // every [8,2,4] extension is the all-ones word, which the last row need not complete.
