@@ -254,7 +254,7 @@ void SearchRowAndWeight(Integer dim, Integer w) {
   }
   CloseOrFail(S.solution_file, new_file);
   S.solution_file = nullptr;
-  if (records_written == 0) alive_table[w][dim + 1] = 0;
+  if (records_written == 0 && w <= kAliveWeights) alive_table[w][dim + 1] = 0;
   WriteSolutionHeader(SolutionHeaderName(w, r, label));
 }
 
@@ -317,7 +317,7 @@ void ExtendLengthLevel() {
   bool stop = false;
   for (Integer dim = r; dim <= out_k - 1 && !stop; ++dim) {
     for (Integer w = 1; w <= weight_count; ++w) {
-      if (alive_table[w][dim + 1] == 0) continue;
+      if (w <= kAliveWeights && alive_table[w][dim + 1] == 0) continue;
       if (dim == r + 1 && natural_written == 0) {
         stop = true;
         break;

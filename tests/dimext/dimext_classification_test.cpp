@@ -45,6 +45,7 @@ struct ExtensionCase {
   // over input rows 1..d - 1 and the new row. The input is then given as [A | I] with A in
   // descending column order and row 1 of A holding only 0 and 1, as the program prepares it.
   std::vector<int> caps_by_dimension = {};
+  std::string start_entry = "1";  // the menu entry that starts the run
 };
 
 std::string Join(const std::vector<std::string>& rows) {
@@ -201,7 +202,7 @@ std::string RunAnswers(const ExtensionCase& c) {
   const std::string params = "4\n" + std::to_string(c.in_n) + " " + std::to_string(c.in_k) + " " +
                              std::to_string(c.in_d) + "\n" + std::to_string(c.out_n) + " " +
                              std::to_string(c.in_k + 1) + " " + std::to_string(c.out_d) + "\n";
-  return params + c.settings + "1\nn\n";
+  return params + c.settings + c.start_entry + "\nn\n";
 }
 
 void WriteInput(const ExtensionCase& c, const TempDir& dir) {
@@ -540,6 +541,9 @@ const ExtensionCase kCases[] = {
     {"ternary_no_dual_distance", 3, {"101", "012"}, 3, 2, 2, 5, 2, "5\n0\n", Range(2, 5), 0},
     {"two_added_columns", 2, {"1100", "0011"}, 4, 2, 2, 7, 2, "", Range(2, 7)},
     {"weights_dialog", 2, {"11100", "00111"}, 5, 2, 3, 7, 3, "2\ny\ny\ny\nn\nn\n", {3, 4, 5}},
+    // Entry 9 sets the even weights of d'..n' and starts at once.
+    {"entry_9_starts_with_even_weights", 2, {"1000111", "0101011", "0011101"}, 7, 3, 2, 8, 2, "", Range(2, 8, 2), 2,
+     false, {}, 0, {}, "9"},
     {"even_weights_self_orthogonal", 2, {"111100", "001111"}, 6, 2, 4, 8, 2, "10\n8\n", Range(2, 8, 2), 2, true},
     {"two_equivalent_inputs", 2, {"1000111", "0101011", "0011101"}, 7, 3, 4, 8, 2, "", Range(2, 8), 2, false,
      {{"0111100", "1011010", "1101001"}}},

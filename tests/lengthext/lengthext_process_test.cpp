@@ -679,11 +679,15 @@ TEST(LengthMenu, LengthBoundOfTheGf4Build) {
 TEST(LengthMenu, FirstRowOnesDialog) {
   test::TempDir dir;
   test::CopyBitCountTable(dir.path());
-  const auto r = test::RunDeliverable(Exe(2), dir.path(), "8\n4\nx\n257\n16\n");
+  // Values outside 0..n' - n (3 here) are asked again, not cut to their low 8 bits.
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), "8\n4\nx\n257\n-255\n259\n2\n16\n");
   EXPECT_EQ(r.status, 0);
   const std::string prompt = "\nEnter the number of ones to add in the first row of the generator matrix of the codes: \n";
-  EXPECT_NE(r.out.find(prompt + prompt + prompt + "\n      Morvane"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.substr(r.out.rfind("Extension:")).find("(Now :1)"), std::string::npos);
+  EXPECT_NE(r.out.find(prompt + prompt + prompt + prompt + prompt + prompt + "\n      Morvane"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.substr(r.out.rfind("Extension:")).find("(Now :2)"), std::string::npos);
+  const auto zero = test::RunDeliverable(Exe(2), dir.path(), "8\n-1\n0\n16\n");
+  EXPECT_NE(zero.out.find(prompt + prompt + "\n      Morvane"), std::string::npos) << zero.out;
+  EXPECT_NE(zero.out.substr(zero.out.rfind("Extension:")).find("(Now :0)"), std::string::npos);
   const auto r3 = test::RunDeliverable(Exe(2), dir.path(), "8\n3\n16\n");
   EXPECT_NE(r3.out.substr(r3.out.rfind("Extension:")).find("(Now :3)"), std::string::npos);
 }
@@ -700,13 +704,29 @@ TEST(LengthMenu, DivisorDialogOffersTheMultiples) {
   EXPECT_NE(test::ReadFile(dir / "8_3_3.2").find("Weights:\n4 8 \n"), std::string::npos);
 }
 
-TEST(LengthMenu, TooManyWeightsAreRefusedAtTheStart) {
-  test::TempDir dir;
-  test::CopyBitCountTable(dir.path());
-  const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(3, 3, 1, 200, 3, 2) + "1\n16\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("At most 100 weights can be searched; now there are 199\n"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(dir / "200_3_2.2"));
+// Weight lists longer than the 100 weight indices of the alive table run as well: weights
+// d'..n' of [103,2,2] (102 of them; the codes have the weights 2, 101 and 103) and of the
+// ternary [104,2,3] (102), against the classification of all column multisets.
+TEST(LengthMenu, WeightListsBeyondOneHundredRun) {
+  struct LongCase {
+    int q, n2, d2;
+  };
+  for (const LongCase& c : {LongCase{2, 103, 2}, LongCase{3, 104, 3}}) {
+    SCOPED_TRACE(c.q);
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    const auto r = test::RunDeliverable(Exe(c.q), dir.path(), Params(2, 2, 1, c.n2, 2, c.d2) + StartAndExit(c.q));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("At most"), std::string::npos);
+    EXPECT_NE(r.out.find("\nFINISH\n"), std::string::npos);
+    const std::string result = test::ReadFile(dir / CodeName(c.n2, 2, c.d2, c.q));
+    EXPECT_NE(result.find("Weights:\n" + std::to_string(c.d2) + " "), std::string::npos);
+    const CodeClassifier C(c.q, 2);
+    const auto codes = test::ReadResultCodes(result);
+    EXPECT_EQ(KeysOf(C, codes).size(), codes.size());
+    EXPECT_EQ(static_cast<int>(codes.size()), C.CountCodes(c.n2, c.d2));
+    EXPECT_GT(codes.size(), 1u);
+  }
 }
 
 // End of standard input at every prompt ends the program with the report and status 1.
