@@ -37,7 +37,7 @@ inline constexpr LibraryConstants dimension_library{
     Program::dimension, 540, 162, 324, 20300, 20840, 25, 239, 15, 333333, 17,
     1 << 14, 1 << 20, 200, "\xD2\xD2\xD2"};
 inline constexpr LibraryConstants length_library{
-    Program::length, 540, 162, 324, 25000, 25540, 25, 177, 45, 33332, 17,
+    Program::length, 540, 162, 324, 25000, 25540, 25, 179, 45, 33332, 17,
     1 << 14, 1 << 23, 230, "TTT"};
 
 // Constants of one deliverable.
@@ -73,8 +73,8 @@ constexpr int AliveTableRecordBytes(const DeliverableConstants& d) { return 100 
 // the number of columns individualised on its path. The codes reach the search with equal
 // (GF(2)) or proportional (GF(q)) columns folded into one column of the same colour; the
 // word rows span the code and are closed under nonzero scalars; k is the rank of the folded
-// code (at most kmax - 1), and a length program's partial code has up to kmax - 2 marked
-// basis columns beyond its n' < nmax columns.
+// code (at most kmax - 1), and a length program's partial code has up to kmax - 1 marked
+// basis columns beyond its n' < nmax columns (one per basis row in a run with column caps).
 // - GF(2): one structure column per coordinate. With columns x_1..x_m individualised the rows
 //   are split by their values on them; a column in their span then meets every row cell fully
 //   or not at all, and a column of its cell with the same counts would meet every word row
@@ -92,7 +92,7 @@ constexpr int AliveTableRecordBytes(const DeliverableConstants& d) { return 100 
 // A structure with more columns per coordinate must raise the column terms here.
 constexpr int SearchDepthBound(const DeliverableConstants& d) {
   const int k = d.kmax - 1;
-  const int coordinates = d.nmax - 1 + (d.program == Program::length ? d.kmax - 2 : 0);
+  const int coordinates = d.nmax - 1 + (d.program == Program::length ? d.kmax - 1 : 0);
   if (d.q == 2) return k + 1;
   if (d.q == 3) return k + 2;
   return 1 + (d.q - 2) * coordinates;

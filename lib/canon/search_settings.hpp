@@ -7,7 +7,7 @@
 namespace morvane {
 
 // Deepest level of a canonical search and automorphisms kept: 15/10 in the tools program,
-// 239/15 in the dimension program, 177/45 in the length program (every code the extension
+// 239/15 in the dimension program, 179/45 in the length program (every code the extension
 // programs accept: builds/constants.hpp).
 inline constexpr int max_search_level = lib.max_search_level;
 inline constexpr int max_generators = lib.max_generators;

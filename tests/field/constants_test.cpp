@@ -59,7 +59,7 @@ TEST(BuildConstants, LibraryPerProgram) {
       {&constants::tools_library, 1200, 50000, 51200, 50, 15, 10, 333333, 38, 1 << 15, 1 << 15, 1200, "TTT"},
       {&constants::dimension_library, 540, 20300, 20840, 25, 239, 15, 333333, 17, 1 << 14, 1 << 20, 200,
        "\xD2\xD2\xD2"},
-      {&constants::length_library, 540, 25000, 25540, 25, 177, 45, 33332, 17, 1 << 14, 1 << 23, 230, "TTT"},
+      {&constants::length_library, 540, 25000, 25540, 25, 179, 45, 33332, 17, 1 << 14, 1 << 23, 230, "TTT"},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(r.l->lib_nmax, r.nmax);
@@ -85,8 +85,8 @@ TEST(BuildConstants, LibraryPerProgram) {
   EXPECT_EQ(constants::SearchDepthBound(constants::dimext5), 178);
   EXPECT_EQ(constants::SearchDepthBound(constants::lengthext2), 21);
   EXPECT_EQ(constants::SearchDepthBound(constants::lengthext3), 22);
-  EXPECT_EQ(constants::SearchDepthBound(constants::lengthext4), 177);
-  EXPECT_EQ(constants::SearchDepthBound(constants::lengthext5), 175);
+  EXPECT_EQ(constants::SearchDepthBound(constants::lengthext4), 179);
+  EXPECT_EQ(constants::SearchDepthBound(constants::lengthext5), 178);
   // The dual-distance test holds every length its program accepts.
   EXPECT_GE(constants::tools_library.macwilliams_bound, constants::codetools.nmax);
   for (const auto* d : {&constants::dimext2, &constants::dimext3, &constants::dimext4, &constants::dimext5})

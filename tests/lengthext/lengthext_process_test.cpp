@@ -447,6 +447,43 @@ TEST(LengthOptionsMore, ColumnCapsHoldInEveryCodeFound) {
   EXPECT_GT(test::ReadResultCodes(test::ReadFile(free_dir / CodeName(9, 3, 3, 2))).size(), codes.size());
 }
 
+// Caps below the last dimension: the step on r completed rows bounds the added columns equal
+// over rows 1..r and each later row. Keeping one partial code per equivalence class lost
+// classes (the rows of a kept code meet other bounds than those of a code it stood for):
+// [4,4,1] -> [8,4,2] with caps 4, 1, 4 wrote 19 of the 20 classes, without 10001000 /
+// 00010100 / 00110010 / 11000001. Every class of the filtered fillings is found once.
+TEST(LengthOptionsMore, CapsBelowTheLastDimensionKeepEveryClass) {
+  struct CapsCase {
+    const char* name;
+    int q, k, n2, d2;
+    std::vector<int> caps;  // dimensions max(2, k - 4)..k, as the dialog asks them
+  };
+  const std::vector<CapsCase> cases = {
+      {"BinaryIssueCase", 2, 4, 8, 2, {4, 1, 4}},
+      {"BinaryNine", 2, 4, 9, 2, {3, 1, 2}},
+      {"Ternary", 3, 3, 7, 2, {2, 1}},
+      {"Quaternary", 4, 3, 5, 2, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    std::string menu = "3\n";
+    for (int cap : c.caps) menu += std::to_string(cap) + "\n";
+    const auto r = test::RunDeliverable(Exe(c.q), dir.path(), Params(c.k, c.k, 1, c.n2, c.k, c.d2) + menu + StartAndExit(c.q));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const CodeClassifier C(c.q, c.k);
+    const StartForm s = SameDimensionStart(Identity(c.k), c.n2 - c.k, c.d2 - 1);
+    FillingRules rules = Rules(WeightRange(c.d2, c.n2));
+    rules.added_columns = c.n2 - c.k;
+    rules.caps_by_dimension.assign(c.k + 1, 0);
+    for (std::size_t i = 0; i < c.caps.size(); ++i) rules.caps_by_dimension[c.k + 1 - c.caps.size() + i] = c.caps[i];
+    const auto expected = test::ClassesOfFillings(C, s.start, s.free_cells, rules);
+    EXPECT_GT(expected.size(), 1u);
+    ExpectClasses(C, test::ReadFile(dir / CodeName(c.n2, c.k, c.d2, c.q)), expected);
+  }
+}
+
 TEST(LengthOptionsMore, WalkTestAboveTheCodewordTable) {
   // GF(5), [8,8,1] -> [9,8,2]: the last step has 7 completed rows (5^7 > max_codewords) and
   // walks the codewords; the one class is the dual of a word without zeros.
