@@ -18,10 +18,11 @@ void CheckWritten(const std::ostream& f, const std::string& name) {
 }
 
 
-// Column caps take effect when some dimension 2..k' allows fewer equal added columns than
-// there are added columns.
+// Column caps below the last dimension take effect when some dimension 2..k' - 1 allows
+// fewer equal added columns than there are added columns. (The cap of dimension k' bounds
+// the columns over all rows, which any equivalence keeps.)
 bool CapsRestrictTheSearch() {
-  for (Integer d = 2; d <= out_k; ++d)
+  for (Integer d = 2; d < out_k; ++d)
     if (max_multiplicity[d] < out_n - in_n) return true;
   return false;
 }
