@@ -167,6 +167,15 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
     ReadCodeFoldColumns(candidates, folded_code, full_code, input_columns, marked, build.q);
     ReduceFoldedCode();
     const bool complete = full_code.k == completed_rows;
+    // Over GF(q), q > 2, the caps count equal columns, and an equivalence may scale a column
+    // (the reader folds proportional columns into one): with caps below the last dimension no
+    // partial code stands for another, and every one goes on to the next level.
+    if (!complete && build.q > 2 && CapsRestrictTheSearch()) {
+      reps = CheckedAdd(reps, 1);
+      WriteRepresentative(next, full_code);
+      CheckWritten(next, next_level_name);
+      continue;
+    }
     Integer reported = 1;
     bool computed = false;
     if (complete && folded_code.k == completed_rows) {

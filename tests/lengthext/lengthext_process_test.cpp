@@ -451,7 +451,8 @@ TEST(LengthOptionsMore, ColumnCapsHoldInEveryCodeFound) {
 // over rows 1..r and each later row. Keeping one partial code per equivalence class lost
 // classes (the rows of a kept code meet other bounds than those of a code it stood for):
 // [4,4,1] -> [8,4,2] with caps 4, 1, 4 wrote 19 of the 20 classes, without 10001000 /
-// 00010100 / 00110010 / 11000001. Every class of the filtered fillings is found once.
+// 00010100 / 00110010 / 11000001; the ternary [3,3,1] -> [8,3,2] with caps 2, 1 wrote 14 of
+// 17. Every class of the filtered fillings is found once.
 TEST(LengthOptionsMore, CapsBelowTheLastDimensionKeepEveryClass) {
   struct CapsCase {
     const char* name;
@@ -461,7 +462,7 @@ TEST(LengthOptionsMore, CapsBelowTheLastDimensionKeepEveryClass) {
   const std::vector<CapsCase> cases = {
       {"BinaryIssueCase", 2, 4, 8, 2, {4, 1, 4}},
       {"BinaryNine", 2, 4, 9, 2, {3, 1, 2}},
-      {"Ternary", 3, 3, 7, 2, {2, 1}},
+      {"Ternary", 3, 3, 8, 2, {2, 1}},
       {"Quaternary", 4, 3, 5, 2, {1, 1}},
   };
   for (const auto& c : cases) {
