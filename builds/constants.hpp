@@ -18,7 +18,7 @@ struct LibraryConstants {
   int lib_rows;            // last row of an incidence structure: list_rows + lib_nmax
   int points;              // points of a partition: lib_rows + lib_nmax
   int max_blocks;          // information-set blocks at most
-  int max_search_level;    // deepest canonical-search level
+  int max_search_level;    // deepest canonical-search level (extension programs: see SearchDepthBound)
   int max_generators;      // automorphism generators kept
   int store_buckets;       // buckets of a canonical-form store
   int packed_row_words;    // 32-bit words per packed canonical row
@@ -35,10 +35,10 @@ inline constexpr LibraryConstants tools_library{
     Program::tools, 1200, 162, 324, 51200, 52400, 50, 15, 10, 333333, 38,
     1 << 15, 1 << 15, 1200, "TTT", 50000};
 inline constexpr LibraryConstants dimension_library{
-    Program::dimension, 720, 162, 324, 21020, 21740, 25, 20, 15, 333333, 23,
+    Program::dimension, 720, 162, 324, 21020, 21740, 25, 239, 15, 333333, 23,
     1 << 14, 1 << 20, 200, "\xD2\xD2\xD2", 20300};
 inline constexpr LibraryConstants length_library{
-    Program::length, 540, 162, 324, 25540, 26080, 25, 45, 45, 33332, 17,
+    Program::length, 540, 162, 324, 25540, 26080, 25, 179, 45, 33332, 17,
     1 << 14, 1 << 23, 230, "TTT", 25000};
 
 // Constants of one deliverable.
@@ -78,10 +78,17 @@ constexpr int PartialSolutionRecordBytes(const DeliverableConstants& d) { return
 constexpr int PartialSolutionHeaderBytes(const DeliverableConstants& d) { return 4 * (3 * d.nmax + 2); }
 constexpr int AliveTableRecordBytes(const DeliverableConstants& d) { return 100 * (d.kmax - 1); }
 
+// Coordinates of the longest code that reaches an extension program's canonical search: n < nmax,
+// and in the length program up to kmax - 1 marked basis columns besides.
+constexpr int StructureCoordinates(const DeliverableConstants& d) {
+  return d.nmax - 1 + (d.program == Program::length ? d.kmax - 1 : 0);
+}
+
 // The incidence structure of every code an extension program accepts (n < nmax) fits its
 // library's tables: width within lib_nmax, and the cycle rows within the rows beyond list_rows.
 constexpr bool StructureFits(const DeliverableConstants& d, const LibraryConstants& l) {
-  return IncidenceWidth(d.nmax - 1, d.q) <= l.lib_nmax && ScalarCycleRows(d.nmax - 1, d.q) <= l.lib_rows - l.list_rows &&
+  return IncidenceWidth(StructureCoordinates(d), d.q) <= l.lib_nmax &&
+         ScalarCycleRows(StructureCoordinates(d), d.q) <= l.lib_rows - l.list_rows &&
          l.points == l.lib_rows + l.lib_nmax && l.lib_nmax / 32 + 1 <= l.packed_row_words;
 }
 static_assert(StructureFits(lengthext2, length_library) && StructureFits(lengthext3, length_library) &&
@@ -90,5 +97,49 @@ static_assert(StructureFits(dimext2, dimension_library) && StructureFits(dimext3
               StructureFits(dimext4, dimension_library) && StructureFits(dimext5, dimension_library));
 // Tools program: the structure's width is checked per code; its cycle rows never exceed it.
 static_assert(tools_library.lib_rows - tools_library.list_rows >= tools_library.lib_nmax);
+
+// Deepest level that the canonical search of an extension program's filter can reach for a
+// code the deliverable accepts; the library's per-level tables must hold it.
+// Level 1 is the refined colouring; every deeper level individualises one column taken from a
+// column cell of two or more points of an equitable partition, so the leaf level is 1 plus
+// the number of columns individualised on its path. The codes reach the search with equal
+// (GF(2)) or proportional (GF(q)) columns folded into one column of the same colour; the
+// word rows span the code and are closed under nonzero scalars; k is the rank of the folded
+// code (at most kmax - 1), and a length program's partial code has up to kmax - 1 marked
+// basis columns beyond its n' < nmax columns (one per basis row in a run with column caps).
+// - GF(2): one structure column per coordinate. With columns x_1..x_m individualised the rows
+//   are split by their values on them; a column in their span then meets every row cell fully
+//   or not at all, and a column of its cell with the same counts would meet every word row
+//   as it does, that is, be the same folded column. So the columns individualised on a path
+//   are linearly independent: at most k, the leaf at level k + 1.
+// - GF(q), q > 2: q - 1 structure columns per coordinate (one per nonzero value), joined by
+//   a coordinate row of its own colour. Once one of them is alone in its cell the coordinate
+//   row is too, and the coordinate's remaining columns are the only columns meeting it: at
+//   most q - 2 of them are ever individualised, the last follows.
+//   GF(3): a coordinate is settled by its first individualisation, and the argument of GF(2)
+//   on the rows' values makes the settled nonzero coordinates independent: at most k of
+//   them, and one more for the one zero coordinate (its columns meet no word row): k + 2.
+//   GF(4), GF(5): no sharper argument is used: at most q - 2 per coordinate,
+//   1 + (q - 2) * coordinates (the full space GF(4)^k alone needs 2k + 1 levels).
+//   The scalar cycles of GF(4) and GF(5) (see IncidenceWidth) only lower the depth: an
+//   individualised list or auxiliary column settles its whole cycle, over GF(4) up to one
+//   reversal of every cycle at once, so at most coordinates + 2 levels, within the bound.
+// A structure with more columns per coordinate must raise the column terms here.
+constexpr int SearchDepthBound(const DeliverableConstants& d) {
+  const int k = d.kmax - 1;
+  const int coordinates = StructureCoordinates(d);
+  if (d.q == 2) return k + 1;
+  if (d.q == 3) return k + 2;
+  return 1 + (d.q - 2) * coordinates;
+}
+
+static_assert(dimension_library.max_search_level >= SearchDepthBound(dimext2) &&
+              dimension_library.max_search_level >= SearchDepthBound(dimext3) &&
+              dimension_library.max_search_level >= SearchDepthBound(dimext4) &&
+              dimension_library.max_search_level >= SearchDepthBound(dimext5));
+static_assert(length_library.max_search_level >= SearchDepthBound(lengthext2) &&
+              length_library.max_search_level >= SearchDepthBound(lengthext3) &&
+              length_library.max_search_level >= SearchDepthBound(lengthext4) &&
+              length_library.max_search_level >= SearchDepthBound(lengthext5));
 
 }  // namespace morvane::constants

@@ -7,11 +7,12 @@
 namespace morvane {
 
 // Deepest level of a canonical search and automorphisms kept: 15/10 in the tools program,
-// 20/15 in the dimension program, 45/45 in the length program.
+// 239/15 in the dimension program, 179/45 in the length program (every code the extension
+// programs accept: builds/constants.hpp).
 inline constexpr int max_search_level = lib.max_search_level;
 inline constexpr int max_generators = lib.max_generators;
-// Levels of the per-level settings.
-inline constexpr int setting_levels = 100;
+// Levels of the per-level settings: 100, or every search level when there are more.
+inline constexpr int setting_levels = max_search_level > 100 ? max_search_level : 100;
 static_assert(max_search_level <= setting_levels);
 // Entries of the fixed-coordinates list.
 inline constexpr int max_fixed_coordinates = 1200;

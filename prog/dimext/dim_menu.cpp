@@ -210,12 +210,21 @@ void DimensionParametersDialog(Integer& count) {
       Line("n<k  or n<d");
       wrong = true;
     }
-    // k < 1 leaves no code to extend.
-    if (n > build.nmax - 1 || k > build.kmax - 1 || k < 1) {
+    // k < 1 leaves no code to extend; the output dimension k + 1 must stay below kmax.
+    if (n > build.nmax - 1 || k > build.kmax - 2 || k < 1) {
       Line(range_message);
       wrong = true;
     }
     if (wrong) continue;
+    if (d < 1) {
+      Line("n, k and d have to be positive");
+      continue;
+    }
+    // The output codes are longer, and their length stays below nmax.
+    if (n > build.nmax - 2) {
+      Line("The input codes have to be shorter: n<" + Decimal(build.nmax - 1));
+      continue;
+    }
     count = 0;
     in_code_file_name = CodeFileName(in_n, in_k, in_d);
     if (!CountRecordMarkers(in_code_file_name, count)) {
@@ -241,6 +250,14 @@ void DimensionParametersDialog(Integer& count) {
       wrong = true;
     }
     if (wrong) continue;
+    if (d < 1) {
+      Line("n, k and d have to be positive");
+      continue;
+    }
+    if (n <= in_n) {
+      Line("The output codes have to be longer: n>" + Decimal(in_n));
+      continue;
+    }
     break;
   }
   SetDefaultWeights();
@@ -313,12 +330,13 @@ void DimensionExtensionMenu(Integer& count) {
       default:
         if (kBinary) {
           if (choice == 8) self_orthogonal = 1 - self_orthogonal;
-          if (choice == 9) start = true;
-          if (choice == 10) {
+          // Entry 9 starts with the even weights of d'..n', entry 10 only sets them.
+          if (choice == 9 || choice == 10) {
             weight_count = 0;
             for (Integer w = std::max<Integer>(out_d, 1); w <= out_n; ++w)
               if (w % 2 == 0) weight_list[++weight_count] = w;
           }
+          if (choice == 9) start = true;
           if (choice == 11) ShowHelp(build.q);
           if (choice == 12) AboutScreen();
         } else {

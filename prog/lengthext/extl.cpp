@@ -16,6 +16,8 @@ namespace morvane {
 
 static_assert(build.program == constants::Program::length);
 static_assert(build.kmax - 1 <= kMaxLevels && build.kmax - 1 <= kMaxCapDimensions);
+// The weight list holds every weight d'..n' that the dialogs allow (d' >= 1, n' < nmax).
+static_assert(build.nmax - 1 <= kMaxWeights);
 
 Integer in_n, in_k, in_d;
 Integer out_n, out_k, out_d;
@@ -233,6 +235,13 @@ bool RunExtension(Integer count) {
     WriteFirstLevelFile();
     AppendStartMatrixRecord();
     DeleteFileIfExists(AliveFileName(1));
+    if (fixed_rows == out_k) {
+      // k' = 1: the start matrix is the code; the last level's filter takes it at once.
+      WriteProgressLine(count, t);
+      PassCompleteStartCode();
+      ClassifyLengthLevel();
+      level = 0;
+    }
     while (level != 0) {
       if (level_count[level] == 0) {
         --level;

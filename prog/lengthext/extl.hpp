@@ -14,7 +14,9 @@ namespace morvane {
 inline constexpr int kMaxWeights = 250;
 inline constexpr int kMaxCapDimensions = 130;
 inline constexpr int kMaxLevels = 30;
-// Weight indices of the alive table (its file record is 100 * (kmax - 1) bytes).
+// Weight indices of the alive table (its file record is 100 * (kmax - 1) bytes). Weight
+// indices above it are never marked dead: their rows are searched at every level, which
+// finds nothing where a mark would have skipped the search.
 inline constexpr int kAliveWeights = 100;
 inline constexpr int kAliveRows = build.kmax - 1;
 

@@ -20,8 +20,22 @@ void CheckWritten(const std::ostream& f, const std::string& name) {
 }
 
 
+// Column caps below the last dimension take effect when some dimension 2..k' - 1 allows
+// fewer equal added columns than there are added columns. (The cap of dimension k' bounds
+// the columns over all rows, which any equivalence keeps.)
+bool CapsRestrictTheSearch() {
+  for (Integer d = 2; d < out_k; ++d)
+    if (max_multiplicity[d] < out_n - in_n) return true;
+  return false;
+}
+
 // The folded code replaced by its basis; every basis row beyond the completed rows gets a
 // column of its own (1 in that row, 0 elsewhere, colour 0).
+// With column caps, the step on r completed rows bounds the added columns equal over rows
+// 1..r and any one later row: the bounds depend on the rows themselves, not only on the code
+// they span, and an equivalence that mixes the rows does not keep them. A partial code then
+// marks every basis row with a column of a colour of its own, so that two partial codes are
+// joined only when a column map carries each row onto the same row of the other.
 void ReduceFoldedCode() {
   ExtractBasis(folded_code, basis_code);
   const Integer b = basis_code.k;
@@ -33,14 +47,15 @@ void ReduceFoldedCode() {
   folded_code.q = basis_code.q;
   folded_code.store_words = basis_code.store_words;
   folded_code.code_ok = basis_code.code_ok;
-  const Integer r0 = completed_rows;
-  if (b <= r0) return;
+  const bool ordered_rows = CapsRestrictTheSearch();
+  const Integer r0 = ordered_rows ? 0 : completed_rows;
+  if (b <= completed_rows) return;
   const Integer extra = b - r0;
   if (n + extra > lib_nmax - 1) RunTimeError(kRangeCheckError, "Range check error", "marked basis rows");
   for (Integer i = 1; i <= extra; ++i) {
     for (Integer r = 0; r <= b; ++r) folded_code.rows[r][n + i] = 0;
     folded_code.rows[r0 + i][n + i] = 1;
-    column_colour[n + i] = 0;
+    column_colour[n + i] = ordered_rows ? lib_nmax + 100 + i : 0;
   }
   folded_code.n = n + extra;
 }
@@ -170,6 +185,15 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
     ReadCodeFoldColumns(candidates, folded_code, full_code, input_columns, marked, build.q);
     ReduceFoldedCode();
     const bool complete = full_code.k == completed_rows;
+    // Over GF(q), q > 2, the caps count equal columns, and an equivalence may scale a column
+    // (the reader folds proportional columns into one): with caps below the last dimension no
+    // partial code stands for another, and every one goes on to the next level.
+    if (!complete && build.q > 2 && CapsRestrictTheSearch()) {
+      reps = CheckedAdd(reps, 1);
+      WriteRepresentative(next, full_code);
+      CheckWritten(next, next_level_name);
+      continue;
+    }
     Integer reported = 0;
     bool computed = false;
     if (complete && !TestDualDistance(dd, enumerator, reported, computed, result)) continue;

@@ -262,11 +262,38 @@ void SearchRowAndWeight(Integer dim, Integer w) {
   }
   if (S.solution_file != nullptr) CloseOrFail(S.solution_file, new_file);
   S.solution_file = nullptr;
-  if (records_written == 0) alive_table[w][dim + 1] = 0;
+  if (records_written == 0 && w <= kAliveWeights) alive_table[w][dim + 1] = 0;
   if (store) WriteSolutionHeader(SolutionHeaderName(w, r, label));
 }
 
 }  // namespace
+
+void PassCompleteStartCode() {
+  for (Integer w = 1; w <= build.nmax; ++w) weight_allowed[w] = 0;
+  for (Integer i = 1; i <= weight_count; ++i) weight_allowed[weight_list[i]] = 1;
+  // Every nonzero word is a multiple of row 1: its weight, its inner product with itself.
+  Integer weight = 0;
+  Byte square = 0;
+  for (Integer c = 1; c <= out_n; ++c) {
+    const Integer v = work_matrix[1][c];
+    if (v != 0) ++weight;
+    square = gf_add[square][gf_mul[v][v]];
+  }
+  bool pass = weight >= 1 && weight <= build.nmax && weight_allowed[weight] == 1;
+  if (self_orthogonal == 1 && square != 0) pass = false;
+  if (build.q == 2 && self_complementary == 1 && weight != out_n) pass = false;
+  std::string text;
+  if (pass) {
+    text += code_marker;
+    text += Dec(out_k) + " " + Dec(fixed_rows) + " " + Dec(record_columns) + " " + code_tag + "_" + Dec(fixed_rows) + "\n";
+    for (Integer c = 1; c <= record_columns; ++c) text.push_back(static_cast<char>(48 + work_matrix[1][c]));
+    text.push_back('\n');
+  }
+  std::FILE* f = OpenOrFail(kCandidateFileName, "wb");
+  if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
+    RunTimeError(kDiskWriteError, "Disk write error", kCandidateFileName);
+  CloseOrFail(f, kCandidateFileName);
+}
 
 void ExtendLengthLevel() {
   length_step_state& S = step;
@@ -298,7 +325,7 @@ void ExtendLengthLevel() {
   bool stop = false;
   for (Integer dim = r; dim <= out_k - 1 && !stop; ++dim) {
     for (Integer w = 1; w <= weight_count; ++w) {
-      if (alive_table[w][dim + 1] == 0) continue;
+      if (w <= kAliveWeights && alive_table[w][dim + 1] == 0) continue;
       if (dim == r + 1 && natural_written == 0) {
         stop = true;
         break;

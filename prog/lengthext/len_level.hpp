@@ -8,4 +8,9 @@ namespace morvane {
 
 void ExtendLengthLevel();
 
+// A start matrix of one row (k' = 1) is already the whole code: nothing is searched. "b.res"
+// receives it as the one candidate of the last level when its word meets the run's weights
+// (and self-orthogonality, self-complementarity), and is left empty otherwise.
+void PassCompleteStartCode();
+
 }  // namespace morvane

@@ -157,14 +157,6 @@ void LeaveMenu(Integer count) {
   CheckWritten(result, RunResultName());
 }
 
-// A run can start only with a weight list that the alive table can follow.
-bool WeightListFits() {
-  if (weight_count <= kAliveWeights) return true;
-  WriteConsole("At most " + Dec(kAliveWeights) + " weights can be searched; now there are " +
-               Dec(weight_count) + "\n");
-  return false;
-}
-
 void SetEvenWeights() {
   weight_count = 0;
   for (Integer w = out_d; w <= out_n; ++w)
@@ -242,8 +234,10 @@ void FirstRowOnesDialog() {
     std::string token;
     Integer value = 0;
     if (!(tokens >> token) || !ParseIntegerToken(token, value)) continue;
-    ones_in_first_row = static_cast<Byte>(value & 0xFF);
-    if (Integer{ones_in_first_row} <= out_n - in_n) return;
+    // Only 0..n' - n ones fit the added columns; anything else is asked again.
+    if (value < 0 || value > out_n - in_n) continue;
+    ones_in_first_row = static_cast<Byte>(value);
+    return;
   }
 }
 
@@ -344,7 +338,7 @@ void LengthExtensionMenu(Integer& count) {
     bool start = false;
     switch (choice) {
       case 1:
-        start = WeightListFits();
+        start = true;
         break;
       case 2:
         LengthWeightsDialog(1, std::cout);
@@ -383,7 +377,7 @@ void LengthExtensionMenu(Integer& count) {
         } else if constexpr (build.q == 2) {
           if (choice == 11) {
             SetEvenWeights();
-            start = WeightListFits();
+            start = true;
           } else if (choice == 12) {
             EvenWeightsDialog();
             even_weights_mark = true;

@@ -285,7 +285,7 @@ TEST_F(CanonicalSearchTest, InvariantComplexitiesKeepGroupOrdersAndInvariance) {
 
 TEST_F(CanonicalSearchTest, SettingDefaultsAndFilterSettingsPerProgram) {
   const bool tools = lib.program == constants::Program::tools;
-  EXPECT_EQ(max_search_level, tools ? 15 : lib.program == constants::Program::dimension ? 20 : 45);
+  EXPECT_EQ(max_search_level, tools ? 15 : lib.program == constants::Program::dimension ? 239 : 179);
   EXPECT_EQ(max_generators, tools ? 10 : lib.program == constants::Program::dimension ? 15 : 45);
   for (int level : {1, 3, 4, 100}) {
     EXPECT_EQ(global_invariant_complexity[level], 1);

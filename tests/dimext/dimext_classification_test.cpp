@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dimext/brute_force.hpp"
+#include "lengthext/lengthext_oracle.hpp"
 #include "support/monomial_oracle.hpp"
 #include "support/test_support.hpp"
 
@@ -45,6 +46,7 @@ struct ExtensionCase {
   // over input rows 1..d - 1 and the new row. The input is then given as [A | I] with A in
   // descending column order and row 1 of A holding only 0 and 1, as the program prepares it.
   std::vector<int> caps_by_dimension = {};
+  std::string start_entry = "1";  // the menu entry that starts the run
 };
 
 std::string Join(const std::vector<std::string>& rows) {
@@ -199,7 +201,7 @@ std::string RunAnswers(const ExtensionCase& c) {
   const std::string params = "4\n" + std::to_string(c.in_n) + " " + std::to_string(c.in_k) + " " +
                              std::to_string(c.in_d) + "\n" + std::to_string(c.out_n) + " " +
                              std::to_string(c.in_k + 1) + " " + std::to_string(c.out_d) + "\n";
-  return params + c.settings + "1\nn\n";
+  return params + c.settings + c.start_entry + "\nn\n";
 }
 
 void WriteInput(const ExtensionCase& c, const TempDir& dir) {
@@ -354,6 +356,105 @@ TEST(DimensionDeepLevels, WalkTestAndCodesTooLargeForTheEnumerator) {
   codes = ParseResult(ReadFile(dir / "11_10_2.4"));
   ASSERT_EQ(codes.size(), 1u);
   EXPECT_EQ(codes[0].aut_line, "AUT: 239500800 $  $\\\\");
+}
+
+// Null space of a binary matrix (rows of n entries): a basis of the dual code.
+Matrix BinaryDual(Matrix G, int n) {
+  std::vector<int> pivot_of_row;
+  int r = 0;
+  for (int c = 0; c < n && r < static_cast<int>(G.size()); ++c) {
+    int p = r;
+    while (p < static_cast<int>(G.size()) && G[p][c] == 0) ++p;
+    if (p == static_cast<int>(G.size())) continue;
+    std::swap(G[p], G[r]);
+    for (int i = 0; i < static_cast<int>(G.size()); ++i)
+      if (i != r && G[i][c] == 1)
+        for (int j = 0; j < n; ++j) G[i][j] ^= G[r][j];
+    pivot_of_row.push_back(c);
+    ++r;
+  }
+  Matrix dual;
+  for (int f = 0; f < n; ++f) {
+    if (std::find(pivot_of_row.begin(), pivot_of_row.end(), f) != pivot_of_row.end()) continue;
+    Row h(n, 0);
+    h[f] = 1;
+    for (int i = 0; i < r; ++i) h[pivot_of_row[i]] = G[i][f];
+    dual.push_back(h);
+  }
+  return dual;
+}
+
+// Codes whose canonical search needs more than 20 levels (the former limit of the program):
+// GF(2) with k' = 20 (one level per basis column and the root), and the whole space GF(q)^k'
+// over GF(4) and GF(5) (q - 2 levels per coordinate). Each run ends with FINISH and its tally.
+// The binary [22,20] codes are classified through their [22,2] duals, the whole space is
+// the one code of its length and dimension.
+TEST(DimensionDeepLevels, EveryAcceptedDimensionIsClassified) {
+  {
+    // [I_19 | 1 | 0] to [22,20,1]: the new row takes any values in the two columns of A.
+    TempDir dir;
+    CopyBitCountTable(dir.path());
+    std::string input = "?19 21 2 identity, ones, zero\n";
+    for (int r = 0; r < 19; ++r) {
+      std::string row(21, '0');
+      row[r] = '1';
+      row[19] = '1';
+      input += row + "\n";
+    }
+    WriteFile(dir / "21_19_1.2", input);
+    const ProcessResult r =
+        RunDeliverable("dimext2", dir.path(), "4\n21 19 1\n22 20 1\n5\n1\n1\ny\ny\n13\n", kTimeoutSeconds);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("ERROR max_leb"), std::string::npos);
+    EXPECT_NE(r.out.find("\nFINISH\n"), std::string::npos);
+    const std::string result = ReadFile(dir / "22_20_1.2");
+    const std::vector<ResultCode> codes = ParseResult(result);
+    const CodeClassifier duals(2, 2);
+    std::set<std::vector<int>> expected, found;
+    for (int a = 0; a < 2; ++a)
+      for (int b = 0; b < 2; ++b) {
+        // Prepared start: A = (ones column, zero column), then I_20.
+        Matrix G(20, Row(22, 0));
+        for (int i = 0; i < 20; ++i) {
+          G[i][0] = i < 19 ? 1 : a;
+          G[i][1] = i < 19 ? 0 : b;
+          G[i][2 + i] = 1;
+        }
+        expected.insert(duals.Key(BinaryDual(G, 22)));
+      }
+    for (const ResultCode& c : codes) {
+      ASSERT_EQ(c.rows.size(), 20u);
+      EXPECT_EQ(oracle::Rank(2, c.rows), 20);
+      found.insert(duals.Key(BinaryDual(c.rows, 22)));
+    }
+    EXPECT_EQ(found.size(), codes.size()) << "two equivalent codes in the result";
+    EXPECT_EQ(found, expected);
+    EXPECT_NE(result.find("ALL CODES: " + std::to_string(expected.size()) + "\n"), std::string::npos);
+  }
+  for (const auto& [q, k] : {std::pair{4, 10}, std::pair{5, 6}}) {
+    SCOPED_TRACE(q);
+    TempDir dir;
+    CopyBitCountTable(dir.path());
+    const std::string n = std::to_string(k);
+    const std::string n2 = std::to_string(k + 1);
+    std::string input = "?" + n + " " + n + " " + std::to_string(q) + " unit\n";
+    for (int r = 0; r < k; ++r) {
+      std::string row(k, '0');
+      row[r] = '1';
+      input += row + "\n";
+    }
+    WriteFile(dir / CodeName(k, k, 1, q), input);
+    const ProcessResult r = RunDeliverable(Deliverable(q), dir.path(),
+                                           "4\n" + n + " " + n + " 1\n" + n2 + " " + n2 + " 1\n5\n1\n1\ny\ny\n" +
+                                               ExitEntry(q),
+                                           kTimeoutSeconds);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("ERROR max_leb"), std::string::npos);
+    EXPECT_NE(r.out.find("\nFINISH\n"), std::string::npos);
+    const std::vector<ResultCode> codes = ParseResult(ReadFile(dir / CodeName(k + 1, k + 1, 1, q)));
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(oracle::Rank(q, codes[0].rows), k + 1);
+  }
 }
 
 // Runs the deliverable on a generated case in a fresh directory and compares its result file
@@ -623,6 +724,9 @@ const ExtensionCase kCases[] = {
     {"ternary_no_dual_distance", 3, {"101", "012"}, 3, 2, 2, 5, 2, "5\n0\n", Range(2, 5), 0},
     {"two_added_columns", 2, {"1100", "0011"}, 4, 2, 2, 7, 2, "", Range(2, 7)},
     {"weights_dialog", 2, {"11100", "00111"}, 5, 2, 3, 7, 3, "2\ny\ny\ny\nn\nn\n", {3, 4, 5}},
+    // Entry 9 sets the even weights of d'..n' and starts at once.
+    {"entry_9_starts_with_even_weights", 2, {"1000111", "0101011", "0011101"}, 7, 3, 2, 8, 2, "", Range(2, 8, 2), 2,
+     false, {}, 0, {}, "9"},
     {"even_weights_self_orthogonal", 2, {"111100", "001111"}, 6, 2, 4, 8, 2, "10\n8\n", Range(2, 8, 2), 2, true},
     {"two_equivalent_inputs", 2, {"1000111", "0101011", "0011101"}, 7, 3, 4, 8, 2, "", Range(2, 8), 2, false,
      {{"0111100", "1011010", "1101001"}}},

@@ -197,23 +197,66 @@ TEST_F(DimensionMenu, CarriedRecordWithAnEntryOutsideTheFieldIsRefused) {
   EXPECT_EQ(ReadFile(dir_ / "8_4_2.2"), damaged);
 }
 
-// An output length of at most n leaves no room for the new row, and an input [k,k,1] leaves
-// no column to search: both runs end normally, the first with no code.
+// An output length of at most n leaves no room for the new row: the dialog asks again. An
+// input [k,k,1] leaves no column to search: the run ends normally.
 TEST_F(DimensionMenu, RunsWithoutColumnsToSearch) {
   WriteFile(dir_ / "7_3_2.2", kSimplex);
   WriteFile(dir_ / "3_3_1.2", "?3 3 2 unit\n100\n010\n001\n");
-  const ProcessResult r = Run(2, "4\n7 3 2\n7 4 2\n1\nn\n4\n3 3 1\n6 4 1\n5\n1\n1\nn\n13\n");
+  const ProcessResult r = Run(2, "4\n7 3 2\n7 4 2\n8 4 2\n4\n3 3 1\n6 4 1\n5\n1\n1\nn\n13\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string short_result = ReadFile(dir_ / "7_4_2.2");
-  EXPECT_EQ(short_result.find('?'), std::string::npos);
-  EXPECT_EQ(short_result.find("Start matrix"), std::string::npos);
-  EXPECT_NE(short_result.find("ALL CODES: 0\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Output codes n, k, d: The output codes have to be longer: n>7\n\nOutput codes n, k, d: "),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "7_4_2.2"));
   // [3,3,1] to [6,4,1]: two added columns, zero in the new row; the new row is the unit
   // vector of the last column, of weight 1.
   const std::string unit_result = ReadFile(dir_ / "6_4_1.2");
   EXPECT_NE(unit_result.find("Start matrix\n1 4 6 1\n001000\n000100\n000010\n000001\n"), std::string::npos);
   EXPECT_NE(unit_result.find("?4 6 2    1_4 1\n001000\n000100\n000010\n000001\nAUT: "), std::string::npos)
       << unit_result;
+}
+
+// Every parameter the dialog accepts can run: an input k that leaves no output dimension
+// below kmax, an input length that leaves no longer output below nmax, n' <= n and distances
+// below 1 are refused with a message, and the dialog is asked again.
+TEST_F(DimensionMenu, ParameterDialogRefusesImpossibleParameters) {
+  struct Limits {
+    int q, nmax, kmax;
+  };
+  for (const Limits& b : {Limits{2, 180, 21}, Limits{5, 60, 11}}) {
+    SCOPED_TRACE(b.q);
+    const std::string q = std::to_string(b.q);
+    WriteFile(dir_ / ("7_3_2." + q), kSimplex);
+    const std::string top_k = std::to_string(b.kmax - 1);
+    const std::string long_n = std::to_string(b.nmax - 1);
+    const ProcessResult r = Run(b.q, "4\n" + top_k + " " + top_k + " 1\n" + long_n + " 3 2\n7 3 0\n7 3 -1\n7 3 2\n" +
+                                         "7 4 2\n6 4 2\n8 4 0\n8 4 2\n" + (b.q == 2 ? "13\n" : "10\n"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string range = "n<" + std::to_string(b.nmax) + "or wrong k\n";
+    EXPECT_NE(r.out.find("\nInput codes n, k, d: " + range + "\nInput codes n, k, d: The input codes have to be shorter: n<" +
+                         long_n + "\n\nInput codes n, k, d: n, k and d have to be positive\n\nInput codes n, k, d: "
+                         "n, k and d have to be positive\n\nInput codes n, k, d: \nOutput codes n, k, d: "
+                         "The output codes have to be longer: n>7\n\nOutput codes n, k, d: "
+                         "The output codes have to be longer: n>7\n\nOutput codes n, k, d: "
+                         "n, k and d have to be positive\n\nOutput codes n, k, d: \n      Morvane"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("(1)[7,3,2] to [8,4,2]"), std::string::npos);
+    // The largest accepted input dimension reaches the largest output dimension.
+    const int k_in = b.kmax - 2;
+    std::string unit = "?" + std::to_string(k_in) + " " + std::to_string(k_in) + " " + q + " unit\n";
+    for (int i = 0; i < k_in; ++i) {
+      std::string row(k_in, '0');
+      row[i] = '1';
+      unit += row + "\n";
+    }
+    const std::string in = std::to_string(k_in), out = std::to_string(k_in + 1);
+    WriteFile(dir_ / (in + "_" + in + "_1." + q), unit);
+    const ProcessResult top =
+        Run(b.q, "4\n" + in + " " + in + " 1\n" + out + " " + out + " 1\n" + (b.q == 2 ? "13\n" : "10\n"));
+    EXPECT_EQ(top.status, 0) << top.err;
+    EXPECT_NE(top.out.find("(1)[" + in + "," + in + ",1] to [" + out + "," + out + ",1]"), std::string::npos) << top.out;
+  }
 }
 
 TEST_F(DimensionMenu, EndOfInputAtEveryPromptEndsWithStatusOne) {

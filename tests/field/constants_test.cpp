@@ -58,9 +58,9 @@ TEST(BuildConstants, LibraryPerProgram) {
   };
   const LibRow rows[] = {
       {&constants::tools_library, 1200, 51200, 52400, 50, 15, 10, 333333, 38, 1 << 15, 1 << 15, 1200, "TTT", 50000},
-      {&constants::dimension_library, 720, 21020, 21740, 25, 20, 15, 333333, 23, 1 << 14, 1 << 20, 200,
+      {&constants::dimension_library, 720, 21020, 21740, 25, 239, 15, 333333, 23, 1 << 14, 1 << 20, 200,
        "\xD2\xD2\xD2", 20300},
-      {&constants::length_library, 540, 25540, 26080, 25, 45, 45, 33332, 17, 1 << 14, 1 << 23, 230, "TTT", 25000},
+      {&constants::length_library, 540, 25540, 26080, 25, 179, 45, 33332, 17, 1 << 14, 1 << 23, 230, "TTT", 25000},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(r.l->lib_nmax, r.nmax);
@@ -87,6 +87,16 @@ TEST(BuildConstants, LibraryPerProgram) {
   EXPECT_LE(8 * (constants::lengthext5.nmax - 1), constants::length_library.lib_nmax);
   for (const auto* l : {&constants::tools_library, &constants::dimension_library, &constants::length_library})
     EXPECT_GE(l->lib_rows - l->list_rows, l->lib_nmax);
+  // The search levels are the deepest search of a code of any build of the program:
+  // k + 1 over GF(2), k + 2 over GF(3), 1 + (q - 2) per coordinate over GF(4) and GF(5).
+  EXPECT_EQ(constants::SearchDepthBound(constants::dimext2), 21);
+  EXPECT_EQ(constants::SearchDepthBound(constants::dimext3), 17);
+  EXPECT_EQ(constants::SearchDepthBound(constants::dimext4), 239);
+  EXPECT_EQ(constants::SearchDepthBound(constants::dimext5), 178);
+  EXPECT_EQ(constants::SearchDepthBound(constants::lengthext2), 21);
+  EXPECT_EQ(constants::SearchDepthBound(constants::lengthext3), 22);
+  EXPECT_EQ(constants::SearchDepthBound(constants::lengthext4), 179);
+  EXPECT_EQ(constants::SearchDepthBound(constants::lengthext5), 178);
   // The dual-distance test holds every length its program accepts.
   EXPECT_GE(constants::tools_library.macwilliams_bound, constants::codetools.nmax);
   for (const auto* d : {&constants::dimext2, &constants::dimext3, &constants::dimext4, &constants::dimext5})

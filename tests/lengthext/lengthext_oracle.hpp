@@ -208,6 +208,10 @@ struct FillingRules {
   // added_column_cap times (columns compared over all rows).
   int added_columns = 0;
   int added_column_cap = 0;
+  // Column caps by dimension as the length search applies them (index d = 2..k; entries
+  // below 1 or missing: none): for every row i >= d, no column of the first added_columns
+  // columns occurs more than caps_by_dimension[d] times over rows 1..d - 1 and row i.
+  std::vector<int> caps_by_dimension;
 };
 
 // Every filling of the free cells (row, column) of start whose code has rank k and obeys the
@@ -257,6 +261,18 @@ inline std::set<std::vector<int>> ClassesOfFillings(const CodeClassifier& C, con
           std::vector<int> column(k);
           for (int r = 0; r < k; ++r) column[r] = G[r][c];
           if (++seen[column] > rules.added_column_cap) ok = false;
+        }
+      }
+      for (int d = 2; ok && d < static_cast<int>(rules.caps_by_dimension.size()) && d <= k; ++d) {
+        if (rules.caps_by_dimension[d] < 1) continue;
+        for (int i = d; ok && i <= k; ++i) {
+          std::map<std::vector<int>, int> seen;
+          for (int c = 0; c < rules.added_columns && ok; ++c) {
+            std::vector<int> column;
+            for (int r = 0; r < d - 1; ++r) column.push_back(G[r][c]);
+            column.push_back(G[i - 1][c]);
+            if (++seen[column] > rules.caps_by_dimension[d]) ok = false;
+          }
         }
       }
       if (ok && rules.dual_distance >= 3) {

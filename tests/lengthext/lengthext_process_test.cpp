@@ -365,6 +365,50 @@ INSTANTIATE_TEST_SUITE_P(
                     CappedRules(WeightRange(3, 8), 1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// k = k' = 1: the start matrix is the whole code, so no row is searched; every such run
+// ends with FINISH and the tally, and writes the one code exactly when its word meets the
+// run's restrictions (weights, dual distance, self-orthogonality, self-complementarity).
+TEST(LengthOneRow, StartMatrixIsTheCode) {
+  struct OneRowCase {
+    const char* name;
+    int q;
+    CodeMatrix input;  // empty: the trivial [1,1,1] start
+    int d, n2, d2;
+    std::string menu;
+    FillingRules rules;
+  };
+  const std::vector<OneRowCase> cases = {
+      {"Repetition", 2, {}, 1, 3, 3, "", Rules(WeightRange(3, 3))},
+      {"ZeroColumnsAndDualDistanceTwo", 2, {}, 1, 4, 2, "", Rules(WeightRange(2, 4))},
+      {"ZeroColumnsAndDualDistanceOne", 5, {}, 1, 4, 2, "5\n1\n", Rules(WeightRange(2, 4), 1)},
+      {"WeightNotListed", 2, {}, 1, 5, 4, "5\n1\n2\n1\nn\ny\n", Rules({5}, 1)},
+      {"SelfOrthogonalEven", 2, {}, 1, 4, 4, "7\n", Rules({4}, 2, true)},
+      {"SelfOrthogonalOdd", 2, {}, 1, 3, 3, "7\n", Rules({3}, 2, true)},
+      {"SelfOrthogonalTernary", 3, {}, 1, 3, 3, "7\n", Rules({3}, 2, true)},
+      {"SelfComplementary", 2, {}, 1, 5, 5, "13\n", Rules({5}, 2, false, true)},
+      {"NotSelfComplementary", 2, {}, 1, 4, 2, "5\n1\n13\n", Rules(WeightRange(2, 4), 1, false, true)},
+      {"TernaryInputFile", 3, {{1, 2}}, 2, 4, 4, "", Rules({4})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    const CodeMatrix input = c.input.empty() ? Identity(1) : c.input;
+    const int n = static_cast<int>(input[0].size());
+    if (!c.input.empty())
+      test::WriteFile(dir / CodeName(n, 1, c.d, c.q), CodeRecord(input, c.q, "first") + CodeRecord(input, c.q, "again"));
+    const auto r =
+        test::RunDeliverable(Exe(c.q), dir.path(), Params(n, 1, c.d, c.n2, 1, c.d2) + c.menu + StartAndExit(c.q));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\nFINISH\n"), std::string::npos);
+    const CodeClassifier C(c.q, 1);
+    const StartForm s = SameDimensionStart(input, c.n2 - n, c.d2 - c.d);
+    ExpectClasses(C, test::ReadFile(dir / CodeName(c.n2, 1, c.d2, c.q)),
+                  test::ClassesOfFillings(C, s.start, s.free_cells, c.rules));
+  }
+}
+
 TEST(LengthOptionsMore, SelfComplementaryWithTheAllOnesWordInTheFirstRows) {
   // The input [6,2,2] code holds the all-ones word as row 1; with two ones added, row 1 of
   // every [8,2,4] extension is the all-ones word, which the last row need not complete.
@@ -462,6 +506,44 @@ TEST(LengthExactClasses, ADirectSumAndItsHalfConjugateAreTwoClasses) {
   }
   EXPECT_EQ(sums, 1);
   EXPECT_EQ(half_conjugates, 1);
+}
+
+// Caps below the last dimension: the step on r completed rows bounds the added columns equal
+// over rows 1..r and each later row. Keeping one partial code per equivalence class lost
+// classes (the rows of a kept code meet other bounds than those of a code it stood for):
+// [4,4,1] -> [8,4,2] with caps 4, 1, 4 wrote 19 of the 20 classes, without 10001000 /
+// 00010100 / 00110010 / 11000001; the ternary [3,3,1] -> [8,3,2] with caps 2, 1 wrote 14 of
+// 17. Every class of the filtered fillings is found once.
+TEST(LengthOptionsMore, CapsBelowTheLastDimensionKeepEveryClass) {
+  struct CapsCase {
+    const char* name;
+    int q, k, n2, d2;
+    std::vector<int> caps;  // dimensions max(2, k - 4)..k, as the dialog asks them
+  };
+  const std::vector<CapsCase> cases = {
+      {"BinaryIssueCase", 2, 4, 8, 2, {4, 1, 4}},
+      {"BinaryNine", 2, 4, 9, 2, {3, 1, 2}},
+      {"Ternary", 3, 3, 8, 2, {2, 1}},
+      {"Quaternary", 4, 3, 5, 2, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    std::string menu = "3\n";
+    for (int cap : c.caps) menu += std::to_string(cap) + "\n";
+    const auto r = test::RunDeliverable(Exe(c.q), dir.path(), Params(c.k, c.k, 1, c.n2, c.k, c.d2) + menu + StartAndExit(c.q));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const CodeClassifier C(c.q, c.k);
+    const StartForm s = SameDimensionStart(Identity(c.k), c.n2 - c.k, c.d2 - 1);
+    FillingRules rules = Rules(WeightRange(c.d2, c.n2));
+    rules.added_columns = c.n2 - c.k;
+    rules.caps_by_dimension.assign(c.k + 1, 0);
+    for (std::size_t i = 0; i < c.caps.size(); ++i) rules.caps_by_dimension[c.k + 1 - c.caps.size() + i] = c.caps[i];
+    const auto expected = test::ClassesOfFillings(C, s.start, s.free_cells, rules);
+    EXPECT_GT(expected.size(), 1u);
+    ExpectClasses(C, test::ReadFile(dir / CodeName(c.n2, c.k, c.d2, c.q)), expected);
+  }
 }
 
 TEST(LengthOptionsMore, WalkTestAboveTheCodewordTable) {
@@ -760,11 +842,15 @@ TEST(LengthMenu, LengthBoundOfTheGf4Build) {
 TEST(LengthMenu, FirstRowOnesDialog) {
   test::TempDir dir;
   test::CopyBitCountTable(dir.path());
-  const auto r = test::RunDeliverable(Exe(2), dir.path(), "8\n4\nx\n257\n16\n");
+  // Values outside 0..n' - n (3 here) are asked again, not cut to their low 8 bits.
+  const auto r = test::RunDeliverable(Exe(2), dir.path(), "8\n4\nx\n257\n-255\n259\n2\n16\n");
   EXPECT_EQ(r.status, 0);
   const std::string prompt = "\nEnter the number of ones to add in the first row of the generator matrix of the codes: \n";
-  EXPECT_NE(r.out.find(prompt + prompt + prompt + "\n      Morvane"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.substr(r.out.rfind("Extension:")).find("(Now :1)"), std::string::npos);
+  EXPECT_NE(r.out.find(prompt + prompt + prompt + prompt + prompt + prompt + "\n      Morvane"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.substr(r.out.rfind("Extension:")).find("(Now :2)"), std::string::npos);
+  const auto zero = test::RunDeliverable(Exe(2), dir.path(), "8\n-1\n0\n16\n");
+  EXPECT_NE(zero.out.find(prompt + prompt + "\n      Morvane"), std::string::npos) << zero.out;
+  EXPECT_NE(zero.out.substr(zero.out.rfind("Extension:")).find("(Now :0)"), std::string::npos);
   const auto r3 = test::RunDeliverable(Exe(2), dir.path(), "8\n3\n16\n");
   EXPECT_NE(r3.out.substr(r3.out.rfind("Extension:")).find("(Now :3)"), std::string::npos);
 }
@@ -781,13 +867,29 @@ TEST(LengthMenu, DivisorDialogOffersTheMultiples) {
   EXPECT_NE(test::ReadFile(dir / "8_3_3.2").find("Weights:\n4 8 \n"), std::string::npos);
 }
 
-TEST(LengthMenu, TooManyWeightsAreRefusedAtTheStart) {
-  test::TempDir dir;
-  test::CopyBitCountTable(dir.path());
-  const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(3, 3, 1, 200, 3, 2) + "1\n16\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("At most 100 weights can be searched; now there are 199\n"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(dir / "200_3_2.2"));
+// Weight lists longer than the 100 weight indices of the alive table run as well: weights
+// d'..n' of [103,2,2] (102 of them; the codes have the weights 2, 101 and 103) and of the
+// ternary [104,2,3] (102), against the classification of all column multisets.
+TEST(LengthMenu, WeightListsBeyondOneHundredRun) {
+  struct LongCase {
+    int q, n2, d2;
+  };
+  for (const LongCase& c : {LongCase{2, 103, 2}, LongCase{3, 104, 3}}) {
+    SCOPED_TRACE(c.q);
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    const auto r = test::RunDeliverable(Exe(c.q), dir.path(), Params(2, 2, 1, c.n2, 2, c.d2) + StartAndExit(c.q));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("At most"), std::string::npos);
+    EXPECT_NE(r.out.find("\nFINISH\n"), std::string::npos);
+    const std::string result = test::ReadFile(dir / CodeName(c.n2, 2, c.d2, c.q));
+    EXPECT_NE(result.find("Weights:\n" + std::to_string(c.d2) + " "), std::string::npos);
+    const CodeClassifier C(c.q, 2);
+    const auto codes = test::ReadResultCodes(result);
+    EXPECT_EQ(KeysOf(C, codes).size(), codes.size());
+    EXPECT_EQ(static_cast<int>(codes.size()), C.CountCodes(c.n2, c.d2));
+    EXPECT_GT(codes.size(), 1u);
+  }
 }
 
 // End of standard input at every prompt ends the program with the report and status 1.
