@@ -219,6 +219,16 @@ void EnumerateToTarget(genmat& code, Integer& cur, Integer& count, genmatl& list
   EnumerateToTargetOn<false>(code, cur, count, list, mode);
 }
 
+bool HasNoWordLighterThan(genmat& code, Integer w, genmatl& list) {
+  PrepareInformationSets(code, code.block_count);
+  code.store_words = 0;
+  code.code_ok = 1;
+  Integer target = w;
+  Integer count = 0;
+  EnumerateToTarget(code, target, count, list, kModeNoLighter);
+  return code.code_ok == 1;
+}
+
 #if MORVANE_PROGRAM_TOOLS
 void TestCode(genmat& code, Integer w, Integer A, Integer mode, Integer kind) {
   Integer cur = w;

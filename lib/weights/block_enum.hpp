@@ -48,6 +48,9 @@ void RecordCodeword(const Byte* v);
 void MinimumDistance(genmat& code, Integer& d, Integer& count, genmatl& list);
 // Enumerates in the given mode deep enough to reach every codeword of weight at most cur.
 void EnumerateToTarget(genmat& code, Integer& cur, Integer& count, genmatl& list, Integer mode);
+// True when the code has no nonzero word lighter than w (its information sets are prepared
+// here); list is only the enumeration's work list.
+bool HasNoWordLighterThan(genmat& code, Integer w, genmatl& list);
 
 #if MORVANE_PROGRAM_TOOLS
 // The tools program's weight tests: (mode 3, kind 1) minimum distance at least w; (mode 4,

@@ -64,13 +64,7 @@ DualTest DualDistanceAtLeast(const genmat& M, Integer dd) {
     for (Integer j = 1; j <= n; ++j) H.rows[i][column_permutation[j]] = j == r + i ? 1 : 0;
     for (Integer j = 1; j <= r; ++j) H.rows[i][column_permutation[j]] = gf_neg[dual_basis.rows[j][r + i]];
   }
-  PrepareInformationSets(H, H.block_count);
-  H.store_words = 0;
-  H.code_ok = 1;
-  Integer target = dd;
-  Integer count = 0;
-  EnumerateToTarget(H, target, count, scratch_list, kModeNoLighter);
-  return H.code_ok == 1 ? DualTest::yes : DualTest::no;
+  return HasNoWordLighterThan(H, dd, scratch_list) ? DualTest::yes : DualTest::no;
 }
 
 }  // namespace morvane

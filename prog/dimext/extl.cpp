@@ -119,17 +119,12 @@ std::string InputCodeFault() {
     code.q = build.q;
     for (Integer r = 1; r <= in_k; ++r)
       for (Integer c = 1; c <= in_n; ++c) code.rows[r][c] = static_cast<Byte>(input_matrix[r][c]);
-    PrepareInformationSets(code, code.block_count);
-    code.store_words = 0;
-    code.code_ok = 1;
-    Integer target = least;
-    Integer count = 0;
-    EnumerateToTarget(code, target, count, scratch_list, kModeNoLighter);
-    if (code.code_ok == 1) return "";
+    if (HasNoWordLighterThan(code, least, scratch_list)) return "";
     // A lighter word exists: the message names the least weight.
     PrepareInformationSets(code, code.block_count);
     code.code_ok = 1;
     Integer d = 0;
+    Integer count = 0;
     MinimumDistance(code, d, count, scratch_list);
     return "weight " + Decimal(d) + " not permitted";
   }

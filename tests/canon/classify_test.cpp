@@ -902,7 +902,9 @@ TEST_F(ClassifyTest, GroupOrdersAreThoseOfTheMonomialGroup) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows[0]);
     const Matrix rows = RowsOf(c.rows);
-    if (rows[0].size() <= 4) EXPECT_EQ(std::to_string(monomial::KeyAndOrder(c.q, rows).order), c.order);
+    if (rows[0].size() <= 4) {
+      EXPECT_EQ(std::to_string(monomial::KeyAndOrder(c.q, rows).order), c.order);
+    }
     const auto reports = SplitReports(Run(RecordText(Code{c.q, static_cast<int>(rows[0].size()), rows}, "c")));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(AutOrder(reports[0].aut_line), c.order);

@@ -116,6 +116,27 @@ TEST_F(RefineTest, SplitByCountsHashTermsAndPieces) {
   EXPECT_EQ(h, (5 + 1 + 2 + 4 + 1) + (1 + 1 + 1 + 4));
 }
 
+// Cells of P that are not equitable against the matrix rows: for every pair of cells of
+// different kinds, the points of the first must count equally many ones into the second.
+int UnequalCellPairs(const partition_rec& R, const Matrix& rows) {
+  int unequal = 0;
+  for (int x = 1; x <= R.cell_count; ++x)
+    for (int y = 1; y <= R.cell_count; ++y) {
+      if (R.cell_kind[x] == R.cell_kind[y]) continue;
+      std::set<int> counts;
+      for (int px = R.cell_start[x]; px < R.cell_start[x] + R.cell_size[x]; ++px) {
+        int count = 0;
+        for (int py = R.cell_start[y]; py < R.cell_start[y] + R.cell_size[y]; ++py) {
+          const int a = R.cell_points[px], b = R.cell_points[py];
+          count += (R.cell_kind[x] == 0 ? rows[b - 1][a - 1] : rows[a - 1][b - 1]) == 1;
+        }
+        counts.insert(count);
+      }
+      unequal += counts.size() != 1;
+    }
+  return unequal;
+}
+
 TEST_F(RefineTest, RefinementIsEquitableAndKeepsCellOrder) {
   const unsigned seed = 1234;
   SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -131,20 +152,7 @@ TEST_F(RefineTest, RefinementIsEquitableAndKeepsCellOrder) {
     EXPECT_EQ(R.invariant_hash, h);
     EXPECT_EQ(R.target_cell, 0);
     // Every point counts the same number of ones into every cell of the other kind.
-    for (int x = 1; x <= R.cell_count; ++x)
-      for (int y = 1; y <= R.cell_count; ++y) {
-        if (R.cell_kind[x] == R.cell_kind[y]) continue;
-        std::set<int> counts;
-        for (int px = R.cell_start[x]; px < R.cell_start[x] + R.cell_size[x]; ++px) {
-          int count = 0;
-          for (int py = R.cell_start[y]; py < R.cell_start[y] + R.cell_size[y]; ++py) {
-            const int a = R.cell_points[px], b = R.cell_points[py];
-            count += R.cell_kind[x] == 0 ? rows[b - 1][a - 1] : rows[a - 1][b - 1];
-          }
-          counts.insert(count);
-        }
-        EXPECT_EQ(counts.size(), 1u) << "trial " << trial << " cells " << x << " " << y;
-      }
+    EXPECT_EQ(UnequalCellPairs(R, rows), 0) << "trial " << trial;
     // Columns first, points ascending within a cell, all points present once.
     std::set<int> seen;
     for (int i = 1; i <= R.cell_count; ++i) {
@@ -259,27 +267,6 @@ TEST_F(RefineTest, PackedCountsInsideTheSearchGiveTheSameRefinement) {
     EXPECT_EQ(Cells(level_partition[1]), Cells(T)) << "trial " << trial;
     EXPECT_EQ(level_partition[1].invariant_hash, h) << "trial " << trial;
   }
-}
-
-// Cells of P that are not equitable against the matrix rows: for every pair of cells of
-// different kinds, the points of the first must count equally many ones into the second.
-int UnequalCellPairs(const partition_rec& R, const Matrix& rows) {
-  int unequal = 0;
-  for (int x = 1; x <= R.cell_count; ++x)
-    for (int y = 1; y <= R.cell_count; ++y) {
-      if (R.cell_kind[x] == R.cell_kind[y]) continue;
-      std::set<int> counts;
-      for (int px = R.cell_start[x]; px < R.cell_start[x] + R.cell_size[x]; ++px) {
-        int count = 0;
-        for (int py = R.cell_start[y]; py < R.cell_start[y] + R.cell_size[y]; ++py) {
-          const int a = R.cell_points[px], b = R.cell_points[py];
-          count += (R.cell_kind[x] == 0 ? rows[b - 1][a - 1] : rows[a - 1][b - 1]) == 1;
-        }
-        counts.insert(count);
-      }
-      unequal += counts.size() != 1;
-    }
-  return unequal;
 }
 
 TEST_F(RefineTest, InstructionAndPortableBitCountsGiveTheSameForms) {

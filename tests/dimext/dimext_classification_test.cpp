@@ -214,6 +214,13 @@ void WriteInput(const ExtensionCase& c, const TempDir& dir) {
   WriteFile(dir / CodeName(c.in_n, c.in_k, c.in_d, c.q), text);
 }
 
+// Sets up a fresh directory with the case's input file and runs the deliverable through it.
+ProcessResult RunCase(const ExtensionCase& c, const TempDir& dir) {
+  CopyBitCountTable(dir.path());
+  WriteInput(c, dir);
+  return RunDeliverable(Deliverable(c.q), dir.path(), RunAnswers(c) + ExitEntry(c.q), kTimeoutSeconds);
+}
+
 bool HasProportionalColumns(const Field& F, const Matrix& G) {
   const int n = static_cast<int>(G[0].size());
   for (int a = 0; a < n; ++a)
@@ -262,9 +269,7 @@ class DimensionClassification : public ::testing::TestWithParam<ExtensionCase> {
 TEST_P(DimensionClassification, ResultHoldsOneCodeOfEveryClass) {
   const ExtensionCase& c = GetParam();
   TempDir dir;
-  CopyBitCountTable(dir.path());
-  WriteInput(c, dir);
-  const ProcessResult r = RunDeliverable(Deliverable(c.q), dir.path(), RunAnswers(c) + ExitEntry(c.q), kTimeoutSeconds);
+  const ProcessResult r = RunCase(c, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("\nFINISH\n"), std::string::npos);
@@ -461,10 +466,7 @@ TEST(DimensionDeepLevels, EveryAcceptedDimensionIsClassified) {
 // with the brute-force classes; adds the number of classes to total_classes.
 void RunAgainstBruteForce(const ExtensionCase& c, std::size_t& total_classes) {
   TempDir dir;
-  CopyBitCountTable(dir.path());
-  WriteInput(c, dir);
-  const ProcessResult r =
-      RunDeliverable(Deliverable(c.q), dir.path(), RunAnswers(c) + ExitEntry(c.q), kTimeoutSeconds);
+  const ProcessResult r = RunCase(c, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   const auto classes = BruteForceClasses(c);
   total_classes += classes.size();
@@ -607,10 +609,7 @@ TEST(DimensionInputRestrictions, InputsBreakingTheRestrictionsAreSkippedWithALin
     const ExtensionCase& c = t.c;
     SCOPED_TRACE(c.name);
     TempDir dir;
-    CopyBitCountTable(dir.path());
-    WriteInput(c, dir);
-    const ProcessResult r =
-        RunDeliverable(Deliverable(c.q), dir.path(), RunAnswers(c) + ExitEntry(c.q), kTimeoutSeconds);
+    const ProcessResult r = RunCase(c, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\n" + t.line + "\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nFINISH\n"), std::string::npos);
