@@ -215,6 +215,16 @@ std::FILE* CreateFileAnew(const std::string& name) {
   return std::fopen(name.c_str(), "wb");
 }
 
+std::FILE* CreateAbsentFile(const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "wbx");
+  if (f == nullptr && errno == EEXIST) f = CreateFileAnew(name);
+  return f;
+}
+
+void DeleteOwnFile(const std::string& name) {
+  if (unlink(name.c_str()) != 0 && errno != ENOENT) RunTimeError(kFileAccessDenied, "File access denied", name);
+}
+
 namespace {
 
 // Reads a decimal number without leading zeros at name[pos..]; false when there is none.

@@ -61,6 +61,13 @@ bool FileExists(const std::string& name);
 void RemoveBeforeCreate(const std::string& name);
 // Creates the file anew for writing (binary); nullptr when it cannot be created.
 std::FILE* CreateFileAnew(const std::string& name);
+// Creates for writing (binary) a file that the caller knows not to exist: exclusively, so the
+// name is neither tested nor deleted first. When something of that name is there after all, it
+// is deleted and the file created anew. nullptr when it cannot be created.
+std::FILE* CreateAbsentFile(const std::string& name);
+// Deletes a file that the run made itself, without testing it first; a name already gone is
+// no error.
+void DeleteOwnFile(const std::string& name);
 // Deletes every partial-solution file w "sol" r "_" label ".PAP" and ".PAH" with w in
 // 1..weights and r, label in 1..rows, in one pass over the current directory.
 void DeletePartialSolutionFiles(Integer weights, Integer rows);

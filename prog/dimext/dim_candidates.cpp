@@ -175,7 +175,10 @@ void EmitDimensionCandidateRow() {
   dimension_step_state& s = step;
   if (!s.last_step) {
     ++s.records_written;
-    if (!s.natural) s.partial_file.WriteBytes(s.row_counts.data(), kPartialRecordBytes);
+    if (!s.natural) {
+      if (s.partial_file.f == nullptr) OpenPartialFile();
+      s.partial_file.WriteBytes(s.row_counts.data(), kPartialRecordBytes);
+    }
     if (s.natural) ++s.natural_written;
   }
   EmptyStep();

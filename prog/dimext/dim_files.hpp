@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dimext/console_helpers.hpp"
 #include "field/runtime.hpp"
@@ -15,6 +16,7 @@ namespace morvane {
 struct dim_file {
   std::FILE* f = nullptr;
   std::string name;
+  std::vector<char> buffer;  // the stream's buffer after UseLargeBuffer, kept for reuse
 
   dim_file() = default;
   dim_file(const dim_file&) = delete;
@@ -32,6 +34,23 @@ struct dim_file {
     f = std::fopen(file_name.c_str(), mode);
     return f != nullptr;
   }
+  // Creates the file for writing (binary) or raises the report. A name known to be absent is
+  // created exclusively, without deleting it first; any other is deleted, then created.
+  void Create(const std::string& file_name, bool known_absent) {
+    if (f != nullptr) Close();
+    name = file_name;
+    f = known_absent ? CreateAbsentFile(file_name) : CreateFileAnew(file_name);
+    if (f == nullptr) RunTimeError(kFileAccessDenied, "File access denied", file_name);
+  }
+  // A buffer of 64 KiB for a file of many records (before its first read or write): fewer
+  // system calls than the default of one block.
+  void UseLargeBuffer() {
+    if (buffer.empty()) buffer.resize(std::size_t{1} << 16);
+    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+  }
+  // No buffer, for a file read or written in one piece (before its first read or write):
+  // the piece goes to the system at once, and no buffer is set up for it.
+  void Unbuffered() { std::setvbuf(f, nullptr, _IONBF, 0); }
   // Opens or raises the report (creation failures: access denied; reading: not found).
   void Open(const std::string& file_name, const char* mode) {
     if (!TryOpen(file_name, mode)) {

@@ -189,10 +189,7 @@ void HandOffDimensionLevel() {
   const Integer L = level;
   const std::string next_name = Decimal(L) + "b";
   if (L != out_k) {
-    // The candidate file becomes the next level file: renamed, not copied (one file less
-    // made and deleted per step; the next step makes a new candidate file).
-    RemoveBeforeCreate(next_name);
-    if (std::rename(kCandidateName, next_name.c_str()) != 0) CopyTextFile(kCandidateName, next_name);
+    // The pass-through step wrote its record straight into the next level file.
     level_count[L] = 1;
     return;
   }

@@ -1,6 +1,9 @@
 #include "dimext/dim_level.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -22,6 +25,28 @@ Byte header_buffer[kPartialHeaderBytes];
 
 std::string SolutionName(Integer w, Integer h, Integer label, const char* extension) {
   return Decimal(w) + "sol" + Decimal(h) + "_" + Decimal(label) + extension;
+}
+
+// What the run knows of its work files (see BeginDimensionWorkFiles).
+struct work_file_knowledge {
+  bool known = false;  // the run's first deletion is done
+  // Partial-solution pairs (.PAP and .PAH) made since the last deletion, by (w, h, label).
+  Array<Array<Array<bool, 0, build.kmax>, 0, build.kmax>, 0, kWeightListSize> made;
+  std::vector<std::array<Integer, 3>> made_list;
+  Array<bool, 0, build.kmax> alive_made;  // L "bulf" made in the run
+  Integer alive_in_memory = 0;  // the level whose alive table file holds alive_table, or 0
+};
+work_file_knowledge work_files;
+
+bool PartialMade(Integer w, Integer h, Integer label) {
+  return w >= 0 && w <= kWeightListSize && h >= 0 && h <= build.kmax && label >= 0 && label <= build.kmax &&
+         work_files.made[w][h][label];
+}
+
+void NotePartialMade(Integer w, Integer h, Integer label) {
+  if (!work_files.known || PartialMade(w, h, label)) return;
+  work_files.made[w][h][label] = true;
+  work_files.made_list.push_back({w, h, label});
 }
 
 bool IsAlive(Integer w, Integer row) { return w > kAliveWeights || alive_table[w][row] != 0; }
@@ -132,10 +157,10 @@ void SetCaps(bool with_parent_counts) {
 }
 
 Integer FileSize(std::FILE* f, const std::string& name) {
-  if (std::fseek(f, 0, SEEK_END) != 0) RunTimeError(kReadBeyondEnd, "Disk read error", name);
-  const long size = std::ftell(f);
-  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) RunTimeError(kReadBeyondEnd, "Disk read error", name);
-  return static_cast<Integer>(size);
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0 || st.st_size < 0) RunTimeError(kReadBeyondEnd, "Disk read error", name);
+  if (st.st_size > 0x7fffffff) RunTimeError(kRangeCheckError, "Error in input file", name);
+  return static_cast<Integer>(st.st_size);
 }
 
 void WritePartialHeader(Integer w, Integer h, Integer label) {
@@ -149,7 +174,8 @@ void WritePartialHeader(Integer w, Integer h, Integer label) {
     std::memcpy(header_buffer + 8 + 8 * (i - 1), pair, 8);
   }
   dim_file f;
-  f.Open(SolutionName(w, h, label, ".PAH"), "wb");
+  f.Create(SolutionName(w, h, label, ".PAH"), work_files.known && !PartialMade(w, h, label));
+  f.Unbuffered();
   f.WriteBytes(header_buffer, sizeof header_buffer);
   f.Close();
 }
@@ -160,11 +186,13 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
   s.weight_index = w;
   s.has_parent_record = false;
   Integer parent_records = 0;
-  // The previous level's records are counted and read through one opening.
-  dim_file records;
-  if (h > 1) {
+  // The previous level's records are counted and read through one opening. Once the run
+  // knows its work files, a header that it did not make is not looked for.
+  dim_file& records = s.parent_file;
+  if (h > 1 && (!work_files.known || PartialMade(w, h - 1, label))) {
     dim_file header;
     if (header.TryOpen(SolutionName(w, h - 1, label, ".PAH"), "rb")) {
+      header.Unbuffered();
       if (std::fread(header_buffer, 1, sizeof header_buffer, header.f) != sizeof header_buffer)
         RunTimeError(kReadBeyondEnd, "Read beyond end of file", header.name);
       header.Close();
@@ -172,6 +200,7 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
       Integer header_count = 0;
       std::memcpy(&header_count, header_buffer, 4);
       records.Open(SolutionName(w, h - 1, label, ".PAP"), "rb");
+      records.UseLargeBuffer();
       parent_records = FileSize(records.f, records.name) / kPartialRecordBytes;
       if (header_count != parent_records) {
         PrintLine("Eroor read " + Decimal(header_count) + " <> " + Decimal(parent_records));
@@ -184,8 +213,10 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
   // The partial solutions of the natural row are never read: the code passed on has that row
   // fixed (at the last step it is the only row). They are counted, for the alive table, but
   // not stored.
+  // The new .PAP file is made with its first record (OpenPartialFile).
   const bool store = !s.natural;
-  if (store) s.partial_file.Open(SolutionName(w, h, label, ".PAP"), "wb");
+  s.partial_rows = h;
+  s.partial_label = label;
   SetPositionKinds(s.has_parent_record);
   if (!s.has_parent_record) {
     SetCaps(false);
@@ -200,9 +231,18 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
     }
     records.Close();
   }
+  // A pair without records that the alive table marks dead is never searched again in this
+  // input code: its files would be read by no one and are not made. Beyond the alive table
+  // an empty pair is still searched from its (empty) files.
+  const bool dead = s.records_written == 0 && w <= kAliveWeights;
+  if (dead) alive_table[w][row] = 0;
+  if (store && !dead) {
+    if (s.partial_file.f == nullptr) OpenPartialFile();
+    s.partial_file.Close();
+    WritePartialHeader(w, h, label);
+    NotePartialMade(w, h, label);
+  }
   s.partial_file.Close();
-  if (s.records_written == 0 && w <= kAliveWeights) alive_table[w][row] = 0;
-  if (store) WritePartialHeader(w, h, label);
 }
 
 }  // namespace
@@ -210,10 +250,14 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
 void ExtendDimensionLevel() {
   dimension_step_state& s = step;
   const Integer L = level;
-  // 1. Alive table of the level, when its file is there.
-  {
+  // 1. Alive table of the level, when its file is there. Not read back when the run knows
+  // that the file holds the table in memory (written by the step before) or is not there.
+  const bool alive_known =
+      work_files.known && (work_files.alive_in_memory == L || L < 1 || L > build.kmax || !work_files.alive_made[L]);
+  if (!alive_known) {
     dim_file f;
     if (f.TryOpen(Decimal(L) + "bulf", "rb")) {
+      f.Unbuffered();
       if (std::fread(alive_table.data(), 1, kAliveRecordBytes, f.f) != static_cast<std::size_t>(kAliveRecordBytes))
         RunTimeError(kReadBeyondEnd, "Read beyond end of file", f.name);
       f.Close();
@@ -231,11 +275,13 @@ void ExtendDimensionLevel() {
   char separator = ' ';
   TakeLevelCode(Decimal(L) + "b", level_count[L] + 1, separator);
   const Integer h = fixed_rows;
-  // 5. A pass-through step passes the code on with one more fixed row.
+  // 5. A pass-through step passes the code on with one more fixed row. The record goes
+  // straight into the next level file (the hand-off makes no copy of it).
   s.last_step = fixed_rows >= in_k;
   if (!s.last_step) {
     dim_file f;
-    f.Open("b.res", "wb");
+    f.Create(Decimal(L + 1) + "b", false);
+    f.Unbuffered();
     std::string text = std::string(1, record_marker) + Decimal(fixed_rows + 1) + " " + Decimal(out_k) + " " +
                        Decimal(record_columns) + " " + separator + code_tag + "\n";
     for (Integer r = 1; r <= out_k; ++r) {
@@ -267,7 +313,10 @@ void ExtendDimensionLevel() {
   }
   for (Integer p = 0; p <= kPositions; ++p) s.row_counts[p] = 0;
   // 10. Candidate file of the last step.
-  if (s.last_step) s.candidate_file.Open("b.res", "wb");
+  if (s.last_step) {
+    s.candidate_file.Create("b.res", work_files.known);
+    s.candidate_file.UseLargeBuffer();
+  }
   for (Integer r = 1; r <= out_k; ++r) backup_matrix[r] = work_matrix[r];
   s.natural_written = 0;
   // 11. Rows and weights. The later rows are searched even when the natural row got no
@@ -287,9 +336,52 @@ void ExtendDimensionLevel() {
   // 12. Close the candidates; the alive table of the next level.
   if (s.last_step) s.candidate_file.Close();
   dim_file f;
-  f.Open(Decimal(L + 1) + "bulf", "wb");
+  const bool alive_level = L + 1 >= 1 && L + 1 <= build.kmax;
+  f.Create(Decimal(L + 1) + "bulf", work_files.known && alive_level && !work_files.alive_made[L + 1]);
+  f.Unbuffered();
   f.WriteBytes(alive_table.data(), kAliveRecordBytes);
   f.Close();
+  if (work_files.known && alive_level) {
+    work_files.alive_made[L + 1] = true;
+    work_files.alive_in_memory = L + 1;
+  }
+}
+
+void OpenPartialFile() {
+  dimension_step_state& s = step;
+  const Integer w = s.weight_index, h = s.partial_rows, label = s.partial_label;
+  s.partial_file.Create(SolutionName(w, h, label, ".PAP"), work_files.known && !PartialMade(w, h, label));
+  s.partial_file.UseLargeBuffer();
+}
+
+void BeginDimensionWorkFiles() {
+  work_files.known = false;
+  for (const auto& [w, h, label] : work_files.made_list) work_files.made[w][h][label] = false;
+  work_files.made_list.clear();
+  for (Integer j = 0; j <= build.kmax; ++j) work_files.alive_made[j] = false;
+  work_files.alive_in_memory = 0;
+}
+
+void DeleteDimensionWorkFiles(bool with_alive_files) {
+  work_files.alive_in_memory = 0;  // a new input code starts with a fresh table
+  if (!work_files.known) {
+    // The first deletion of the run: whatever an earlier run left.
+    for (Integer j = 1; j <= out_k && with_alive_files; ++j) DeleteFileIfExists(Decimal(j) + "bulf");
+    DeletePartialSolutionFiles(weight_count, out_k);
+    for (const char* name : {"b", "b.pap", "b.res", "bb.pap"}) DeleteFileIfExists(name);
+    // Only a deletion that took the alive tables leaves every work file known.
+    work_files.known = with_alive_files;
+    return;
+  }
+  for (const auto& [w, h, label] : work_files.made_list) {
+    DeleteOwnFile(SolutionName(w, h, label, ".PAP"));
+    DeleteOwnFile(SolutionName(w, h, label, ".PAH"));
+    work_files.made[w][h][label] = false;
+  }
+  work_files.made_list.clear();
+  // "b.res" is made by the last step of every input code and by the merge at the end of a
+  // run; "b", "b.pap" and "bb.pap" are never made.
+  DeleteOwnFile("b.res");
 }
 
 }  // namespace morvane

@@ -65,7 +65,10 @@ struct dimension_step_state {
   Integer records_written;
   Integer natural_written;
   Integer codeword_count;
+  Integer partial_rows;     // fixed rows and template label of the pair being searched: the
+  Integer partial_label;    // name of its .PAP file
   dim_file partial_file;    // the new .PAP file
+  dim_file parent_file;     // the previous level's .PAP file being read
   dim_file candidate_file;  // "b.res" at the last step
 };
 
@@ -74,6 +77,20 @@ extern dimension_step_state step;
 // One step of the search: takes the code of level file L "b", searches its rows and weights,
 // writes "b.res", L + 1 "bulf" and the partial-solution files.
 void ExtendDimensionLevel();
+
+// The work files of the search that exist in a run. The run's first deletion of work files
+// deletes every name that an earlier run may have left; from then on the program knows which
+// of them exist: it deletes only those it made, creates the others without deleting the name
+// first, and does not read back an alive table that holds what is in memory.
+// BeginDimensionWorkFiles: start of a run, nothing known yet.
+void BeginDimensionWorkFiles();
+// The work files of an input code: the alive tables (with_alive_files), the partial-solution
+// files, "b", "b.pap", "b.res" and "bb.pap". Alive tables made in the run are not deleted:
+// every input code that gets here writes them anew before it reads them.
+void DeleteDimensionWorkFiles(bool with_alive_files);
+// Makes the new .PAP file of the pair being searched (weight_index, partial_rows, partial_label);
+// called before its first record is written.
+void OpenPartialFile();
 
 // Row search (candidate rows and tests).
 void EnumerateDimensionCodewords(const ext_matrix& matrix, ext_matrix& table, Integer rows, Integer columns);

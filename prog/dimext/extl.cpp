@@ -142,11 +142,10 @@ std::string InputCodeFault() {
   return "";
 }
 
-void DeleteWorkFiles(bool with_alive_files) {
-  for (Integer j = 1; j <= out_k && with_alive_files; ++j) DeleteFileIfExists(Decimal(j) + "bulf");
-  DeletePartialSolutionFiles(weight_count, out_k);
-  for (const char* name : {"b", "b.pap", "b.res", "bb.pap"}) DeleteFileIfExists(name);
-}
+void DeleteWorkFiles(bool with_alive_files) { DeleteDimensionWorkFiles(with_alive_files); }
+
+// n' "_" j ".mat" and ".w" are deleted by the first input code of a run: nothing writes them.
+bool foreign_names_deleted = false;
 
 std::string MatrixRowText(const ext_matrix_row& row, Integer columns) {
   std::string text;
@@ -160,10 +159,11 @@ bool ExtendInputCode(Integer count, Integer i) {
   const Integer k1 = out_k;
   for (Integer r = 1; r <= kAliveWeights; ++r)
     for (Integer c = 1; c <= build.kmax - 1; ++c) alive_table[r][c] = 1;
-  for (Integer j = 1; j <= k1; ++j) {
+  for (Integer j = 1; j <= k1 && !foreign_names_deleted; ++j) {
     DeleteFileIfExists(Decimal(n1) + "_" + Decimal(j) + ".mat");
     DeleteFileIfExists(Decimal(n1) + "_" + Decimal(j) + ".w");
   }
+  foreign_names_deleted = true;
   // Start matrix: zero rows with their labels, the identity block, the added columns of row k'.
   for (Integer r = 1; r <= k1; ++r) {
     for (Integer c = 1; c <= n1; ++c) work_matrix[r][c] = 0;
@@ -198,7 +198,8 @@ bool ExtendInputCode(Integer count, Integer i) {
   DeleteWorkFiles(true);
   {
     dim_file f;
-    f.Open("1b", "wb");
+    f.Create("1b", false);
+    f.Unbuffered();
     std::string text = std::string(1, record_marker) + Decimal(fixed_rows) + " " + Decimal(k1) + " " +
                        Decimal(record_columns) + " " + code_tag + "\n";
     for (Integer r = 1; r <= k1; ++r) text += MatrixRowText(work_matrix[r], record_columns) + "\n";
@@ -214,7 +215,7 @@ bool ExtendInputCode(Integer count, Integer i) {
     f.Write(text);
     f.Close();
   }
-  DeleteFileIfExists("1bulf");
+  // "1bulf" went with the work files above; nothing makes it.
   while (level != 0) {
     if (level_count[level] == 0) {
       --level;
@@ -272,6 +273,8 @@ void DimensionExtensionMain() {
     DimensionExtensionMenu(count);
     in_code_file_name = CodeFileName(in_n, in_k, in_d);
     OpenStores();
+    BeginDimensionWorkFiles();
+    foreign_names_deleted = false;
     for (Integer r = 1; r <= out_k; ++r) {
       for (Integer c = 1; c <= out_n; ++c) work_matrix[r][c] = 0;
       work_matrix[r][out_n + 1] = r;
