@@ -10,8 +10,9 @@
 
 namespace morvane {
 
-// After every level step: below the last level "b.res" becomes the next level file; at the
-// last level the previous run's codes are merged once and the candidates are filtered.
+// After every level step: below the last level the step has written the next level file, which
+// gets count 1; at the last level the previous run's codes are merged once and the candidates
+// of "b.res" are filtered.
 void HandOffDimensionLevel();
 
 // Keeps one code per equivalence class of the candidate file: new forms go to the next-level

@@ -20,9 +20,6 @@ namespace {
 
 constexpr Integer q = build.q;
 
-// The partial-solution header (fixed file layout).
-Byte header_buffer[kPartialHeaderBytes];
-
 std::string SolutionName(Integer w, Integer h, Integer label, const char* extension) {
   return Decimal(w) + "sol" + Decimal(h) + "_" + Decimal(label) + extension;
 }
@@ -30,8 +27,10 @@ std::string SolutionName(Integer w, Integer h, Integer label, const char* extens
 // What the run knows of its work files (see BeginDimensionWorkFiles).
 struct work_file_knowledge {
   bool known = false;  // the run's first deletion is done
-  // Partial-solution pairs (.PAP and .PAH) made since the last deletion, by (w, h, label).
+  // Partial solutions made since the last deletion, by (w, h, label): the .PAP file and, in
+  // memory, the record count that its header would hold.
   Array<Array<Array<bool, 0, build.kmax>, 0, build.kmax>, 0, kWeightListSize> made;
+  Array<Array<Array<Integer, 0, build.kmax>, 0, build.kmax>, 0, kWeightListSize> header_count;
   std::vector<std::array<Integer, 3>> made_list;
   Array<bool, 0, build.kmax> alive_made;  // L "bulf" made in the run
   Integer alive_in_memory = 0;  // the level whose alive table file holds alive_table, or 0
@@ -43,10 +42,18 @@ bool PartialMade(Integer w, Integer h, Integer label) {
          work_files.made[w][h][label];
 }
 
-void NotePartialMade(Integer w, Integer h, Integer label) {
-  if (!work_files.known || PartialMade(w, h, label)) return;
+void NotePartialMade(Integer w, Integer h, Integer label, Integer count) {
+  if (w < 0 || w > kWeightListSize || h < 0 || h > build.kmax || label < 0 || label > build.kmax)
+    RunTimeError(kRangeCheckError, "Range check error", "partial solution " + Decimal(w) + " " + Decimal(h));
+  work_files.header_count[w][h][label] = count;
+  if (work_files.made[w][h][label]) return;
   work_files.made[w][h][label] = true;
   work_files.made_list.push_back({w, h, label});
+}
+
+void ForgetPartialSolutions() {
+  for (const auto& [w, h, label] : work_files.made_list) work_files.made[w][h][label] = false;
+  work_files.made_list.clear();
 }
 
 bool IsAlive(Integer w, Integer row) { return w > kAliveWeights || alive_table[w][row] != 0; }
@@ -163,50 +170,26 @@ Integer FileSize(std::FILE* f, const std::string& name) {
   return static_cast<Integer>(st.st_size);
 }
 
-void WritePartialHeader(Integer w, Integer h, Integer label) {
-  dimension_step_state& s = step;
-  std::memset(header_buffer, 0, sizeof header_buffer);
-  Integer count = s.records_written;
-  std::memcpy(header_buffer, &count, 4);
-  header_buffer[4] = s.blocks.count;
-  for (Integer i = 1; i <= s.blocks.count; ++i) {
-    const Integer pair[2] = {s.blocks.runs[i].first, s.blocks.runs[i].last};
-    std::memcpy(header_buffer + 8 + 8 * (i - 1), pair, 8);
-  }
-  dim_file f;
-  f.Create(SolutionName(w, h, label, ".PAH"), work_files.known && !PartialMade(w, h, label));
-  f.Unbuffered();
-  f.WriteBytes(header_buffer, sizeof header_buffer);
-  f.Close();
-}
-
 // Searches one row (template label) for one weight index, from the parent records if any.
 void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
   dimension_step_state& s = step;
   s.weight_index = w;
   s.has_parent_record = false;
   Integer parent_records = 0;
-  // The previous level's records are counted and read through one opening. Once the run
-  // knows its work files, a header that it did not make is not looked for.
+  // The previous level's records are counted and read through one opening. Their header
+  // (the record count of the .PAP file and the blocks of its step) is small and read by
+  // this step alone: it is kept in memory, no .PAH file is made.
   dim_file& records = s.parent_file;
-  if (h > 1 && (!work_files.known || PartialMade(w, h - 1, label))) {
-    dim_file header;
-    if (header.TryOpen(SolutionName(w, h - 1, label, ".PAH"), "rb")) {
-      header.Unbuffered();
-      if (std::fread(header_buffer, 1, sizeof header_buffer, header.f) != sizeof header_buffer)
-        RunTimeError(kReadBeyondEnd, "Read beyond end of file", header.name);
-      header.Close();
-      s.has_parent_record = true;
-      Integer header_count = 0;
-      std::memcpy(&header_count, header_buffer, 4);
-      records.Open(SolutionName(w, h - 1, label, ".PAP"), "rb");
-      records.UseLargeBuffer();
-      parent_records = FileSize(records.f, records.name) / kPartialRecordBytes;
-      if (header_count != parent_records) {
-        PrintLine("Eroor read " + Decimal(header_count) + " <> " + Decimal(parent_records));
-        WaitForEnter();
-        WaitForEnter();
-      }
+  if (h > 1 && PartialMade(w, h - 1, label)) {
+    s.has_parent_record = true;
+    const Integer header_count = work_files.header_count[w][h - 1][label];
+    records.Open(SolutionName(w, h - 1, label, ".PAP"), "rb");
+    records.UseLargeBuffer();
+    parent_records = FileSize(records.f, records.name) / kPartialRecordBytes;
+    if (header_count != parent_records) {
+      PrintLine("Eroor read " + Decimal(header_count) + " <> " + Decimal(parent_records));
+      WaitForEnter();
+      WaitForEnter();
     }
   }
   s.records_written = 0;
@@ -239,8 +222,7 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
   if (store && !dead) {
     if (s.partial_file.f == nullptr) OpenPartialFile();
     s.partial_file.Close();
-    WritePartialHeader(w, h, label);
-    NotePartialMade(w, h, label);
+    NotePartialMade(w, h, label, s.records_written);
   }
   s.partial_file.Close();
 }
@@ -356,8 +338,7 @@ void OpenPartialFile() {
 
 void BeginDimensionWorkFiles() {
   work_files.known = false;
-  for (const auto& [w, h, label] : work_files.made_list) work_files.made[w][h][label] = false;
-  work_files.made_list.clear();
+  ForgetPartialSolutions();
   for (Integer j = 0; j <= build.kmax; ++j) work_files.alive_made[j] = false;
   work_files.alive_in_memory = 0;
 }
@@ -368,17 +349,14 @@ void DeleteDimensionWorkFiles(bool with_alive_files) {
     // The first deletion of the run: whatever an earlier run left.
     for (Integer j = 1; j <= out_k && with_alive_files; ++j) DeleteFileIfExists(Decimal(j) + "bulf");
     DeletePartialSolutionFiles(weight_count, out_k);
+    ForgetPartialSolutions();
     for (const char* name : {"b", "b.pap", "b.res", "bb.pap"}) DeleteFileIfExists(name);
     // Only a deletion that took the alive tables leaves every work file known.
     work_files.known = with_alive_files;
     return;
   }
-  for (const auto& [w, h, label] : work_files.made_list) {
-    DeleteOwnFile(SolutionName(w, h, label, ".PAP"));
-    DeleteOwnFile(SolutionName(w, h, label, ".PAH"));
-    work_files.made[w][h][label] = false;
-  }
-  work_files.made_list.clear();
+  for (const auto& [w, h, label] : work_files.made_list) DeleteOwnFile(SolutionName(w, h, label, ".PAP"));
+  ForgetPartialSolutions();
   // "b.res" is made by the last step of every input code and by the merge at the end of a
   // run; "b", "b.pap" and "bb.pap" are never made.
   DeleteOwnFile("b.res");

@@ -75,7 +75,9 @@ struct dimension_step_state {
 extern dimension_step_state step;
 
 // One step of the search: takes the code of level file L "b", searches its rows and weights,
-// writes "b.res", L + 1 "bulf" and the partial-solution files.
+// writes the next level file (a pass-through step) or "b.res" (the last step), L + 1 "bulf"
+// and the .PAP partial-solution files; the record count of each .PAP file, which its .PAH
+// header would hold, is kept in memory for the next step.
 void ExtendDimensionLevel();
 
 // The work files of the search that exist in a run. The run's first deletion of work files
@@ -86,7 +88,7 @@ void ExtendDimensionLevel();
 void BeginDimensionWorkFiles();
 // The work files of an input code: the alive tables (with_alive_files), the partial-solution
 // files, "b", "b.pap", "b.res" and "bb.pap". Alive tables made in the run are not deleted:
-// every input code that gets here writes them anew before it reads them.
+// every input code that gets here makes them anew, and its steps take the table in memory.
 void DeleteDimensionWorkFiles(bool with_alive_files);
 // Makes the new .PAP file of the pair being searched (weight_index, partial_rows, partial_label);
 // called before its first record is written.
@@ -101,9 +103,8 @@ bool CheckDimensionCandidateByGrayWalk(const ext_matrix& matrix, Integer rows, I
 void EmitDimensionCandidateRow();
 void WriteDimensionExtendedCode(dim_file& file, const ext_matrix& matrix, const ext_matrix_row& row);
 
-// Bytes of a partial-solution record and header, and of the alive table record.
+// Bytes of a partial-solution record and of the alive table record.
 inline constexpr int kPartialRecordBytes = 4 * (build.q * build.nmax + 1);
-inline constexpr int kPartialHeaderBytes = 4 * (3 * build.nmax + 2);
 inline constexpr int kAliveRecordBytes = 100 * (build.kmax - 1);
 
 }  // namespace morvane

@@ -250,6 +250,29 @@ TEST(WorkFiles, AFileMadeAnewLeavesTheOldOneUntouched) {
   EXPECT_EQ(ReadFile("old"), "old text\n");
 }
 
+TEST(WorkFiles, AFileKnownAbsentIsMadeAndAnOldOneOfThatNameLeftUntouched) {
+  TempDir dir;
+  ScopedWorkingDirectory cwd(dir.path());
+  std::FILE* f = CreateAbsentFile("fresh");
+  ASSERT_NE(f, nullptr);
+  std::fputs("fresh\n", f);
+  std::fclose(f);
+  EXPECT_EQ(ReadFile("fresh"), "fresh\n");
+  // Something of that name is there after all: it is deleted, never truncated or written.
+  WriteFile("old", "old text\n");
+  std::filesystem::create_hard_link("old", "work");
+  f = CreateAbsentFile("work");
+  ASSERT_NE(f, nullptr);
+  std::fputs("new\n", f);
+  std::fclose(f);
+  EXPECT_EQ(ReadFile("work"), "new\n");
+  EXPECT_EQ(ReadFile("old"), "old text\n");
+  DeleteOwnFile("work");
+  EXPECT_FALSE(FileExists("work"));
+  DeleteOwnFile("work");  // already gone: no error
+  EXPECT_TRUE(FileExists("old"));
+}
+
 TEST(WorkFiles, PartialSolutionFilesInRangeAreDeletedOthersStay) {
   TempDir dir;
   ScopedWorkingDirectory cwd(dir.path());

@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.hpp"
@@ -309,6 +311,43 @@ TEST(WorkFiles, AreMadeAnewNeverTruncatedInPlace) {
     EXPECT_EQ(ReadFile(dir / c.result), reference);
     EXPECT_GT(CountOf(reference, "AUT: "), 0);
   }
+}
+
+// ---- Work files left by an earlier run, and runs one after another in one process.
+
+// Every file of a directory by name, with its content.
+std::vector<std::pair<std::string, std::string>> DirectoryFiles(const fs::path& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.is_regular_file()) files.emplace_back(entry.path().filename().string(), ReadFile(entry.path()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(WorkFiles, StaleFilesAndEarlierRunsInTheProcessChangeNoFile) {
+  const std::string simplex = "?3 7 2 simplex\n0001111\n0110011\n1010101\n";
+  const std::string input_codes = simplex + simplex + simplex;  // later codes reuse the work files
+  TempDir clean;
+  test::CopyBitCountTable(clean.path());
+  WriteFile(clean / "7_3_4.2", input_codes);
+  ASSERT_EQ(RunDeliverable("dimext2", clean.path(), "4\n7 3 4\n9 4 4\n1\ny\ny\n13\n").status, 0);
+  TempDir stale;
+  test::CopyBitCountTable(stale.path());
+  WriteFile(stale / "7_3_4.2", input_codes);
+  // Work files of an interrupted run: an alive table that marks every row dead, partial
+  // solutions and candidates that must not be taken.
+  WriteFile(stale / "1bulf", std::string(100 * 20, '\0'));
+  WriteFile(stale / "2bulf", std::string(100 * 20, '\0'));
+  WriteFile(stale / "1sol1_3.PAP", std::string(1444, '\x7f'));
+  WriteFile(stale / "1sol1_3.PAH", std::string(2168, '\x7f'));
+  WriteFile(stale / "5sol2_4.PAH", std::string(2168, '\x01'));
+  WriteFile(stale / "b.res", "?4 2 10 x_2\n1111111110\n");
+  WriteFile(stale / "b", "x");
+  // Two runs in one process, the second made afresh.
+  ASSERT_EQ(RunDeliverable("dimext2", stale.path(), "4\n7 3 4\n9 4 4\n1\ny\ny\n1\ny\ny\n13\n").status, 0);
+  const auto expected = DirectoryFiles(clean.path());
+  EXPECT_EQ(DirectoryFiles(stale.path()), expected);
+  EXPECT_GT(CountOf(ReadFile(clean / "9_4_4.2"), "AUT: "), 0);
 }
 
 // ---- Output files that may be written but not read.
