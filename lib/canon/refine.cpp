@@ -82,7 +82,8 @@ std::uint64_t packed_rows[(lib_rows + 1) * kRowWords];
 std::uint64_t packed_columns[(lib_nmax + 1) * kColumnWords];
 std::uint64_t splitting_mask[kRowWords > kColumnWords ? kRowWords : kColumnWords];
 bool packed_ready = false;        // the packed copies hold incidence_matrix
-bool packed_zero_one = false;     // and every entry of it is 0 or 1
+bool packed_leaves = false;       // and leaves are compared through them: every entry is 0
+                                  // or 1, and the rows are sparse enough to pay
 // Leaf comparison: the position (0-based) of every column under each labelling, and one
 // row of each leaf with its columns in leaf order.
 Integer leaf_position_a[lib_nmax + 1], leaf_position_b[lib_nmax + 1];
@@ -94,6 +95,9 @@ Integer row_words_used = 0, column_words_used = 0;
 // of every column and row in the partition being refined, and the positions of the splitting
 // point's neighbours marked as bits (with the words that hold a mark, to clear them).
 bool sparse_refinement = true;
+// Below this many points counting point by point costs less than keeping the positions.
+constexpr Integer kSparsePoints = 128;
+bool degrees_ready = false;  // row_degree and column_degree hold the packed matrix's
 bool positions_ready = false;
 Integer column_position[lib_nmax + 1];
 Integer row_position[lib_rows + 1];
@@ -544,13 +548,11 @@ bool NotePositions(const partition_rec& P) {
     if (r < 1 || r > m || row_position[r] != 0) return false;
     row_position[r] = pos;
   }
-  large_points[0] = large_points[1] = 0;
   for (Integer i = 1; i <= P.cell_count; ++i) {
     const Integer start = P.cell_start[i];
     const Integer size = P.cell_size[i];
     if (start < 1 || size < 1 || start + size - 1 > n + m || P.cell_kind[i] > 1) return false;
     std::fill_n(cell_of_position + start, size, start);
-    if (size >= 2) large_points[P.cell_kind[i]] += size;
   }
   return true;
 }
@@ -728,8 +730,14 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
   }
   partition_rec& T = split_snapshot;
   partition_rec& pieces = split_pieces;
-  positions_ready = packed_ready && sparse_refinement && P.cell_count >= 1 && P.cell_count <= lib_points &&
-                    points <= lib_points && NotePositions(P);
+  // Positions are noted at the first pass that counts through neighbours.
+  bool positions_possible = packed_ready && degrees_ready && sparse_refinement && P.cell_count >= 1 &&
+                            P.cell_count <= lib_points && points <= lib_points;
+  positions_ready = false;
+  large_points[0] = large_points[1] = 0;
+  if (positions_possible)
+    for (Integer i = 1; i <= P.cell_count; ++i)
+      if (P.cell_size[i] >= 2 && P.cell_kind[i] <= 1) large_points[P.cell_kind[i]] += P.cell_size[i];
   Integer qi = 1;
   while (P.cell_count != points && qi <= Q.cell_count) {
     // Snapshot of the splitting cell.
@@ -758,16 +766,29 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
     // The ones against T counted from the neighbours of its points, when that is less work
     // than counting every point of the cells of the other kind.
     bool sparse = false, counted = false;
-    if (positions_ready && (complexity == 1 || t_size == 1)) {
+    if (positions_possible && (complexity == 1 || t_size == 1) && t_start >= 1 && t_size >= 1 &&
+        t_start + t_size - 1 <= points && T.cell_kind[1] <= 1) {
       const Integer* t_points = T.cell_points.at_unchecked(t_start);
       const Byte t_kind = T.cell_kind[1];
       const Integer* degree = t_kind == 1 ? row_degree : column_degree;
+      const Integer limit = t_kind == 1 ? incidence_matrix.count : n;
       long long neighbours = 0;
-      for (Integer k = 0; k < t_size; ++k) neighbours += degree[t_points[k]];
+      for (Integer k = 0; k < t_size; ++k) {
+        const Integer s = t_points[k];
+        if (s < 1 || s > limit) {  // not a point: counted point by point
+          neighbours = 1LL << 40;
+          break;
+        }
+        neighbours += degree[s];
+      }
       const long long per_point = t_size == 1 ? 1 : splitting_mask_ready ? (t_kind == 1 ? column_words_used
                                                                                          : row_words_used)
                                                                        : t_size;
-      if (2 * neighbours < large_points[1 - t_kind] * per_point + 2) {
+      if (2 * neighbours < large_points[1 - t_kind] * per_point + 2 && !positions_ready) {
+        positions_ready = NotePositions(P);
+        positions_possible = positions_ready;
+      }
+      if (positions_ready && 2 * neighbours < large_points[1 - t_kind] * per_point + 2) {
         if (t_size == 1) {
           sparse = true;
           MarkNeighbours(t_points[0], t_kind);
@@ -803,15 +824,18 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
           QueuePiece(Q, pieces, i, e);
         }
         SplicePieces(P, pieces, c);
-        if (positions_ready) {
-          Integer* position = P.cell_kind[c] == 0 ? column_position : row_position;
-          const Integer* moved = P.cell_points.at_unchecked(start);
+        if (positions_possible) {
+          const Byte kind = P.cell_kind[c];
           const Integer size = pieces.cell_start[K] + pieces.cell_size[K] - start;
-          for (Integer i = 0; i < size; ++i) position[moved[i]] = start + i;
-          large_points[P.cell_kind[c]] -= size;
-          for (Integer i = 1; i <= K; ++i) {
-            std::fill_n(cell_of_position + pieces.cell_start[i], pieces.cell_size[i], pieces.cell_start[i]);
-            if (pieces.cell_size[i] >= 2) large_points[P.cell_kind[c]] += pieces.cell_size[i];
+          large_points[kind] -= size;
+          for (Integer i = 1; i <= K; ++i)
+            if (pieces.cell_size[i] >= 2) large_points[kind] += pieces.cell_size[i];
+          if (positions_ready) {
+            Integer* position = kind == 0 ? column_position : row_position;
+            const Integer* moved = P.cell_points.at_unchecked(start);
+            for (Integer i = 0; i < size; ++i) position[moved[i]] = start + i;
+            for (Integer i = 1; i <= K; ++i)
+              std::fill_n(cell_of_position + pieces.cell_start[i], pieces.cell_size[i], pieces.cell_start[i]);
           }
         }
         for (Integer i = 1; i <= K; ++i) {
@@ -875,25 +899,27 @@ void PackIncidenceMatrix() {
         packed_columns[static_cast<std::size_t>(p) * column_words_used + column_word] |= column_bit;
       }
   }
-  for (Integer r = 1; r <= m; ++r) {
-    const std::uint64_t* bits = packed_rows + static_cast<std::size_t>(r) * row_words_used;
-    Integer ones = 0;
-    for (Integer w = 0; w < row_words_used; ++w) ones += std::popcount(bits[w]);
-    row_degree[r] = ones;
+  degrees_ready = false;
+  if (n + m >= kSparsePoints) {
+    const bool hardware = HardwarePopcount();
+    MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_rows, row_words_used, m, row_words_used, row_degree));
+    MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_columns, column_words_used, n, column_words_used,
+                                                      column_degree));
+    degrees_ready = true;
   }
-  for (Integer p = 1; p <= n; ++p) {
-    const std::uint64_t* bits = packed_columns + static_cast<std::size_t>(p) * column_words_used;
-    Integer ones = 0;
-    for (Integer w = 0; w < column_words_used; ++w) ones += std::popcount(bits[w]);
-    column_degree[p] = ones;
-  }
-  packed_zero_one = zero_one;
+  // A leaf row costs about four steps per one and per word, entry by entry one per column.
+  long long ones = 0;
+  if (degrees_ready)
+    for (Integer r = 1; r <= m; ++r) ones += row_degree[r];
+  packed_leaves = degrees_ready && zero_one &&
+                  4 * (ones + static_cast<long long>(m) * row_words_used) < static_cast<long long>(m) * n;
   packed_ready = true;
 }
 
 void ReleasePackedIncidenceMatrix() {
   packed_ready = false;
-  packed_zero_one = false;
+  degrees_ready = false;
+  packed_leaves = false;
   splitting_mask_ready = false;
 }
 
@@ -926,7 +952,7 @@ void LeafRow(Integer r, const Integer* position, std::uint64_t* out) {
 
 bool ComparePackedLeaves(const Array<Integer, 1, lib_points>& A, const Array<Integer, 1, lib_points>& B,
                          Integer& result) {
-  if (!packed_ready || !packed_zero_one) return false;
+  if (!packed_ready || !packed_leaves) return false;
   const Integer n = incidence_matrix.width;
   const Integer m = incidence_matrix.count;
   if (!LeafColumnPositions(A, n, leaf_position_a) || !LeafColumnPositions(B, n, leaf_position_b)) return false;

@@ -101,7 +101,8 @@ void ReleasePackedIncidenceMatrix();
 
 // CompareLeaves of incidence_matrix under the labellings A and B through the packed rows:
 // result := the same -1, 0 or 1. False (result untouched) when the packed copy is not at hand,
-// the matrix holds an entry other than 0 and 1, or a labelling is not one of columns and rows.
+// the matrix holds an entry other than 0 and 1, its rows are too dense or it too small for
+// the packed comparison to pay, or a labelling is not one of columns and rows.
 bool ComparePackedLeaves(const Array<Integer, 1, lib_points>& A, const Array<Integer, 1, lib_points>& B,
                          Integer& result);
 

@@ -491,10 +491,12 @@ TEST_F(CanonicalSearchTest, PackedLeafComparisonAgreesWithEntryByEntry) {
   std::mt19937 rng(seed);
   static Array<Integer, 1, lib_points> a, b;
   for (int i = 0; i < 40; ++i) {
-    const int m = 1 + static_cast<int>(rng() % 40), n = 1 + static_cast<int>(rng() % 150);
+    // Sparse rows (the packed comparison pays), or dense ones (it declines).
+    const bool sparse = i % 5 != 4;
+    const int m = 30 + static_cast<int>(rng() % 40), n = 100 + static_cast<int>(rng() % 200);
     Matrix rows(m, std::vector<int>(n));
     for (auto& r : rows)
-      for (auto& e : r) e = rng() % 4 == 0 ? 1 : 0;
+      for (auto& e : r) e = rng() % (sparse ? 16 : 2) == 0 ? 1 : 0;
     LoadMatrix(rows, n);
     std::vector<Integer> columns(n), lines(m);
     std::iota(columns.begin(), columns.end(), 1);
@@ -504,29 +506,38 @@ TEST_F(CanonicalSearchTest, PackedLeafComparisonAgreesWithEntryByEntry) {
     for (int j = 0; j < n; ++j) a[j + 1] = columns[j];
     for (int r = 0; r < m; ++r) a[n + r + 1] = lines[r];
     for (int k = 1; k <= n + m; ++k) b[k] = a[k];
-    // b: a itself, two columns or two rows exchanged, or a new order of everything.
+    // b: a itself, two columns or two rows exchanged, or a new order of the columns.
     const int kind = i % 4;
-    if (kind == 1 && n > 1) std::swap(b[1 + static_cast<int>(rng() % n)], b[1 + static_cast<int>(rng() % n)]);
-    if (kind == 2 && m > 1)
-      std::swap(b[n + 1 + static_cast<int>(rng() % m)], b[n + 1 + static_cast<int>(rng() % m)]);
+    if (kind == 1) std::swap(b[1 + static_cast<int>(rng() % n)], b[1 + static_cast<int>(rng() % n)]);
+    if (kind == 2) std::swap(b[n + 1 + static_cast<int>(rng() % m)], b[n + 1 + static_cast<int>(rng() % m)]);
     if (kind == 3) {
       std::shuffle(columns.begin(), columns.end(), rng);
       for (int j = 0; j < n; ++j) b[j + 1] = columns[j];
     }
-    SCOPED_TRACE(testing::Message() << "m " << m << " n " << n << " kind " << kind);
+    SCOPED_TRACE(testing::Message() << "m " << m << " n " << n << " kind " << kind << " sparse " << sparse);
     Integer entry_ab = 9, entry_ba = 9, packed_ab = 9, packed_ba = 9;
-    const bool equal = CompareLeaves(incidence_matrix, a, b, entry_ab);
+    CompareLeaves(incidence_matrix, a, b, entry_ab);
     CompareLeaves(incidence_matrix, b, a, entry_ba);
-    PackIncidenceMatrix();
-    EXPECT_EQ(CompareLeaves(incidence_matrix, a, b, packed_ab), equal);
-    CompareLeaves(incidence_matrix, b, a, packed_ba);
-    ReleasePackedIncidenceMatrix();
-    EXPECT_EQ(packed_ab, entry_ab);
-    EXPECT_EQ(packed_ba, entry_ba);
     if (kind == 0) {
       EXPECT_EQ(entry_ab, 0);
     }
+    PackIncidenceMatrix();
+    EXPECT_EQ(ComparePackedLeaves(a, b, packed_ab), sparse);
+    EXPECT_EQ(ComparePackedLeaves(b, a, packed_ba), sparse);
+    ReleasePackedIncidenceMatrix();
+    if (sparse) {
+      EXPECT_EQ(packed_ab, entry_ab);
+      EXPECT_EQ(packed_ba, entry_ba);
+    }
   }
+  // An entry other than 0 and 1: entry by entry.
+  LoadMatrix(Matrix(100, std::vector<int>(100, 0)), 100);
+  incidence_matrix.rows[1][1] = 2;
+  for (int k = 1; k <= 200; ++k) a[k] = k <= 100 ? k : k - 100;
+  Integer r = 9;
+  PackIncidenceMatrix();
+  EXPECT_FALSE(ComparePackedLeaves(a, a, r));
+  ReleasePackedIncidenceMatrix();
 }
 
 }  // namespace
