@@ -122,6 +122,13 @@ inline Integer HashAdd(Integer a, long long b) {
   return static_cast<Integer>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
+// x % 1000000 (C++ remainder, so a negative x keeps its sign); the hash stays below two
+// million between splits, so the division is seldom needed.
+inline Integer HashModulo(Integer x) {
+  if (x >= 0 && x < 2000000) return x >= 1000000 ? x - 1000000 : x;
+  return x % 1000000;
+}
+
 void RefuseColouring(const char* what) {
   RunTimeError(kInputRefused, what, "PartitionFromColouring");
 }
@@ -293,7 +300,7 @@ void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partitio
     }
     const Integer zeros = size - ones;
     const Integer e = t_kind == 1 ? 1 : 3;
-    h = HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e) % 1000000;
+    h = HashModulo(HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e));
     if (zeros > 0 && ones > 0) {
       h = HashAdd(h, static_cast<long long>(c) + 1 + 0 + zeros);
       h = HashAdd(h, static_cast<long long>(c) + 2 + 1 + ones);
@@ -376,7 +383,7 @@ void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partitio
   SortColourValues(R);
 
   const Integer e = t_kind == 1 ? 1 : 3;
-  h = HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e) % 1000000;
+  h = HashModulo(HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e));
   for (Integer i = 1; i <= K; ++i)
     h = HashAdd(h, static_cast<long long>(c) + i + R.sorted_value[i] + R.sorted_multiplicity[i]);
 
@@ -634,7 +641,7 @@ void SplitAgainstMarked(partition_rec& pieces, const partition_rec& P, Integer t
   const Integer ones = marks_in_cell[start];
   const Integer zeros = size - ones;
   const Integer e = t_kind == 1 ? 1 : 3;
-  h = HashAdd(h, static_cast<long long>(t_start) + start + 1 + size + e) % 1000000;
+  h = HashModulo(HashAdd(h, static_cast<long long>(t_start) + start + 1 + size + e));
   if (zeros == 0 || ones == 0) {
     h = HashAdd(h, static_cast<long long>(c) + 1 + (ones > 0 ? 1 : 0) + size);
     piece_count = 1;
@@ -673,7 +680,7 @@ void SplitAgainstCounts(partition_rec& pieces, const partition_rec& P, Integer t
   const Integer start = P.cell_start.at_unchecked(1)[c - 1];
   const Integer size = P.cell_size.at_unchecked(1)[c - 1];
   const Integer e = t_kind == 1 ? 1 : 3;
-  h = HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e) % 1000000;
+  h = HashModulo(HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e));
   if (marks_in_cell[start] == 0) {  // every count 0
     h = HashAdd(h, static_cast<long long>(c) + 1 + 0 + size);
     piece_count = 1;
