@@ -91,9 +91,10 @@ std::uint64_t leaf_row_a[kRowWords], leaf_row_b[kRowWords];
 bool splitting_mask_ready = false;  // splitting_mask holds split_snapshot's points
 Integer row_words_used = 0, column_words_used = 0;
 
-// Single-point splitting cells counted through the neighbours of their point: the position
-// of every column and row in the partition being refined, and the positions of the splitting
-// point's neighbours marked as bits (with the words that hold a mark, to clear them).
+// Splitting cells counted through the neighbours of their points, where that is less work
+// than counting every point of the other kind: the position of every column and row in the
+// partition being refined, and the positions of a single splitting point's neighbours marked
+// as bits (with the marked positions, to clear them).
 bool sparse_refinement = true;
 // Below this many points counting point by point costs less than keeping the positions.
 constexpr Integer kSparsePoints = 128;
