@@ -82,12 +82,52 @@ std::uint64_t packed_rows[(lib_rows + 1) * kRowWords];
 std::uint64_t packed_columns[(lib_nmax + 1) * kColumnWords];
 std::uint64_t splitting_mask[kRowWords > kColumnWords ? kRowWords : kColumnWords];
 bool packed_ready = false;        // the packed copies hold incidence_matrix
+bool packed_leaves = false;       // and leaves are compared through them: every entry is 0
+                                  // or 1, and the rows are sparse enough to pay
+// Leaf comparison: the position (0-based) of every column under each labelling, and one
+// row of each leaf with its columns in leaf order.
+Integer leaf_position_a[lib_nmax + 1], leaf_position_b[lib_nmax + 1];
+std::uint64_t leaf_row_a[kRowWords], leaf_row_b[kRowWords];
 bool splitting_mask_ready = false;  // splitting_mask holds split_snapshot's points
 Integer row_words_used = 0, column_words_used = 0;
+
+// Splitting cells counted through the neighbours of their points, where that is less work
+// than counting every point of the other kind: the position of every column and row in the
+// partition being refined, and the positions of a single splitting point's neighbours marked
+// as bits (with the marked positions, to clear them).
+bool sparse_refinement = true;
+// Below this many points counting point by point costs less than keeping the positions.
+constexpr Integer kSparsePoints = 128;
+bool degrees_ready = false;  // row_degree and column_degree hold the packed matrix's
+bool positions_ready = false;
+Integer column_position[lib_nmax + 1];
+Integer row_position[lib_rows + 1];
+std::uint64_t marked_positions[kPositionWords];
+Integer marked_position[lib_points];    // the marked positions of a pass
+Integer marked_cell_start[lib_points];  // and the start of each one's cell when it was marked
+Integer marked_count = 0;
+// The first position of the cell of every position, and the marks in the cell starting at a
+// position (kept 0 between passes).
+Integer cell_of_position[lib_points + 1];
+Integer marks_in_cell[lib_points + 1];
+// Splitting cells of several points: the ones of every position against the cell (kept 0
+// between passes), and the points of every kind in cells of two or more points.
+Integer ones_at_position[lib_points + 1];
+Integer large_points[2];
+// The ones of every row and every column of the packed matrix.
+Integer row_degree[lib_rows + 1];
+Integer column_degree[lib_nmax + 1];
 
 // The invariant hash is taken modulo 2^32: it is a hash and indexes nothing.
 inline Integer HashAdd(Integer a, long long b) {
   return static_cast<Integer>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// x % 1000000 (C++ remainder, so a negative x keeps its sign); the hash stays below two
+// million between splits, so the division is seldom needed.
+inline Integer HashModulo(Integer x) {
+  if (x >= 0 && x < 2000000) return x >= 1000000 ? x - 1000000 : x;
+  return x % 1000000;
 }
 
 void RefuseColouring(const char* what) {
@@ -231,15 +271,37 @@ void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partitio
   if (t_size == 1) {
     const Integer s = T.cell_points[t_start];
     Integer ones = 0;
-    for (Integer pos = start; pos < start + size; ++pos) {
-      const Integer p = P.cell_points[pos];
-      const Integer count = Entry(matrix, kind, p, s) == 1 ? 1 : 0;
-      point_count[p] = count;
-      ones += count;
+    const bool fast = packed_ready && &matrix == &incidence_matrix;
+    if (fast) {
+      // The bit of every point in the packed line of s (a row against column points, a
+      // column against row points).
+      const Integer limit = kind == 0 ? incidence_matrix.width : incidence_matrix.count;
+      const Integer s_limit = kind == 0 ? incidence_matrix.count : incidence_matrix.width;
+      if (start < 1 || size < 1 || start + size - 1 > lib_points || s < 1 || s > s_limit)
+        RunTimeError(kRangeCheckError, "Range check error", "SplitByCounts");
+      const std::uint64_t* bits = kind == 0 ? packed_rows + static_cast<std::size_t>(s) * row_words_used
+                                            : packed_columns + static_cast<std::size_t>(s) * column_words_used;
+      const Integer* points = P.cell_points.at_unchecked(start);
+      Integer* counts = point_count.at_unchecked(1);  // counts[p - 1] for p = 1..limit
+      for (Integer i = 0; i < size; ++i) {
+        const Integer p = points[i];
+        if (static_cast<std::uint32_t>(p - 1) >= static_cast<std::uint32_t>(limit))
+          RunTimeError(kRangeCheckError, "Range check error", "SplitByCounts");
+        const Integer count = static_cast<Integer>((bits[(p - 1) >> 6] >> ((p - 1) & 63)) & 1);
+        counts[p - 1] = count;
+        ones += count;
+      }
+    } else {
+      for (Integer pos = start; pos < start + size; ++pos) {
+        const Integer p = P.cell_points[pos];
+        const Integer count = Entry(matrix, kind, p, s) == 1 ? 1 : 0;
+        point_count[p] = count;
+        ones += count;
+      }
     }
     const Integer zeros = size - ones;
     const Integer e = t_kind == 1 ? 1 : 3;
-    h = HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e) % 1000000;
+    h = HashModulo(HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e));
     if (zeros > 0 && ones > 0) {
       h = HashAdd(h, static_cast<long long>(c) + 1 + 0 + zeros);
       h = HashAdd(h, static_cast<long long>(c) + 2 + 1 + ones);
@@ -251,8 +313,27 @@ void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partitio
     split_tally.sorted_multiplicity[1] = zeros;
     split_tally.sorted_multiplicity[2] = ones;
     largest = zeros >= ones ? 1 : 2;
-    FillPieces(pieces, P, c, 2, split_tally.sorted_multiplicity,
-               [&](Integer pos) { return point_count[P.cell_points[pos]] + 1; });
+    if (fast) {
+      // The points without a one, then those with one, each in their order.
+      pieces.cell_count = 2;
+      pieces.cell_start[1] = start;
+      pieces.cell_size[1] = zeros;
+      pieces.cell_kind[1] = kind;
+      pieces.cell_start[2] = start + zeros;
+      pieces.cell_size[2] = ones;
+      pieces.cell_kind[2] = kind;
+      const Integer* points = P.cell_points.at_unchecked(start);
+      const Integer* counts = point_count.at_unchecked(1);
+      Integer* out = pieces.cell_points.at_unchecked(start);
+      Integer zero_fill = 0, one_fill = zeros;
+      for (Integer i = 0; i < size; ++i) {
+        const Integer p = points[i];
+        if (counts[p - 1] != 0) out[one_fill++] = p; else out[zero_fill++] = p;
+      }
+    } else {
+      FillPieces(pieces, P, c, 2, split_tally.sorted_multiplicity,
+                 [&](Integer pos) { return point_count[P.cell_points[pos]] + 1; });
+    }
     piece_count = 2;
     return;
   }
@@ -303,7 +384,7 @@ void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partitio
   SortColourValues(R);
 
   const Integer e = t_kind == 1 ? 1 : 3;
-  h = HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e) % 1000000;
+  h = HashModulo(HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e));
   for (Integer i = 1; i <= K; ++i)
     h = HashAdd(h, static_cast<long long>(c) + i + R.sorted_value[i] + R.sorted_multiplicity[i]);
 
@@ -455,6 +536,191 @@ inline void QueuePiece(partition_rec& Q, const partition_rec& pieces, Integer i,
 
 }  // namespace
 
+namespace {
+
+// Positions of the columns and rows of P; false (and no positions) unless the columns at
+// positions 1..n and the rows after them are each a permutation.
+bool NotePositions(const partition_rec& P) {
+  const Integer n = incidence_matrix.width;
+  const Integer m = incidence_matrix.count;
+  std::fill_n(column_position, n + 1, Integer{0});
+  std::fill_n(row_position, m + 1, Integer{0});
+  const Integer* points = P.cell_points.at_unchecked(1);
+  for (Integer pos = 1; pos <= n; ++pos) {
+    const Integer p = points[pos - 1];
+    if (p < 1 || p > n || column_position[p] != 0) return false;
+    column_position[p] = pos;
+  }
+  for (Integer pos = n + 1; pos <= n + m; ++pos) {
+    const Integer r = points[pos - 1];
+    if (r < 1 || r > m || row_position[r] != 0) return false;
+    row_position[r] = pos;
+  }
+  for (Integer i = 1; i <= P.cell_count; ++i) {
+    const Integer start = P.cell_start[i];
+    const Integer size = P.cell_size[i];
+    if (start < 1 || size < 1 || start + size - 1 > n + m || P.cell_kind[i] > 1) return false;
+    std::fill_n(cell_of_position + start, size, start);
+  }
+  return true;
+}
+
+// Counts the ones of the positions against the points of T (kind t_kind), marking each
+// position with a one and counting the marked positions per cell.
+void CountNeighbours(const Integer* t_points, Integer t_size, Byte t_kind) {
+  const bool row = t_kind == 1;
+  const Integer words = row ? row_words_used : column_words_used;
+  const Integer* position = row ? column_position : row_position;
+  marked_count = 0;
+  for (Integer k = 0; k < t_size; ++k) {
+    const Integer s = t_points[k];
+    const std::uint64_t* bits = row ? packed_rows + static_cast<std::size_t>(s) * row_words_used
+                                    : packed_columns + static_cast<std::size_t>(s) * column_words_used;
+    for (Integer w = 0; w < words; ++w)
+      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+        const Integer x = position[(w << 6) + std::countr_zero(word) + 1];
+        if (ones_at_position[x]++ == 0) {
+          const Integer cell_start = cell_of_position[x];
+          marked_position[marked_count] = x;
+          marked_cell_start[marked_count++] = cell_start;
+          ++marks_in_cell[cell_start];
+        }
+      }
+  }
+}
+
+void ClearCounts() {
+  for (Integer i = 0; i < marked_count; ++i) {
+    ones_at_position[marked_position[i]] = 0;
+    marks_in_cell[marked_cell_start[i]] = 0;
+  }
+  marked_count = 0;
+}
+
+// Marks the positions of the neighbours of point s of kind s_kind (a row's columns, a
+// column's rows).
+void MarkNeighbours(Integer s, Byte s_kind) {
+  const bool row = s_kind == 1;
+  const Integer words = row ? row_words_used : column_words_used;
+  const std::uint64_t* bits = row ? packed_rows + static_cast<std::size_t>(s) * row_words_used
+                                  : packed_columns + static_cast<std::size_t>(s) * column_words_used;
+  const Integer* position = row ? column_position : row_position;
+  marked_count = 0;
+  for (Integer w = 0; w < words; ++w)
+    for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+      const Integer x = position[(w << 6) + std::countr_zero(word) + 1];
+      marked_positions[x >> 6] |= std::uint64_t{1} << (x & 63);
+      const Integer cell_start = cell_of_position[x];
+      marked_position[marked_count] = x;
+      marked_cell_start[marked_count++] = cell_start;
+      ++marks_in_cell[cell_start];
+    }
+}
+
+// Clears the marks and their counts (at the cell starts they were counted at).
+void ClearMarks() {
+  for (Integer i = 0; i < marked_count; ++i) {
+    marked_positions[marked_position[i] >> 6] = 0;
+    marks_in_cell[marked_cell_start[i]] = 0;
+  }
+  marked_count = 0;
+}
+
+inline bool Marked(Integer pos) { return ((marked_positions[pos >> 6] >> (pos & 63)) & 1) != 0; }
+
+// SplitByCounts of cell c against the single point at t_start whose neighbours are marked:
+// the same pieces, hash terms and largest piece, the ones of a cell counted on its positions.
+void SplitAgainstMarked(partition_rec& pieces, const partition_rec& P, Integer t_start, Byte t_kind,
+                        Integer& h, Integer& piece_count, Integer& largest, Integer c) {
+  const Byte kind = P.cell_kind.at_unchecked(1)[c - 1];
+  if (kind == t_kind) {
+    piece_count = 1;
+    return;
+  }
+  const Integer start = P.cell_start.at_unchecked(1)[c - 1];
+  const Integer size = P.cell_size.at_unchecked(1)[c - 1];
+  const Integer ones = marks_in_cell[start];
+  const Integer zeros = size - ones;
+  const Integer e = t_kind == 1 ? 1 : 3;
+  h = HashModulo(HashAdd(h, static_cast<long long>(t_start) + start + 1 + size + e));
+  if (zeros == 0 || ones == 0) {
+    h = HashAdd(h, static_cast<long long>(c) + 1 + (ones > 0 ? 1 : 0) + size);
+    piece_count = 1;
+    return;
+  }
+  h = HashAdd(h, static_cast<long long>(c) + 1 + 0 + zeros);
+  h = HashAdd(h, static_cast<long long>(c) + 2 + 1 + ones);
+  split_tally.sorted_multiplicity[1] = zeros;
+  split_tally.sorted_multiplicity[2] = ones;
+  largest = zeros >= ones ? 1 : 2;
+  pieces.cell_count = 2;
+  pieces.cell_start[1] = start;
+  pieces.cell_size[1] = zeros;
+  pieces.cell_kind[1] = kind;
+  pieces.cell_start[2] = start + zeros;
+  pieces.cell_size[2] = ones;
+  pieces.cell_kind[2] = kind;
+  const Integer* points = P.cell_points.at_unchecked(start);
+  Integer* out = pieces.cell_points.at_unchecked(start);
+  Integer zero_fill = 0, one_fill = zeros;
+  for (Integer i = 0; i < size; ++i) {
+    if (Marked(start + i)) out[one_fill++] = points[i]; else out[zero_fill++] = points[i];
+  }
+  piece_count = 2;
+}
+
+// SplitByCounts of cell c against the cell T of t_size points at t_start whose ones are
+// counted by position: the same pieces, hash terms and largest piece.
+void SplitAgainstCounts(partition_rec& pieces, const partition_rec& P, Integer t_start, Integer t_size,
+                        Byte t_kind, Integer& h, Integer& piece_count, Integer& largest, Integer c) {
+  const Byte kind = P.cell_kind.at_unchecked(1)[c - 1];
+  if (kind == t_kind) {
+    piece_count = 1;
+    return;
+  }
+  const Integer start = P.cell_start.at_unchecked(1)[c - 1];
+  const Integer size = P.cell_size.at_unchecked(1)[c - 1];
+  const Integer e = t_kind == 1 ? 1 : 3;
+  h = HashModulo(HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e));
+  if (marks_in_cell[start] == 0) {  // every count 0
+    h = HashAdd(h, static_cast<long long>(c) + 1 + 0 + size);
+    piece_count = 1;
+    return;
+  }
+  // Distinct counts in order of first appearance, then ascending.
+  value_tally_rec& R = split_tally;
+  const Integer* ones = ones_at_position + start;
+  Integer K = 0;
+  for (Integer i = 0; i < size; ++i) {
+    const Integer v = ones[i];
+    Integer& slot = count_slot[v];
+    if (slot == 0) {
+      slot = ++K;
+      R.value[K] = v;
+      R.multiplicity[K] = 1;
+    } else {
+      ++R.multiplicity[slot];
+    }
+  }
+  R.value_count = K;
+  SortColourValues(R);
+  for (Integer i = 1; i <= K; ++i)
+    h = HashAdd(h, static_cast<long long>(c) + i + R.sorted_value[i] + R.sorted_multiplicity[i]);
+  largest = 1;
+  for (Integer i = 2; i <= K; ++i)
+    if (R.sorted_multiplicity[i] > R.sorted_multiplicity[largest]) largest = i;
+  for (Integer i = 1; i <= K; ++i) slot_rank[R.order[i]] = i;
+  if (K > 1)
+    FillPieces(pieces, P, c, K, R.sorted_multiplicity,
+               [&](Integer pos) { return slot_rank[count_slot[ones_at_position[pos]]]; });
+  for (Integer i = 1; i <= K; ++i) count_slot[R.value[i]] = 0;
+  piece_count = K;
+}
+
+}  // namespace
+
+void SetSparseRefinement(bool on) { sparse_refinement = on; }
+
 void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer& h) {
   const Integer points = incidence_matrix.width + incidence_matrix.count;
   if (level < 1 || level > max_search_level)
@@ -472,6 +738,14 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
   }
   partition_rec& T = split_snapshot;
   partition_rec& pieces = split_pieces;
+  // Positions are noted at the first pass that counts through neighbours.
+  bool positions_possible = packed_ready && degrees_ready && sparse_refinement && P.cell_count >= 1 &&
+                            P.cell_count <= lib_points && points <= lib_points;
+  positions_ready = false;
+  large_points[0] = large_points[1] = 0;
+  if (positions_possible)
+    for (Integer i = 1; i <= P.cell_count; ++i)
+      if (P.cell_size[i] >= 2 && P.cell_kind[i] <= 1) large_points[P.cell_kind[i]] += P.cell_size[i];
   Integer qi = 1;
   while (P.cell_count != points && qi <= Q.cell_count) {
     // Snapshot of the splitting cell.
@@ -497,10 +771,49 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
         splitting_mask_ready = true;
       }
     }
+    // The ones against T counted from the neighbours of its points, when that is less work
+    // than counting every point of the cells of the other kind.
+    bool sparse = false, counted = false;
+    if (positions_possible && (complexity == 1 || t_size == 1) && t_start >= 1 && t_size >= 1 &&
+        t_start + t_size - 1 <= points && T.cell_kind[1] <= 1) {
+      const Integer* t_points = T.cell_points.at_unchecked(t_start);
+      const Byte t_kind = T.cell_kind[1];
+      const Integer* degree = t_kind == 1 ? row_degree : column_degree;
+      const Integer limit = t_kind == 1 ? incidence_matrix.count : n;
+      long long neighbours = 0;
+      for (Integer k = 0; k < t_size; ++k) {
+        const Integer s = t_points[k];
+        if (s < 1 || s > limit) {  // not a point: counted point by point
+          neighbours = 1LL << 40;
+          break;
+        }
+        neighbours += degree[s];
+      }
+      const long long per_point = t_size == 1 ? 1 : splitting_mask_ready ? (t_kind == 1 ? column_words_used
+                                                                                         : row_words_used)
+                                                                       : t_size;
+      if (2 * neighbours < large_points[1 - t_kind] * per_point + 2 && !positions_ready) {
+        positions_ready = NotePositions(P);
+        positions_possible = positions_ready;
+      }
+      if (positions_ready && 2 * neighbours < large_points[1 - t_kind] * per_point + 2) {
+        if (t_size == 1) {
+          sparse = true;
+          MarkNeighbours(t_points[0], t_kind);
+        } else {
+          counted = true;
+          CountNeighbours(t_points, t_size, t_kind);
+        }
+      }
+    }
     Integer c = 1;
     while (c <= P.cell_count) {
       Integer K = 1, largest = 1;
-      if (complexity == 1 || t_size == 1)
+      if (sparse)
+        SplitAgainstMarked(pieces, P, t_start, T.cell_kind[1], h, K, largest, c);
+      else if (counted)
+        SplitAgainstCounts(pieces, P, t_start, t_size, T.cell_kind[1], h, K, largest, c);
+      else if (complexity == 1 || t_size == 1)
         SplitByCounts(pieces, P, T, h, K, largest, incidence_matrix, c);
       else
         SplitByInvariant(pieces, P, T, complexity, h, K, largest, incidence_matrix, c);
@@ -519,6 +832,20 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
           QueuePiece(Q, pieces, i, e);
         }
         SplicePieces(P, pieces, c);
+        if (positions_possible) {
+          const Byte kind = P.cell_kind[c];
+          const Integer size = pieces.cell_start[K] + pieces.cell_size[K] - start;
+          large_points[kind] -= size;
+          for (Integer i = 1; i <= K; ++i)
+            if (pieces.cell_size[i] >= 2) large_points[kind] += pieces.cell_size[i];
+          if (positions_ready) {
+            Integer* position = kind == 0 ? column_position : row_position;
+            const Integer* moved = P.cell_points.at_unchecked(start);
+            for (Integer i = 0; i < size; ++i) position[moved[i]] = start + i;
+            for (Integer i = 1; i <= K; ++i)
+              std::fill_n(cell_of_position + pieces.cell_start[i], pieces.cell_size[i], pieces.cell_start[i]);
+          }
+        }
         for (Integer i = 1; i <= K; ++i) {
           SetBit(cell_start_bits, pieces.cell_start[i], true);
           SetBit(large_cell_bits, pieces.cell_start[i], pieces.cell_size[i] >= 2);
@@ -532,8 +859,15 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
       const Integer to = T.cell_kind[1] == 0 ? points : n;
       const Integer next = NextBit(large_cell_bits, from, to);
       if (next == 0) break;
-      c += MORVANE_POPCOUNT_DISPATCH(hardware, CountBits(cell_start_bits, end + 1, next));
+      // Every cell that starts in from..next-1 is a single point; only the column cells
+      // passed over before the rows need counting.
+      if (from == end + 1)
+        c += next - end;
+      else
+        c += MORVANE_POPCOUNT_DISPATCH(hardware, CountBits(cell_start_bits, end + 1, from - 1)) + next - from + 1;
     }
+    if (sparse) ClearMarks();
+    if (counted) ClearCounts();
   }
   splitting_mask_ready = false;
   P.target_cell = 0;
@@ -549,14 +883,21 @@ void PackIncidenceMatrix() {
   column_words_used = m / 64 + 1;
   std::fill_n(packed_rows, static_cast<std::size_t>(m + 1) * row_words_used, std::uint64_t{0});
   std::fill_n(packed_columns, static_cast<std::size_t>(n + 1) * column_words_used, std::uint64_t{0});
+  bool zero_one = true;
   for (Integer r = 1; r <= m; ++r) {
     // Entries equal to 1, eight at a time, then the rest one by one.
     std::uint64_t* bits = packed_rows + static_cast<std::size_t>(r) * row_words_used;
     const Byte* entries = incidence_matrix.rows[r].at_unchecked(1);
     Integer j = 0;  // columns j + 1.. are still to pack
-    for (; j + 8 <= n; j += 8) bits[j >> 6] |= std::uint64_t{OneBits8(entries + j)} << (j & 63);
-    for (; j < n; ++j)
+    for (; j + 8 <= n; j += 8) {
+      const std::uint32_t ones = OneBits8(entries + j);
+      if (ones != NonzeroBits8(entries + j)) zero_one = false;
+      bits[j >> 6] |= std::uint64_t{ones} << (j & 63);
+    }
+    for (; j < n; ++j) {
       if (entries[j] == 1) bits[j >> 6] |= std::uint64_t{1} << (j & 63);
+      else if (entries[j] != 0) zero_one = false;
+    }
     // The columns of the ones of row r get bit r - 1.
     const std::uint64_t column_bit = std::uint64_t{1} << ((r - 1) & 63);
     const Integer column_word = (r - 1) >> 6;
@@ -566,12 +907,82 @@ void PackIncidenceMatrix() {
         packed_columns[static_cast<std::size_t>(p) * column_words_used + column_word] |= column_bit;
       }
   }
+  degrees_ready = false;
+  if (n + m >= kSparsePoints) {
+    const bool hardware = HardwarePopcount();
+    MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_rows, row_words_used, m, row_words_used, row_degree));
+    MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_columns, column_words_used, n, column_words_used,
+                                                      column_degree));
+    degrees_ready = true;
+  }
+  // A leaf row costs about four steps per one and per word, entry by entry one per column.
+  long long ones = 0;
+  if (degrees_ready)
+    for (Integer r = 1; r <= m; ++r) ones += row_degree[r];
+  packed_leaves = degrees_ready && zero_one &&
+                  4 * (ones + static_cast<long long>(m) * row_words_used) < static_cast<long long>(m) * n;
   packed_ready = true;
 }
 
 void ReleasePackedIncidenceMatrix() {
   packed_ready = false;
+  degrees_ready = false;
+  packed_leaves = false;
   splitting_mask_ready = false;
+}
+
+namespace {
+
+// position[p] := place (0-based) of column p among labels[1..n]; false unless the labels are
+// a permutation of the columns.
+bool LeafColumnPositions(const Array<Integer, 1, lib_points>& labels, Integer n, Integer* position) {
+  std::fill_n(position, n + 1, Integer{-1});
+  for (Integer j = 0; j < n; ++j) {
+    const Integer p = labels[j + 1];
+    if (p < 1 || p > n || position[p] != -1) return false;
+    position[p] = j;
+  }
+  return true;
+}
+
+// Row r of incidence_matrix with its columns in leaf order: bit position[p] for every one at p.
+void LeafRow(Integer r, const Integer* position, std::uint64_t* out) {
+  std::fill_n(out, row_words_used, std::uint64_t{0});
+  const std::uint64_t* bits = packed_rows + static_cast<std::size_t>(r) * row_words_used;
+  for (Integer w = 0; w < row_words_used; ++w)
+    for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+      const Integer j = position[(w << 6) + std::countr_zero(word) + 1];
+      out[j >> 6] |= std::uint64_t{1} << (j & 63);
+    }
+}
+
+}  // namespace
+
+bool ComparePackedLeaves(const Array<Integer, 1, lib_points>& A, const Array<Integer, 1, lib_points>& B,
+                         Integer& result) {
+  if (!packed_ready || !packed_leaves) return false;
+  const Integer n = incidence_matrix.width;
+  const Integer m = incidence_matrix.count;
+  if (!LeafColumnPositions(A, n, leaf_position_a) || !LeafColumnPositions(B, n, leaf_position_b)) return false;
+  for (Integer i = 1; i <= m; ++i) {
+    const Integer ra = A[n + i];
+    const Integer rb = B[n + i];
+    if (ra < 1 || ra > m || rb < 1 || rb > m) return false;
+  }
+  // Row by row, the first differing column decides: the same order as entry by entry.
+  for (Integer i = 1; i <= m; ++i) {
+    LeafRow(A[n + i], leaf_position_a, leaf_row_a);
+    LeafRow(B[n + i], leaf_position_b, leaf_row_b);
+    for (Integer w = 0; w < row_words_used; ++w) {
+      const std::uint64_t differ = leaf_row_a[w] ^ leaf_row_b[w];
+      if (differ != 0) {
+        result = (leaf_row_a[w] & differ & (~differ + 1)) != 0 ? 1 : -1;
+        return true;
+      }
+    }
+  }
+  result = 0;
+  return true;
 }
 
 namespace {

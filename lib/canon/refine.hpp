@@ -53,6 +53,11 @@ void PartitionFromColouring(partition_rec& P, const Array<Integer, 0, lib_points
 // (0 at level 1, else the hash of the partition of level-1). h returns the hash.
 void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer& h);
 
+// The refinement counts a splitting cell of one point through the point's neighbours (on by
+// default) or, off, point by point as SplitByCounts does; both give the same partitions and
+// hashes. For the tests, which compare the two.
+void SetSparseRefinement(bool on);
+
 // Split cell c of P by the number of ones each of its points has against the points of the
 // snapshot cell T (cell 1 of T). pieces returns the pieces in ascending count order,
 // piece_count their number and largest the first largest piece. Adds the split's terms to h.
@@ -93,6 +98,13 @@ void SortColourValues(value_tally_rec& R);
 // the matrix must not change in between.
 void PackIncidenceMatrix();
 void ReleasePackedIncidenceMatrix();
+
+// CompareLeaves of incidence_matrix under the labellings A and B through the packed rows:
+// result := the same -1, 0 or 1. False (result untouched) when the packed copy is not at hand,
+// the matrix holds an entry other than 0 and 1, its rows are too dense or it too small for
+// the packed comparison to pay, or a labelling is not one of columns and rows.
+bool ComparePackedLeaves(const Array<Integer, 1, lib_points>& A, const Array<Integer, 1, lib_points>& B,
+                         Integer& result);
 
 // Tally of the distinct column colours used by NumberPointColours.
 extern value_tally_rec colour_tally;

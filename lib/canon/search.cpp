@@ -193,6 +193,7 @@ Integer FindOrbitRoot(Integer x) {
 
 bool CompareLeaves(const genmatl& matrix, const Array<Integer, 1, lib_points>& A,
                    const Array<Integer, 1, lib_points>& B, Integer& result) {
+  if (&matrix == &incidence_matrix && ComparePackedLeaves(A, B, result)) return result == 0;
   const Integer n = matrix.width;
   const Integer m = matrix.count;
   const Integer* a_columns = A.at_unchecked(1);

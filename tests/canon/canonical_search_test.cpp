@@ -9,6 +9,7 @@
 
 #include "canon/v111_hp.hpp"
 #include "canon_test_util.hpp"
+#include "weights/spanning.hpp"
 #include "programs/console_capture.hpp"
 #include "support/test_support.hpp"
 
@@ -392,6 +393,151 @@ TEST_F(CanonicalSearchTest, BlockModeFindsOnlyAutomorphisms) {
   incidence_matrix.search_orbit_count = 2;
   NumberPointColours(0);
   EXPECT_THROW(CanonicalSearch(), RunTimeFailure);
+}
+
+// The refinement counts splitting cells through the neighbours of their points or point by
+// point, whichever is less work; the leaves are compared through the packed rows or entry by
+// entry. Both ways must give the same canonical form, hash, leaf invariant, group order and
+// labelling on the structures the classification builds for q > 2 (with their auxiliary
+// columns and scalar-cycle rows for q >= 4), on 0/1 matrices and with a larger invariant
+// complexity.
+Canon CodeStructureCanon(const Code& c, const std::vector<int>& colours, std::vector<Integer>& labels) {
+  UseField(c.q);
+  genmat& code = folded_code;
+  code.k = c.k();
+  code.n = c.n;
+  code.q = c.q;
+  for (int r = 0; r < c.k(); ++r)
+    for (int t = 0; t < c.n; ++t) code.rows[r + 1][t + 1] = static_cast<Byte>(c.rows[r][t]);
+  for (int t = 1; t <= c.n; ++t) {
+    code.rows[0][t] = static_cast<Byte>(colours[t - 1]);
+    column_colour[t] = colours[t - 1];
+  }
+  CollectSpanningWordsExhaustive(code, incidence_matrix);
+  SpreadColumnColours(c.n, c.q);
+  incidence_matrix.search_orbit_length = 1;
+  incidence_matrix.search_orbit_count = 0;
+  const Integer hash = CanonicalFormOfCode(c.n, c.q, lib.store_buckets);
+  Canon r;
+  const canonical_form_rec& F = canonical_form;
+  r.form = {static_cast<std::uint32_t>(F.m), static_cast<std::uint32_t>(F.n)};
+  for (int j = 1; j <= F.n; ++j) r.form.push_back(static_cast<std::uint32_t>(F.colour[j]));
+  for (int i = 1; i <= F.m; ++i)
+    for (int w = 1; w <= F.words; ++w) r.form.push_back(F.rows[i][w]);
+  r.order_mod = F.order;
+  r.group_order = incidence_matrix.group_order;
+  r.leaf_invariant = incidence_matrix.leaf_invariant;
+  r.hash = hash;
+  labels.assign(incidence_matrix.canon_pos.at_unchecked(1), incidence_matrix.canon_pos.at_unchecked(1) + F.n);
+  return r;
+}
+
+TEST_F(CanonicalSearchTest, NeighbourCountsGiveTheSameFormsAsPointByPointCounts) {
+  const unsigned seed = 4711;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  struct Case { int q, k, n, count; };
+  const Case cases[] = {{3, 3, 9, 6}, {4, 3, 8, 8}, {4, 4, 12, 4}, {5, 3, 8, 8}, {7, 2, 6, 6}, {7, 3, 7, 3}};
+  for (const Case& cs : cases)
+    for (int i = 0; i < cs.count; ++i) {
+      SCOPED_TRACE(testing::Message() << "q " << cs.q << " k " << cs.k << " n " << cs.n << " trial " << i);
+      Code c = RandomCode(rng, cs.q, cs.k, cs.n);
+      if (i % 2 == 1) {  // a repeated and a zero column
+        for (auto& row : c.rows) {
+          row[1] = row[0];
+          row[cs.n - 1] = 0;
+        }
+        if (Rank(c.rows, cs.q) != cs.k) continue;
+      }
+      std::vector<int> colours(cs.n, 1);
+      if (i % 3 == 2) colours[0] = 2;
+      for (const Byte complexity : {Byte{1}, Byte{2}}) {
+        SetFilterSearchSettings();
+        for (int level = 1; level <= setting_levels; ++level) global_invariant_complexity[level] = complexity;
+        std::vector<Integer> sparse_labels, dense_labels;
+        SetSparseRefinement(true);
+        const Canon sparse = CodeStructureCanon(c, colours, sparse_labels);
+        SetSparseRefinement(false);
+        const Canon dense = CodeStructureCanon(c, colours, dense_labels);
+        SetSparseRefinement(true);
+        EXPECT_TRUE(sparse == dense);
+        EXPECT_EQ(sparse.leaf_invariant, dense.leaf_invariant);
+        EXPECT_EQ(sparse_labels, dense_labels);
+      }
+    }
+  // Random 0/1 matrices, some with repeated rows and columns.
+  for (int i = 0; i < 20; ++i) {
+    const int m = 4 + static_cast<int>(rng() % 30), n = 3 + static_cast<int>(rng() % 25);
+    Matrix rows(m, std::vector<int>(n));
+    for (auto& r : rows)
+      for (auto& e : r) e = rng() % 3 == 0 ? 1 : 0;
+    if (i % 2 == 1) rows[1] = rows[0];
+    SCOPED_TRACE(testing::Message() << "matrix " << i);
+    SetSparseRefinement(true);
+    LoadMatrix(rows, n);
+    const Canon sparse = CanonicalOf(0);
+    SetSparseRefinement(false);
+    LoadMatrix(rows, n);
+    const Canon dense = CanonicalOf(0);
+    SetSparseRefinement(true);
+    EXPECT_TRUE(sparse == dense);
+    EXPECT_EQ(sparse.leaf_invariant, dense.leaf_invariant);
+  }
+}
+
+TEST_F(CanonicalSearchTest, PackedLeafComparisonAgreesWithEntryByEntry) {
+  const unsigned seed = 99;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  static Array<Integer, 1, lib_points> a, b;
+  for (int i = 0; i < 40; ++i) {
+    // Sparse rows (the packed comparison pays), or dense ones (it declines).
+    const bool sparse = i % 5 != 4;
+    const int m = 30 + static_cast<int>(rng() % 40), n = 100 + static_cast<int>(rng() % 200);
+    Matrix rows(m, std::vector<int>(n));
+    for (auto& r : rows)
+      for (auto& e : r) e = rng() % (sparse ? 16 : 2) == 0 ? 1 : 0;
+    LoadMatrix(rows, n);
+    std::vector<Integer> columns(n), lines(m);
+    std::iota(columns.begin(), columns.end(), 1);
+    std::iota(lines.begin(), lines.end(), 1);
+    std::shuffle(columns.begin(), columns.end(), rng);
+    std::shuffle(lines.begin(), lines.end(), rng);
+    for (int j = 0; j < n; ++j) a[j + 1] = columns[j];
+    for (int r = 0; r < m; ++r) a[n + r + 1] = lines[r];
+    for (int k = 1; k <= n + m; ++k) b[k] = a[k];
+    // b: a itself, two columns or two rows exchanged, or a new order of the columns.
+    const int kind = i % 4;
+    if (kind == 1) std::swap(b[1 + static_cast<int>(rng() % n)], b[1 + static_cast<int>(rng() % n)]);
+    if (kind == 2) std::swap(b[n + 1 + static_cast<int>(rng() % m)], b[n + 1 + static_cast<int>(rng() % m)]);
+    if (kind == 3) {
+      std::shuffle(columns.begin(), columns.end(), rng);
+      for (int j = 0; j < n; ++j) b[j + 1] = columns[j];
+    }
+    SCOPED_TRACE(testing::Message() << "m " << m << " n " << n << " kind " << kind << " sparse " << sparse);
+    Integer entry_ab = 9, entry_ba = 9, packed_ab = 9, packed_ba = 9;
+    CompareLeaves(incidence_matrix, a, b, entry_ab);
+    CompareLeaves(incidence_matrix, b, a, entry_ba);
+    if (kind == 0) {
+      EXPECT_EQ(entry_ab, 0);
+    }
+    PackIncidenceMatrix();
+    EXPECT_EQ(ComparePackedLeaves(a, b, packed_ab), sparse);
+    EXPECT_EQ(ComparePackedLeaves(b, a, packed_ba), sparse);
+    ReleasePackedIncidenceMatrix();
+    if (sparse) {
+      EXPECT_EQ(packed_ab, entry_ab);
+      EXPECT_EQ(packed_ba, entry_ba);
+    }
+  }
+  // An entry other than 0 and 1: entry by entry.
+  LoadMatrix(Matrix(100, std::vector<int>(100, 0)), 100);
+  incidence_matrix.rows[1][1] = 2;
+  for (int k = 1; k <= 200; ++k) a[k] = k <= 100 ? k : k - 100;
+  Integer r = 9;
+  PackIncidenceMatrix();
+  EXPECT_FALSE(ComparePackedLeaves(a, a, r));
+  ReleasePackedIncidenceMatrix();
 }
 
 }  // namespace
