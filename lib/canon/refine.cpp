@@ -565,20 +565,28 @@ bool NotePositions(const partition_rec& P) {
   return true;
 }
 
+// The packed neighbours of point s of kind s_kind (a row's columns, a column's rows): its bit
+// words and the partition position of each bit.
+struct Neighbours {
+  const std::uint64_t* bits;
+  Integer words;
+  const Integer* position;
+};
+inline Neighbours NeighboursOf(Integer s, Byte s_kind) {
+  if (s_kind == 1)
+    return {packed_rows + static_cast<std::size_t>(s) * row_words_used, row_words_used, column_position};
+  return {packed_columns + static_cast<std::size_t>(s) * column_words_used, column_words_used, row_position};
+}
+
 // Counts the ones of the positions against the points of T (kind t_kind), marking each
 // position with a one and counting the marked positions per cell.
 void CountNeighbours(const Integer* t_points, Integer t_size, Byte t_kind) {
-  const bool row = t_kind == 1;
-  const Integer words = row ? row_words_used : column_words_used;
-  const Integer* position = row ? column_position : row_position;
   marked_count = 0;
   for (Integer k = 0; k < t_size; ++k) {
-    const Integer s = t_points[k];
-    const std::uint64_t* bits = row ? packed_rows + static_cast<std::size_t>(s) * row_words_used
-                                    : packed_columns + static_cast<std::size_t>(s) * column_words_used;
-    for (Integer w = 0; w < words; ++w)
-      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
-        const Integer x = position[(w << 6) + std::countr_zero(word) + 1];
+    const Neighbours nb = NeighboursOf(t_points[k], t_kind);
+    for (Integer w = 0; w < nb.words; ++w)
+      for (std::uint64_t word = nb.bits[w]; word != 0; word &= word - 1) {
+        const Integer x = nb.position[(w << 6) + std::countr_zero(word) + 1];
         if (ones_at_position[x]++ == 0) {
           const Integer cell_start = cell_of_position[x];
           marked_position[marked_count] = x;
@@ -600,15 +608,11 @@ void ClearCounts() {
 // Marks the positions of the neighbours of point s of kind s_kind (a row's columns, a
 // column's rows).
 void MarkNeighbours(Integer s, Byte s_kind) {
-  const bool row = s_kind == 1;
-  const Integer words = row ? row_words_used : column_words_used;
-  const std::uint64_t* bits = row ? packed_rows + static_cast<std::size_t>(s) * row_words_used
-                                  : packed_columns + static_cast<std::size_t>(s) * column_words_used;
-  const Integer* position = row ? column_position : row_position;
+  const Neighbours nb = NeighboursOf(s, s_kind);
   marked_count = 0;
-  for (Integer w = 0; w < words; ++w)
-    for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
-      const Integer x = position[(w << 6) + std::countr_zero(word) + 1];
+  for (Integer w = 0; w < nb.words; ++w)
+    for (std::uint64_t word = nb.bits[w]; word != 0; word &= word - 1) {
+      const Integer x = nb.position[(w << 6) + std::countr_zero(word) + 1];
       marked_positions[x >> 6] |= std::uint64_t{1} << (x & 63);
       const Integer cell_start = cell_of_position[x];
       marked_position[marked_count] = x;
