@@ -116,6 +116,19 @@ TEST_F(RefineTest, SplitByCountsHashTermsAndPieces) {
   EXPECT_EQ(h, (5 + 1 + 2 + 4 + 1) + (1 + 1 + 1 + 4));
 }
 
+// Loads rows with the given column colours, numbers the point colours and refines their
+// partition at level 1 (Q holds the unrefined one); returns the refinement's hash.
+Integer LoadAndRefine(const Matrix& rows, int n, const std::vector<int>& colours) {
+  LoadMatrix(rows, n, colours);
+  NumberPointColours(0);
+  PartitionFromColouring(P, colour_of_point);
+  CopyPartition(Q, P);
+  CopyPartition(level_partition[1], P);
+  Integer h;
+  RefinePartition(level_partition[1], Q, 1, h);
+  return h;
+}
+
 // Cells of P that are not equitable against the matrix rows: for every pair of cells of
 // different kinds, the points of the first must count equally many ones into the second.
 int UnequalCellPairs(const partition_rec& R, const Matrix& rows) {
@@ -255,13 +268,7 @@ TEST_F(RefineTest, PackedCountsInsideTheSearchGiveTheSameRefinement) {
       for (auto& e : r) e = rng() % 4 == 0 ? 1 : (rng() % 9 == 0 ? 2 : 0);
     std::vector<int> colours(n);
     for (auto& c : colours) c = 1 + static_cast<int>(rng() % 3);
-    LoadMatrix(rows, n, colours);
-    NumberPointColours(0);
-    PartitionFromColouring(P, colour_of_point);
-    CopyPartition(Q, P);
-    CopyPartition(level_partition[1], P);
-    Integer h;
-    RefinePartition(level_partition[1], Q, 1, h);
+    const Integer h = LoadAndRefine(rows, n, colours);
     CopyPartition(T, level_partition[1]);
     CanonicalSearch();
     EXPECT_EQ(Cells(level_partition[1]), Cells(T)) << "trial " << trial;
@@ -295,13 +302,7 @@ TEST_F(RefineTest, InstructionAndPortableBitCountsGiveTheSameForms) {
       if (!hardware) {
         EXPECT_FALSE(HardwarePopcount());
       }
-      LoadMatrix(rows, n, colours);
-      NumberPointColours(0);
-      PartitionFromColouring(P, colour_of_point);
-      CopyPartition(Q, P);
-      CopyPartition(level_partition[1], P);
-      Integer h;
-      RefinePartition(level_partition[1], Q, 1, h);
+      const Integer h = LoadAndRefine(rows, n, colours);
       EXPECT_EQ(UnequalCellPairs(level_partition[1], rows), 0);
       refined.push_back(Cells(level_partition[1]));
       forms.push_back(CanonicalOf(0));
