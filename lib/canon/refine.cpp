@@ -578,6 +578,14 @@ inline Neighbours NeighboursOf(Integer s, Byte s_kind) {
   return {packed_columns + static_cast<std::size_t>(s) * column_words_used, column_words_used, row_position};
 }
 
+// Records position x as marked and counts it in its cell.
+inline void RecordMark(Integer x) {
+  const Integer cell_start = cell_of_position[x];
+  marked_position[marked_count] = x;
+  marked_cell_start[marked_count++] = cell_start;
+  ++marks_in_cell[cell_start];
+}
+
 // Counts the ones of the positions against the points of T (kind t_kind), marking each
 // position with a one and counting the marked positions per cell.
 void CountNeighbours(const Integer* t_points, Integer t_size, Byte t_kind) {
@@ -587,12 +595,7 @@ void CountNeighbours(const Integer* t_points, Integer t_size, Byte t_kind) {
     for (Integer w = 0; w < nb.words; ++w)
       for (std::uint64_t word = nb.bits[w]; word != 0; word &= word - 1) {
         const Integer x = nb.position[(w << 6) + std::countr_zero(word) + 1];
-        if (ones_at_position[x]++ == 0) {
-          const Integer cell_start = cell_of_position[x];
-          marked_position[marked_count] = x;
-          marked_cell_start[marked_count++] = cell_start;
-          ++marks_in_cell[cell_start];
-        }
+        if (ones_at_position[x]++ == 0) RecordMark(x);
       }
   }
 }
@@ -614,10 +617,7 @@ void MarkNeighbours(Integer s, Byte s_kind) {
     for (std::uint64_t word = nb.bits[w]; word != 0; word &= word - 1) {
       const Integer x = nb.position[(w << 6) + std::countr_zero(word) + 1];
       marked_positions[x >> 6] |= std::uint64_t{1} << (x & 63);
-      const Integer cell_start = cell_of_position[x];
-      marked_position[marked_count] = x;
-      marked_cell_start[marked_count++] = cell_start;
-      ++marks_in_cell[cell_start];
+      RecordMark(x);
     }
 }
 
