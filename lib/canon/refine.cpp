@@ -252,6 +252,44 @@ void SortColourValues(value_tally_rec& R) {
   }
 }
 
+namespace {
+
+// The pieces of cell c (positions start..start + size - 1) by the count of every point,
+// count_at(pos): distinct counts in order of first appearance, then ascending; adds their
+// hash terms, sets the largest piece and piece_count.
+template <class CountAt>
+void SplitByTally(partition_rec& pieces, const partition_rec& P, Integer c, Integer start, Integer size,
+                  Integer& h, Integer& piece_count, Integer& largest, CountAt count_at) {
+  value_tally_rec& R = split_tally;
+  Integer K = 0;
+  for (Integer pos = start; pos < start + size; ++pos) {
+    const Integer v = count_at(pos);
+    Integer& slot = count_slot[v];
+    if (slot == 0) {
+      slot = ++K;
+      R.value[K] = v;
+      R.multiplicity[K] = 1;
+    } else {
+      ++R.multiplicity[slot];
+    }
+  }
+  R.value_count = K;
+  SortColourValues(R);
+  for (Integer i = 1; i <= K; ++i)
+    h = HashAdd(h, static_cast<long long>(c) + i + R.sorted_value[i] + R.sorted_multiplicity[i]);
+  largest = 1;
+  for (Integer i = 2; i <= K; ++i)
+    if (R.sorted_multiplicity[i] > R.sorted_multiplicity[largest]) largest = i;
+  for (Integer i = 1; i <= K; ++i) slot_rank[R.order[i]] = i;
+  if (K > 1)
+    FillPieces(pieces, P, c, K, R.sorted_multiplicity,
+               [&](Integer pos) { return slot_rank[count_slot[count_at(pos)]]; });
+  for (Integer i = 1; i <= K; ++i) count_slot[R.value[i]] = 0;
+  piece_count = K;
+}
+
+}  // namespace
+
 void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partition_rec& T,
                    Integer& h, Integer& piece_count, Integer& largest, const genmatl& matrix,
                    Integer c) {
@@ -366,37 +404,10 @@ void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partitio
     }
   }
 
-  // Distinct counts in order of first appearance, then ascending.
-  value_tally_rec& R = split_tally;
-  Integer K = 0;
-  for (Integer pos = start; pos < start + size; ++pos) {
-    const Integer v = point_count[P.cell_points[pos]];
-    Integer& slot = count_slot[v];
-    if (slot == 0) {
-      slot = ++K;
-      R.value[K] = v;
-      R.multiplicity[K] = 1;
-    } else {
-      ++R.multiplicity[slot];
-    }
-  }
-  R.value_count = K;
-  SortColourValues(R);
-
   const Integer e = t_kind == 1 ? 1 : 3;
   h = HashModulo(HashAdd(h, static_cast<long long>(t_start) + start + t_size + size + e));
-  for (Integer i = 1; i <= K; ++i)
-    h = HashAdd(h, static_cast<long long>(c) + i + R.sorted_value[i] + R.sorted_multiplicity[i]);
-
-  largest = 1;
-  for (Integer i = 2; i <= K; ++i)
-    if (R.sorted_multiplicity[i] > R.sorted_multiplicity[largest]) largest = i;
-  for (Integer i = 1; i <= K; ++i) slot_rank[R.order[i]] = i;
-  if (K > 1)
-    FillPieces(pieces, P, c, K, R.sorted_multiplicity,
-               [&](Integer pos) { return slot_rank[count_slot[point_count[P.cell_points[pos]]]]; });
-  for (Integer i = 1; i <= K; ++i) count_slot[R.value[i]] = 0;
-  piece_count = K;
+  SplitByTally(pieces, P, c, start, size, h, piece_count, largest,
+               [&](Integer pos) { return point_count[P.cell_points[pos]]; });
 }
 
 void SplitByInvariant(partition_rec& pieces, const partition_rec& P, const partition_rec& T,
@@ -691,34 +702,8 @@ void SplitAgainstCounts(partition_rec& pieces, const partition_rec& P, Integer t
     piece_count = 1;
     return;
   }
-  // Distinct counts in order of first appearance, then ascending.
-  value_tally_rec& R = split_tally;
-  const Integer* ones = ones_at_position + start;
-  Integer K = 0;
-  for (Integer i = 0; i < size; ++i) {
-    const Integer v = ones[i];
-    Integer& slot = count_slot[v];
-    if (slot == 0) {
-      slot = ++K;
-      R.value[K] = v;
-      R.multiplicity[K] = 1;
-    } else {
-      ++R.multiplicity[slot];
-    }
-  }
-  R.value_count = K;
-  SortColourValues(R);
-  for (Integer i = 1; i <= K; ++i)
-    h = HashAdd(h, static_cast<long long>(c) + i + R.sorted_value[i] + R.sorted_multiplicity[i]);
-  largest = 1;
-  for (Integer i = 2; i <= K; ++i)
-    if (R.sorted_multiplicity[i] > R.sorted_multiplicity[largest]) largest = i;
-  for (Integer i = 1; i <= K; ++i) slot_rank[R.order[i]] = i;
-  if (K > 1)
-    FillPieces(pieces, P, c, K, R.sorted_multiplicity,
-               [&](Integer pos) { return slot_rank[count_slot[ones_at_position[pos]]]; });
-  for (Integer i = 1; i <= K; ++i) count_slot[R.value[i]] = 0;
-  piece_count = K;
+  SplitByTally(pieces, P, c, start, size, h, piece_count, largest,
+               [](Integer pos) { return ones_at_position[pos]; });
 }
 
 }  // namespace
