@@ -122,9 +122,8 @@ inline std::string OrderText(GroupOrder g) {
   return std::string(s.rbegin(), s.rend());
 }
 
-// Numbers the colours, searches, builds the canonical matrix and the hash.
-inline Canon CanonicalOf(int coordinate_rows) {
-  const Integer hash = CanonicalFormOfIncidence(coordinate_rows, lib.store_buckets);
+// The canonical form just built, with its group order, leaf invariant and hash.
+inline Canon CurrentCanon(Integer hash) {
   Canon r;
   const canonical_form_rec& F = canonical_form;
   r.form = {static_cast<std::uint32_t>(F.m), static_cast<std::uint32_t>(F.words),
@@ -137,8 +136,14 @@ inline Canon CanonicalOf(int coordinate_rows) {
   r.group_order = incidence_matrix.group_order;
   r.leaf_invariant = incidence_matrix.leaf_invariant;
   r.hash = hash;
-  EXPECT_EQ(hash, StoreHash(incidence_matrix.leaf_invariant, canonical_form, lib.store_buckets));
   return r;
+}
+
+// Numbers the colours, searches, builds the canonical matrix and the hash.
+inline Canon CanonicalOf(int coordinate_rows) {
+  const Integer hash = CanonicalFormOfIncidence(coordinate_rows, lib.store_buckets);
+  EXPECT_EQ(hash, StoreHash(incidence_matrix.leaf_invariant, canonical_form, lib.store_buckets));
+  return CurrentCanon(hash);
 }
 
 inline Canon CodeCanon(const Code& c, const std::vector<int>& colours = {}) {

@@ -417,18 +417,9 @@ Canon CodeStructureCanon(const Code& c, const std::vector<int>& colours, std::ve
   SpreadColumnColours(c.n, c.q);
   incidence_matrix.search_orbit_length = 1;
   incidence_matrix.search_orbit_count = 0;
-  const Integer hash = CanonicalFormOfCode(c.n, c.q, lib.store_buckets);
-  Canon r;
-  const canonical_form_rec& F = canonical_form;
-  r.form = {static_cast<std::uint32_t>(F.m), static_cast<std::uint32_t>(F.n)};
-  for (int j = 1; j <= F.n; ++j) r.form.push_back(static_cast<std::uint32_t>(F.colour[j]));
-  for (int i = 1; i <= F.m; ++i)
-    for (int w = 1; w <= F.words; ++w) r.form.push_back(F.rows[i][w]);
-  r.order_mod = F.order;
-  r.group_order = incidence_matrix.group_order;
-  r.leaf_invariant = incidence_matrix.leaf_invariant;
-  r.hash = hash;
-  labels.assign(incidence_matrix.canon_pos.at_unchecked(1), incidence_matrix.canon_pos.at_unchecked(1) + F.n);
+  const Canon r = CurrentCanon(CanonicalFormOfCode(c.n, c.q, lib.store_buckets));
+  labels.assign(incidence_matrix.canon_pos.at_unchecked(1),
+                incidence_matrix.canon_pos.at_unchecked(1) + canonical_form.n);
   return r;
 }
 
