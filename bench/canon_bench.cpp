@@ -61,20 +61,21 @@ Rows RandomGenerator(std::mt19937& rng, int k, int n, int q) {
   }
 }
 
-void Load(const Structure& s) {
-  incidence_matrix.width = s.width;
-  incidence_matrix.count = static_cast<Integer>(s.rows.size());
+// incidence_matrix := rows of the given width; column colours from colours, 1 where empty.
+void Load(const Rows& rows, int width, const std::vector<Integer>& colours = {}) {
+  incidence_matrix.width = width;
+  incidence_matrix.count = static_cast<Integer>(rows.size());
   incidence_matrix.search_orbit_length = 1;
   incidence_matrix.search_orbit_count = 0;
-  for (std::size_t i = 0; i < s.rows.size(); ++i)
-    for (int j = 0; j < s.width; ++j) incidence_matrix.rows[i + 1][j + 1] = static_cast<Byte>(s.rows[i][j]);
-  for (int j = 1; j <= s.width; ++j) incidence_colour[j] = 1;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (int j = 0; j < width; ++j) incidence_matrix.rows[i + 1][j + 1] = static_cast<Byte>(rows[i][j]);
+  for (int j = 1; j <= width; ++j) incidence_colour[j] = colours.empty() ? 1 : colours[j - 1];
 }
 
 void RunCanonicalForm(benchmark::State& state, const Structure& s) {
   SetFilterSearchSettings();
   for (auto _ : state) {
-    Load(s);  // the canonical matrix moves the columns of incidence_matrix
+    Load(s.rows, s.width);  // the canonical matrix moves the columns of incidence_matrix
     NumberPointColours(s.coordinate_rows);
     CanonicalSearch();
     BuildCanonicalMatrix();
@@ -152,13 +153,7 @@ void BM_CanonicalRandomCode(benchmark::State& state) {
   const CodeStructure s = LibraryIncidence(n, q, static_cast<unsigned>(100 * q + n));
   SetFilterSearchSettings();
   for (auto _ : state) {
-    incidence_matrix.width = s.width;
-    incidence_matrix.count = static_cast<Integer>(s.rows.size());
-    incidence_matrix.search_orbit_length = 1;
-    incidence_matrix.search_orbit_count = 0;
-    for (std::size_t i = 0; i < s.rows.size(); ++i)
-      for (int j = 0; j < s.width; ++j) incidence_matrix.rows[i + 1][j + 1] = static_cast<Byte>(s.rows[i][j]);
-    for (int j = 1; j <= s.width; ++j) incidence_colour[j] = s.colours[j - 1];
+    Load(s.rows, s.width, s.colours);  // the canonical matrix moves the columns of incidence_matrix
     benchmark::DoNotOptimize(CanonicalFormOfCode(s.n, s.q, lib.store_buckets));
   }
   state.counters["rows"] = static_cast<double>(s.rows.size());
