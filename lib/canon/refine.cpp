@@ -254,6 +254,18 @@ void SortColourValues(value_tally_rec& R) {
 
 namespace {
 
+// Pieces 1 and 2 of a cell at start: its zeros points without a one, then its ones points
+// with one.
+inline void TwoPieces(partition_rec& pieces, Integer start, Integer zeros, Integer ones, Byte kind) {
+  pieces.cell_count = 2;
+  pieces.cell_start[1] = start;
+  pieces.cell_size[1] = zeros;
+  pieces.cell_kind[1] = kind;
+  pieces.cell_start[2] = start + zeros;
+  pieces.cell_size[2] = ones;
+  pieces.cell_kind[2] = kind;
+}
+
 // The pieces of cell c (positions start..start + size - 1) by the count of every point,
 // count_at(pos): distinct counts in order of first appearance, then ascending; adds their
 // hash terms, sets the largest piece and piece_count.
@@ -353,13 +365,7 @@ void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partitio
     largest = zeros >= ones ? 1 : 2;
     if (fast) {
       // The points without a one, then those with one, each in their order.
-      pieces.cell_count = 2;
-      pieces.cell_start[1] = start;
-      pieces.cell_size[1] = zeros;
-      pieces.cell_kind[1] = kind;
-      pieces.cell_start[2] = start + zeros;
-      pieces.cell_size[2] = ones;
-      pieces.cell_kind[2] = kind;
+      TwoPieces(pieces, start, zeros, ones, kind);
       const Integer* points = P.cell_points.at_unchecked(start);
       const Integer* counts = point_count.at_unchecked(1);
       Integer* out = pieces.cell_points.at_unchecked(start);
@@ -668,13 +674,7 @@ void SplitAgainstMarked(partition_rec& pieces, const partition_rec& P, Integer t
   split_tally.sorted_multiplicity[1] = zeros;
   split_tally.sorted_multiplicity[2] = ones;
   largest = zeros >= ones ? 1 : 2;
-  pieces.cell_count = 2;
-  pieces.cell_start[1] = start;
-  pieces.cell_size[1] = zeros;
-  pieces.cell_kind[1] = kind;
-  pieces.cell_start[2] = start + zeros;
-  pieces.cell_size[2] = ones;
-  pieces.cell_kind[2] = kind;
+  TwoPieces(pieces, start, zeros, ones, kind);
   const Integer* points = P.cell_points.at_unchecked(start);
   Integer* out = pieces.cell_points.at_unchecked(start);
   Integer zero_fill = 0, one_fill = zeros;
