@@ -1,6 +1,8 @@
 #include "dimext/console_helpers.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +169,39 @@ bool CanOpenForReading(const std::string& name) {
   const bool regular = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
   std::fclose(f);
   return regular;
+}
+
+std::string UncountedInputMessage(const std::string& name, std::string_view missing_text) {
+  if (!FileExists(name)) return std::string(missing_text) + name;
+  return "The file " + name + " cannot be read";
+}
+
+std::string RecordPlace(const std::string& file_name, Integer record) {
+  return file_name + ", record " + std::to_string(record);
+}
+
+void RefuseRecordEntry(const std::string& file_name, Integer record, Integer row, Integer column, char entry,
+                       Integer q) {
+  RunTimeError(kInputRefused, "Error in input file",
+               RecordPlace(file_name, record) + ", row " + std::to_string(row) + ", column " + std::to_string(column) +
+                   ": character '" + std::string(1, entry) + "' is not a digit 0.." + std::to_string(q - 1));
+}
+
+void LockWorkDirectory() {
+  // Opened for reading where a lock file made by another user may not be written: a read
+  // descriptor takes the lock as well. The descriptor stays open until the process ends.
+  int fd = open(kDirectoryLockName, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open(kDirectoryLockName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) RunTimeError(kFileAccessDenied, "File access denied", kDirectoryLockName);
+  int locked;
+  do locked = flock(fd, LOCK_EX | LOCK_NB);
+  while (locked != 0 && errno == EINTR);
+  if (locked == 0) return;
+  if (errno != EWOULDBLOCK) RunTimeError(kFileAccessDenied, "File access denied", kDirectoryLockName);
+  WriteConsole(std::string("\nAnother Morvane program is running in this directory and holds ") + kDirectoryLockName +
+               ": this one does not start.\nWait until that one has ended, or start this one in another "
+               "directory.\n");
+  RunTimeError(kFileAccessDenied, "File access denied", std::string(kDirectoryLockName) + " is held by another run");
 }
 
 void ShowTextFile(const std::string& name) {

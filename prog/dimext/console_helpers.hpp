@@ -43,9 +43,27 @@ char AskYesNo();
 
 // True when the file opens for reading (a directory does not count).
 bool CanOpenForReading(const std::string& name);
+// The message of a parameter dialog for an input file it cannot count: missing_text and the
+// name when no such file exists, else that the file cannot be read. No line end.
+std::string UncountedInputMessage(const std::string& name, std::string_view missing_text);
 // Shows up to 3000 lines of a text file, then waits for Enter; a missing file gets
 // "File <name> not found" and a wait.
 void ShowTextFile(const std::string& name);
+// A damaged record of a file that a run reads: the report "Error in input file" at the file,
+// the record's ordinal, its row and column and the character that is no digit 0..q-1.
+[[noreturn]] void RefuseRecordEntry(const std::string& file_name, Integer record, Integer row, Integer column,
+                                    char entry, Integer q);
+// "<file>, record <ordinal>": the place of a record in the report of a damaged one.
+std::string RecordPlace(const std::string& file_name, Integer record);
+
+// The three programs share work files in their current directory, so one run at a time may
+// work there. Every run holds an advisory lock on this file for the life of its process; the
+// system releases it when the process ends, however it ends, and the file itself stays.
+inline constexpr const char* kDirectoryLockName = "morvane.lock";
+// Takes the lock of the current directory. While another run holds it, this one says so on
+// the console and ends with the run-time error report (status 1) before touching anything.
+void LockWorkDirectory();
+
 // Deletes the file when it is a file that may be read and written; otherwise leaves it alone.
 // Nothing is opened.
 void DeleteFileIfExists(const std::string& name);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "build_config.hpp"
-#include "canon/fold_readers.hpp"
 #include "dimext/console_helpers.hpp"
 #include "dimext/dim_files.hpp"
 #include "dimext/extl.hpp"
@@ -89,9 +88,7 @@ void CarryPreviousResults(dim_file& result) {
         // Every entry must be a field element: a damaged record is refused, never rewritten.
         const int v = static_cast<unsigned char>(text[pos]) - '0';
         if (v < 0 || v >= build.q)
-          RunTimeError(kInputRefused, kInputFileError,
-                       result.name + ", record " + Decimal(records) + ", row " + Decimal(r) + ", column " + Decimal(c) +
-                           ": character '" + std::string(1, text[pos]) + "' is not a digit 0.." + Decimal(build.q - 1));
+          RefuseRecordEntry(result.name, records, r, c, text[pos], build.q);
         row += Decimal(v);
         ++pos;
       }
@@ -228,7 +225,7 @@ void DimensionParametersDialog(Integer& count) {
     count = 0;
     in_code_file_name = CodeFileName(in_n, in_k, in_d);
     if (!CountRecordMarkers(in_code_file_name, count)) {
-      WriteConsole("There is no file with name:" + in_code_file_name);
+      WriteConsole(UncountedInputMessage(in_code_file_name, "There is no file with name:"));
       continue;
     }
     break;

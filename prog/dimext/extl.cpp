@@ -265,7 +265,7 @@ void DimensionExtensionMain() {
   Integer count = 0;
   in_code_file_name = CodeFileName(in_n, in_k, in_d);
   if (!CountRecordMarkers(in_code_file_name, count))
-    WriteConsole("There is no file with name:" + in_code_file_name + "\n\n");
+    WriteConsole(UncountedInputMessage(in_code_file_name, "There is no file with name:") + "\n\n");
   for (;;) {
     for (Integer d = 1; d <= out_k; ++d) max_multiplicity[d] = out_n;
     codes_found = 0;

@@ -1,5 +1,6 @@
 // Program block of the dimension-extension program.
 #include "canon/v111_hp.hpp"
+#include "dimext/console_helpers.hpp"
 #include "dimext/extl.hpp"
 #include "dimext/stapq_l.hpp"
 #include "field/longnum.hpp"
@@ -10,6 +11,8 @@ namespace {
 
 void ProgramBlock() {
   using namespace morvane;
+  // One run at a time in a directory: the lock comes before anything is read or written.
+  LockWorkDirectory();
   InitLongnum();
   InitTables();
   InitMinTup();

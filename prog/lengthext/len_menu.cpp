@@ -104,22 +104,32 @@ void CarryPreviousResults(std::ifstream& old_results) {
   RemoveBeforeCreate(kTempFileName);
   std::ofstream temp(kTempFileName, std::ios::binary | std::ios::trunc);
   if (!temp) RunTimeError(kFileAccessDenied, "File access denied", kTempFileName);
+  // A damaged record is refused with its place, before anything is carried: every entry must
+  // be a field element.
+  Integer records = 0;
   for (int ch = old_results.get(); ch != EOF; ch = old_results.get()) {
     if (ch != code_marker) continue;
+    ++records;
     std::string header;
     std::getline(old_results, header);
     std::istringstream numbers(header);
     Integer k = 0, n = 0;
     if (!(numbers >> k >> n) || k < 0 || n < 0 || k > maxdim || n >= lib_nmax)
-      RunTimeError(kInvalidNumericFormat, "Invalid numeric format", out_code_file_name);
+      RunTimeError(kInvalidNumericFormat, "Invalid numeric format", RecordPlace(out_code_file_name, records) + ": header");
     temp << code_marker << k << ' ' << k << ' ' << n + 1 << '\n';
     for (Integer r = 1; r <= k; ++r) {
       std::string row;
       if (!std::getline(old_results, row))
-        RunTimeError(kReadBeyondEnd, "Read beyond end of file", out_code_file_name);
+        RunTimeError(kReadBeyondEnd, "Read beyond end of file",
+                     RecordPlace(out_code_file_name, records) + " cut short: row " + Dec(r) + " missing");
       if (!row.empty() && row.back() == '\r') row.pop_back();
       if (static_cast<Integer>(row.size()) < n)
-        RunTimeError(kReadBeyondEnd, "Read beyond end of file", out_code_file_name);
+        RunTimeError(kReadBeyondEnd, "Read beyond end of file",
+                     RecordPlace(out_code_file_name, records) + ", row " + Dec(r) + ": shorter than " + Dec(n));
+      for (Integer c = 1; c <= n; ++c) {
+        const char entry = row[static_cast<std::size_t>(c - 1)];
+        if (entry < '0' || entry - '0' >= build.q) RefuseRecordEntry(out_code_file_name, records, r, c, entry, build.q);
+      }
       temp << row.substr(0, static_cast<std::size_t>(n)) << '\n';
     }
   }
@@ -265,7 +275,7 @@ void LengthParametersDialog(Integer& count) {
       break;
     }
     if (!CanOpenForReading(in_code_file_name)) {
-      WriteConsole("There is not file with name:" + in_code_file_name);
+      WriteConsole(UncountedInputMessage(in_code_file_name, "There is not file with name:"));
       continue;
     }
     count = CountRecordMarkers(in_code_file_name);

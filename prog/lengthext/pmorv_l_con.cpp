@@ -1,6 +1,7 @@
 // Program block of the length-extension program. Its helper module starts before the
 // shared tables.
 #include "canon/v111_hp.hpp"
+#include "dimext/console_helpers.hpp"
 #include "dimext/stapq_l.hpp"
 #include "field/longnum.hpp"
 #include "field/tables.hpp"
@@ -11,6 +12,8 @@ namespace {
 
 void ProgramBlock() {
   using namespace morvane;
+  // One run at a time in a directory: the lock comes before anything is read or written.
+  LockWorkDirectory();
   InitLongnum();
   InitStapqL();
   InitTables();

@@ -1,5 +1,6 @@
 // Program block of the tools program.
 #include "canon/v111_hp.hpp"
+#include "dimext/console_helpers.hpp"
 #include "field/longnum.hpp"
 #include "field/tables.hpp"
 #include "tools/main_d.hpp"
@@ -9,6 +10,8 @@ namespace {
 
 void ProgramBlock() {
   using namespace morvane;
+  // One run at a time in a directory: the lock comes before anything is read or written.
+  LockWorkDirectory();
   InitLongnum();
   InitTables();
   InitMinTup();

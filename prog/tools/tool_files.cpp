@@ -1,5 +1,7 @@
 #include "tools/tool_files.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
@@ -54,6 +56,16 @@ char AskOutputMode() {
     if (answer == 'y' || answer == 'Y') return 'y';
     if (answer == 'n' || answer == 'N') return 'n';
   }
+}
+
+// The answer to the question about an existing output file, once the access that the run
+// needs has been tested: a file to be appended to must be writable, and readable as well
+// when the run reads its output again for the summary block. Refused before anything is
+// written.
+char AskOutputModeWithAccess(bool reads_output) {
+  const char mode = AskOutputMode();
+  if (mode == 'n' && access(out_file_name.c_str(), reads_output ? R_OK | W_OK : W_OK) != 0) RaiseOpenError(out_file_name);
+  return mode;
 }
 
 void RefuseInputAsOutput() { WriteConsole("\nERROR:THE OUTPUT FILE IS THE INPUT FILE\n"); }
@@ -154,9 +166,9 @@ bool OpenInFile(std::ifstream& f) {
   return false;
 }
 
-void OpenOutFile(std::FILE*& f) {
+void OpenOutFile(std::FILE*& f, bool reads_output) {
   CloseToolFile(f);
-  const char mode = AskOutputMode();
+  const char mode = AskOutputModeWithAccess(reads_output);
   if (mode != 'n') RemoveBeforeCreate(out_file_name);
   errno = 0;
   f = std::fopen(out_file_name.c_str(), mode == 'n' ? "ab" : "wb");
@@ -164,10 +176,10 @@ void OpenOutFile(std::FILE*& f) {
   WriteOkLine(f);
 }
 
-void OpenOutFile(std::ofstream& f) {
+void OpenOutFile(std::ofstream& f, bool reads_output) {
   CloseToolFile(f);
   f.clear();
-  const char mode = AskOutputMode();
+  const char mode = AskOutputModeWithAccess(reads_output);
   if (mode != 'n') RemoveBeforeCreate(out_file_name);
   errno = 0;
   f.open(out_file_name, std::ios::binary | (mode == 'n' ? std::ios::app : std::ios::trunc));

@@ -46,9 +46,11 @@ void EnsureDistinctOutFileName();
 bool OpenInFile(std::FILE*& f);
 bool OpenInFile(std::ifstream& f);
 // Opens out_file_name for a tool (new, emptied or appended on the user's answer) and writes
-// the line "ok". A file that cannot be created or appended raises the run-time error report.
-void OpenOutFile(std::FILE*& f);
-void OpenOutFile(std::ofstream& f);
+// the line "ok". A file that cannot be created or appended raises the run-time error report,
+// and so does, before anything is written, a file to be appended to that the run cannot read
+// when it reads its output again (reads_output: the summary block).
+void OpenOutFile(std::FILE*& f, bool reads_output = true);
+void OpenOutFile(std::ofstream& f, bool reads_output = true);
 // Closes a tool file if it is open; a failed close of an output file raises the report.
 void CloseToolFile(std::FILE*& f);
 void CloseToolFile(std::ifstream& f);
@@ -84,12 +86,13 @@ bool WalkRecords(In& in, Out& out, Handle handle, bool summary = true) {
 
 // Opens both files for a tool. When the input does not open, a tool that reads its input is
 // not run (false: the output file is left untouched); a tool that reads nothing from it
-// (reads_input false) runs with the input closed.
+// (reads_input false) runs with the input closed. reads_output: the run reads its output
+// file again for the summary block.
 template <class In, class Out>
-bool PrepareToolFiles(In& in, Out& out, bool reads_input) {
+bool PrepareToolFiles(In& in, Out& out, bool reads_input, bool reads_output = true) {
   EnsureDistinctOutFileName();
   if (!OpenInFile(in) && reads_input) return false;
-  OpenOutFile(out);
+  OpenOutFile(out, reads_output);
   return true;
 }
 
@@ -121,10 +124,10 @@ void TimedAction(Driver driver, ToolEnd end, bool reads_input = true) {
 
 // The untimed frame of the utility tools: open both files, run driver(in, out).
 template <class In, class Out, class Driver>
-void UntimedAction(Driver driver, bool reads_input = true) {
+void UntimedAction(Driver driver, bool reads_input = true, bool reads_output = true) {
   In in{};
   Out out{};
-  if (!PrepareToolFiles(in, out, reads_input)) return;
+  if (!PrepareToolFiles(in, out, reads_input, reads_output)) return;
   driver(in, out);
   CloseToolFile(in);
   CloseToolFile(out);

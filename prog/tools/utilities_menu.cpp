@@ -24,8 +24,9 @@ void DrawUtilitiesMenu() {
 void ActUtilitiesMenu(Integer choice) {
   switch (choice) {
     case 1: UntimedAction<std::FILE*, std::FILE*>(FindBasis); break;
-    case 2: UntimedAction<std::FILE*, std::FILE*>(ToSystematicForm); break;
-    case 3: UntimedAction<std::FILE*, std::FILE*>(DualCode); break;
+    // The systematic form and the dual code write no summary: their output is never read.
+    case 2: UntimedAction<std::FILE*, std::FILE*>(ToSystematicForm, true, false); break;
+    case 3: UntimedAction<std::FILE*, std::FILE*>(DualCode, true, false); break;
     case 4: UntimedAction<std::FILE*, std::FILE*>(RandomCodes, false); break;  // reads nothing from the input
     default: break;
   }

@@ -699,6 +699,42 @@ TEST(LengthRuns, PreviousResultsSurviveARunWithoutNewCodes) {
   }
 }
 
+// A damaged record of the previous result file is refused with the file and the record named,
+// as the dimension program does, before anything is carried: the result file stays as it was.
+TEST(LengthRuns, DamagedCarriedRecordsAreRefusedWithTheirPlace) {
+  test::TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  ASSERT_EQ(test::RunDeliverable(Exe(2), dir.path(), "1\ny\ny\n16\n").status, 0);
+  const std::string result = CodeName(6, 3, 2, 2);
+  const std::string previous = test::ReadFile(dir / result);
+  // Lines of the second code record: its header and its first two rows.
+  const std::size_t header = previous.find("\n?", previous.find("\n?") + 1) + 1;
+  const std::size_t row1 = previous.find('\n', header) + 1;
+  const std::size_t row2 = previous.find('\n', row1) + 1;
+  ASSERT_EQ(previous.substr(header, 7), "?3 6 2 ");
+  const struct {
+    std::string damaged;
+    std::string err;
+  } cases[] = {
+      {previous.substr(0, row2 + 5) + ":" + previous.substr(row2 + 6),
+       "Runtime error 217: Error in input file\n  at 6_3_2.2, record 2, row 2, column 6: character ':' is not a "
+       "digit 0..1\n"},
+      {previous.substr(0, header + 1) + "x" + previous.substr(header + 2),
+       "Runtime error 106: Invalid numeric format\n  at 6_3_2.2, record 2: header\n"},
+      {previous.substr(0, row2), "Runtime error 100: Read beyond end of file\n  at 6_3_2.2, record 2 cut short: row 2 missing\n"},
+      {previous.substr(0, row2 + 3) + "\n",
+       "Runtime error 100: Read beyond end of file\n  at 6_3_2.2, record 2, row 2: shorter than 6\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    test::WriteFile(dir / result, c.damaged);
+    const auto r = test::RunDeliverable(Exe(2), dir.path(), "1\nn\n16\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(test::ReadFile(dir / result), c.damaged);
+  }
+}
+
 // ---- The default run: first level file, start matrix, header, records.
 TEST(LengthRuns, DefaultRunFilesAndHeader) {
   test::TempDir dir;

@@ -420,5 +420,70 @@ TEST(ToolsOutputFile, ThatCannotBeReadIsAskedAboutAndMadeAnew) {
   EXPECT_NE(made.find("DIFFERENT STRUCTURES :1"), std::string::npos);
 }
 
+// Appending to an output file that may be written but not read: a tool that reads its output
+// again for the summary block is refused before anything is written; one that writes no
+// summary appends as before.
+TEST(ToolsOutputFile, ThatCannotBeReadIsNotAppendedToWhenTheRunReadsIt) {
+  const struct {
+    const char* tool;
+    std::string input;
+    int status;
+    std::string start;  // the start of the output file after the run
+  } cases[] = {
+      {"weight distribution", "1\n1\nn\n12\n11\n", 1, ""},
+      {"systematic form", "2\n2\nn\n9\n11\n", 0, "old\nok\n\n?4 7 2  Hamming\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    WriteFile(dir / "codes.txt", "?4 7 2 Hamming\n1000110\n0100101\n0010011\n0001111\n");
+    WriteFile(dir / "conf0.TTT", "codes.txt\nignored\n?\n");
+    WriteFile(dir / "codes.txt_m", "old\n");
+    // Anyone may write it (the owner is the test's user), nobody may read it.
+    chmod((dir / "codes.txt_m").c_str(), 0222);
+    const int status = RunAsOrdinaryUser("codetools", dir.path(), c.input);
+    chmod((dir / "codes.txt_m").c_str(), 0644);
+    if (status == kNoOrdinaryUser) GTEST_SKIP() << "no ordinary user can run the build's programs here";
+    const std::string out = ReadFile(dir / "stdout.txt");
+    EXPECT_EQ(status, c.status) << out;
+    const std::string after = ReadFile(dir / "codes.txt_m");
+    if (c.status == 1) {
+      EXPECT_EQ(after, "old\n");
+      EXPECT_NE(out.find("Runtime error 5: File access denied\n  at codes.txt_m\n"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(after.rfind(c.start, 0), 0u) << after;
+    }
+  }
+}
+
+// An input file that exists but cannot be read is named as such in both parameter dialogs
+// (and at the dimension program's start, for its default input file).
+TEST(InputFile, ThatCannotBeReadIsSaidSoInBothParameterDialogs) {
+  const std::string dialog = "\nInput codes n, k, d: The file 7_3_2.2 cannot be read\nInput codes n, k, d: ";
+  const struct {
+    const char* program;
+    std::string start;  // the start of the console output
+  } cases[] = {
+      {"lengthext2", "\n      Morvane  ver 0.1  {Length}"},
+      {"dimext2", "The file 7_3_2.2 cannot be read\n\n\n      Morvane  ver 0.1  {Dimension}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    WriteFile(dir / "7_3_2.2", "?3 7 2 simplex\n0001111\n0110011\n1010101\n");
+    chmod((dir / "7_3_2.2").c_str(), 0200);
+    // The end of the input ends the program at the repeated prompt.
+    const int status = RunAsOrdinaryUser(c.program, dir.path(), "4\n7 3 2\n");
+    if (status == kNoOrdinaryUser) GTEST_SKIP() << "no ordinary user can run the build's programs here";
+    EXPECT_EQ(status, 1);
+    const std::string out = ReadFile(dir / "stdout.txt");
+    EXPECT_EQ(out.rfind(c.start, 0), 0u) << out;
+    EXPECT_NE(out.find(dialog), std::string::npos) << out;
+    EXPECT_EQ(out.find("There is no"), std::string::npos) << out;
+  }
+}
+
 }  // namespace
 }  // namespace morvane
