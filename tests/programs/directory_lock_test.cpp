@@ -22,18 +22,14 @@ namespace morvane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CountOf;
+using test::DirectoryFiles;
 using test::ReadFile;
 using test::RunDeliverable;
 using test::TempDir;
 using test::WriteFile;
 
 const char* const kRefusal = "Another Morvane program is running in this directory and holds morvane.lock";
-
-int CountOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // A deliverable started in dir whose standard input is a pipe that the test writes to: after
 // the lines given so far it waits at its next prompt, alive, for as long as the test needs.
@@ -108,15 +104,6 @@ class HeldRun {
   pid_t pid_ = -1;
   int input_ = -1;
 };
-
-// Every file of a directory by name, with its content.
-std::vector<std::pair<std::string, std::string>> DirectoryFiles(const fs::path& dir) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.is_regular_file()) files.emplace_back(entry.path().filename().string(), ReadFile(entry.path()));
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // What each program needs to run: the bit-count table, input files for the extension
 // programs and the tools program, and previous results of [3,3,1] to [6,3,2] for runs that

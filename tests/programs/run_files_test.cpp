@@ -26,16 +26,12 @@ namespace morvane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CountOf;
+using test::DirectoryFiles;
 using test::ReadFile;
 using test::RunDeliverable;
 using test::TempDir;
 using test::WriteFile;
-
-int CountOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // A deliverable started in dir with the given standard input, to be stopped by a signal.
 class Child {
@@ -315,15 +311,6 @@ TEST(WorkFiles, AreMadeAnewNeverTruncatedInPlace) {
 
 // ---- Work files left by an earlier run, and runs one after another in one process.
 
-// Every file of a directory by name, with its content.
-std::vector<std::pair<std::string, std::string>> DirectoryFiles(const fs::path& dir) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.is_regular_file()) files.emplace_back(entry.path().filename().string(), ReadFile(entry.path()));
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST(WorkFiles, StaleFilesAndEarlierRunsInTheProcessChangeNoFile) {
   const std::string simplex = "?3 7 2 simplex\n0001111\n0110011\n1010101\n";
   const std::string input_codes = simplex + simplex + simplex;  // later codes reuse the work files
@@ -401,12 +388,18 @@ TEST(ExtensionResultFile, ThatCannotBeReadIsNeverTruncatedToKeepIt) {
   EXPECT_NE(ReadFile(dir / "6_3_2.2").find("DIFFERENT ENUMERATORS :"), std::string::npos);
 }
 
-TEST(ToolsOutputFile, ThatCannotBeReadIsAskedAboutAndMadeAnew) {
-  TempDir dir;
-  test::CopyBitCountTable(dir.path());
+// The tools program's files: the input codes.txt with the Hamming code, conf0.TTT naming it,
+// and an earlier output file codes.txt_m.
+void WriteToolsFiles(const fs::path& dir) {
+  test::CopyBitCountTable(dir);
   WriteFile(dir / "codes.txt", "?4 7 2 Hamming\n1000110\n0100101\n0010011\n0001111\n");
   WriteFile(dir / "conf0.TTT", "codes.txt\nignored\n?\n");
   WriteFile(dir / "codes.txt_m", "old\n");
+}
+
+TEST(ToolsOutputFile, ThatCannotBeReadIsAskedAboutAndMadeAnew) {
+  TempDir dir;
+  WriteToolsFiles(dir.path());
   chmod((dir / "codes.txt_m").c_str(), 0200);
   const int status = RunAsOrdinaryUser("codetools", dir.path(), "1\n1\ny\n12\n11\n");
   chmod((dir / "codes.txt_m").c_str(), 0644);
@@ -436,10 +429,7 @@ TEST(ToolsOutputFile, ThatCannotBeReadIsNotAppendedToWhenTheRunReadsIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool);
     TempDir dir;
-    test::CopyBitCountTable(dir.path());
-    WriteFile(dir / "codes.txt", "?4 7 2 Hamming\n1000110\n0100101\n0010011\n0001111\n");
-    WriteFile(dir / "conf0.TTT", "codes.txt\nignored\n?\n");
-    WriteFile(dir / "codes.txt_m", "old\n");
+    WriteToolsFiles(dir.path());
     // Anyone may write it (the owner is the test's user), nobody may read it.
     chmod((dir / "codes.txt_m").c_str(), 0222);
     const int status = RunAsOrdinaryUser("codetools", dir.path(), c.input);

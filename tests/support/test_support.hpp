@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morvane::test {
@@ -39,6 +40,10 @@ void CopyBitCountTable(const std::filesystem::path& dir);
 
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& text);
+// Every regular file of a directory by name, with its content, in name order.
+std::vector<std::pair<std::string, std::string>> DirectoryFiles(const std::filesystem::path& dir);
+// How many times what occurs in text (overlapping occurrences count).
+int CountOf(const std::string& text, const std::string& what);
 
 // A textbook code of the fixture file: its record text and the values of its '#' line.
 struct TextbookCode {
