@@ -1,8 +1,10 @@
 // The files of the extension programs' runs, driven as processes: a run interrupted by a
 // signal at any moment leaves every earlier code in the result file, and the next run takes
-// them back; a run whose input file disappears says so and ends with status 1; work files are
-// made anew, never truncated in place; and the tools program asks about an existing output
-// file that it cannot read.
+// them back; a run whose input file disappears, or is cut short or replaced, says so and ends
+// with status 1; work files are made anew, never truncated in place; a kept result file keeps
+// its permission bits and a link to it, and one that may not be written or is a directory is
+// refused at once; and the tools program asks about an existing output file that it cannot
+// read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -719,9 +721,9 @@ TEST(KeepRun, ARefusedCarryOfTheLengthProgramLeavesNoNewFile) {
   ASSERT_EQ(RunDeliverable("lengthext2", dir.path(), fresh).status, 0);
   // A previous code with an entry outside the field.
   std::string damaged = ReadFile(dir / "6_4_2.2");
-  const std::size_t row = damaged.find('\n', damaged.find("\n?")+1) + 1;
-  ASSERT_NE(row, std::string::npos);
-  damaged[row] = '7';
+  const std::size_t header = damaged.find("\n?");
+  ASSERT_NE(header, std::string::npos);
+  damaged[damaged.find('\n', header + 1) + 1] = '7';  // the first entry of its first row
   WriteFile(dir / "6_4_2.2", damaged);
   const auto r = RunDeliverable("lengthext2", dir.path(), run);
   EXPECT_EQ(r.status, 1);
