@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <ostream>
 
@@ -299,37 +300,111 @@ void DeletePartialSolutionFiles(Integer weights, Integer rows) {
 
 namespace {
 
-std::string run_result_name;
-std::string run_result_final_name;
+std::string run_result_name;        // the file the run writes
+std::string run_result_final_name;  // the file that holds the results after the run
+std::string run_result_shown_name;  // the result name as the user knows it
 bool run_keeps_previous = false;
+
+// The name a symbolic link points to (a relative target taken from the link's directory),
+// followed through a chain of links; any other name as it is.
+std::string FollowLinks(const std::string& name) {
+  namespace fs = std::filesystem;
+  fs::path path = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) break;
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path.string();
+}
+
+// Says why the run stops, and for a run that keeps the previous results where they are, then
+// ends the program with the run-time error report.
+[[noreturn]] void StopRun(const std::string& why, int code, const char* error, const std::string& where) {
+  std::string text = "\n" + why + "\n";
+  if (run_keeps_previous)
+    text += "The result file " + run_result_shown_name + " keeps the previous results; the codes of this run are in " +
+            run_result_name + ".\n";
+  WriteConsole(text);
+  RunTimeError(code, error, where);
+}
+
+struct InputIdentity {
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+};
+InputIdentity noted_input;
+
+bool ReadIdentity(const std::string& name, InputIdentity& identity) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0) return false;
+  identity = {name, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+  return true;
+}
 
 }  // namespace
 
 void BeginRunResult(const std::string& result_name, bool keep_previous) {
   run_keeps_previous = keep_previous;
-  run_result_final_name = result_name;
-  run_result_name = keep_previous ? result_name + ".new" : result_name;
-  RemoveBeforeCreate(result_name + ".new");
-  if (!keep_previous) RemoveBeforeCreate(result_name);
+  run_result_shown_name = result_name;
+  run_result_final_name = FollowLinks(result_name);
+  run_result_name = keep_previous ? run_result_final_name + ".new" : run_result_final_name;
+  RemoveBeforeCreate(run_result_final_name + ".new");
+  if (!keep_previous) RemoveBeforeCreate(run_result_final_name);
 }
 
 const std::string& RunResultName() { return run_result_name; }
 
+void CheckResultFileToKeep(const std::string& result_name) {
+  struct stat st {};
+  if (stat(result_name.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || access(result_name.c_str(), R_OK | W_OK) != 0)
+    RunTimeError(kFileAccessDenied, "File access denied", result_name);
+}
+
 void EndRunResult() {
   if (!run_keeps_previous) return;
   run_keeps_previous = false;
+  // The new file takes the permission bits of the file it replaces (created files get the
+  // default ones): a file kept private stays private.
+  struct stat st {};
+  if (stat(run_result_final_name.c_str(), &st) == 0 && chmod(run_result_name.c_str(), st.st_mode & 0777) != 0)
+    RunTimeError(kFileAccessDenied, "File access denied", run_result_name);
   if (std::rename(run_result_name.c_str(), run_result_final_name.c_str()) != 0)
     RunTimeError(kFileAccessDenied, "File access denied", run_result_final_name);
   run_result_name = run_result_final_name;
 }
 
+void AbandonRunResult() {
+  if (!run_keeps_previous) return;
+  run_keeps_previous = false;
+  (void)unlink(run_result_name.c_str());
+  run_result_name = run_result_final_name;
+}
+
 void StopRunWithoutInput(const std::string& input_name) {
-  std::string text = "\nThe input file " + input_name + " is gone: the run stops.\n";
-  if (run_keeps_previous)
-    text += "The result file " + run_result_final_name + " keeps the previous results; the codes of this run are in " +
-            run_result_name + ".\n";
-  WriteConsole(text);
-  RunTimeError(kFileNotFound, "File not found", input_name);
+  StopRun("The input file " + input_name + " is gone: the run stops.", kFileNotFound, "File not found", input_name);
+}
+
+void NoteInputFile(const std::string& input_name) {
+  if (!ReadIdentity(input_name, noted_input)) noted_input = {};
+}
+
+void CheckInputFile(const std::string& input_name) {
+  InputIdentity now;
+  if (!ReadIdentity(input_name, now)) StopRunWithoutInput(input_name);
+  if (noted_input.name != input_name) {
+    noted_input = now;
+    return;
+  }
+  if (now.device != noted_input.device || now.inode != noted_input.inode || now.size != noted_input.size ||
+      now.modified.tv_sec != noted_input.modified.tv_sec || now.modified.tv_nsec != noted_input.modified.tv_nsec)
+    StopRun("The input file " + input_name + " has changed since its codes were counted: the run stops.",
+            kInputRefused, "Error in input file", input_name + ": changed since its codes were counted");
 }
 
 void CopyTextFile(const std::string& source, const std::string& destination) {

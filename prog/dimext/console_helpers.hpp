@@ -93,17 +93,34 @@ void DeletePartialSolutionFiles(Integer weights, Integer rows);
 // The file a run of an extension program writes its results to. A run that keeps the
 // previous results writes a new file, the result name followed by ".new", and renames it over
 // the result file at its end: until then the result file holds the previous results, whatever
-// happens to the run. A run that starts afresh writes the result file itself.
+// happens to the run. A run that starts afresh writes the result file itself. A result name
+// that is a symbolic link stands for the file it points to: that file is written or replaced,
+// and the link stays.
 // BeginRunResult deletes the file the run will write (and, for a fresh start, a new file
 // left by an unfinished run); the caller creates it.
 void BeginRunResult(const std::string& result_name, bool keep_previous);
 const std::string& RunResultName();
-// End of a run: the new file replaces the result file.
+// Before a run keeps the previous results of the named file: a directory, or a file the user
+// may not read or write, is refused with the run-time error report ("File access denied")
+// before anything is changed.
+void CheckResultFileToKeep(const std::string& result_name);
+// End of a run: the new file, given the permission bits of the result file, replaces it.
 void EndRunResult();
+// A run that keeps the previous results and is refused for them: its new file goes, the
+// result file keeps them.
+void AbandonRunResult();
 // The input file has gone while a run was due to read it: says so on the console and ends
 // the program with the run-time error report (status 1). A run that keeps the previous
 // results leaves them in the result file.
 [[noreturn]] void StopRunWithoutInput(const std::string& input_name);
+// The input file of a run: NoteInputFile, called when its code records are counted, notes
+// its device, inode, size and modification time. CheckInputFile, called after every read of
+// a run, stops the run as StopRunWithoutInput does when the file has gone, and with the
+// message that it has changed when it is no longer the file that was counted (cut short,
+// replaced or rewritten): the count and the codes read would not belong together. A file
+// that was not counted is noted at its first check.
+void NoteInputFile(const std::string& input_name);
+void CheckInputFile(const std::string& input_name);
 
 // Counts one occurrence of s (byte-exact comparison).
 void AddToStringTally(st_string_type& tally, const std::string& s);

@@ -118,6 +118,7 @@ void LeaveMenu(Integer count) {
   if (!keep) {
     temp_merged = true;
   } else {
+    CheckResultFileToKeep(out_code_file_name);
     dim_file result;
     result.Open(out_code_file_name, "rb");
     temp_merged = false;
@@ -142,6 +143,7 @@ void LeaveMenu(Integer count) {
 }  // namespace
 
 bool CountRecordMarkers(const std::string& name, Integer& count) {
+  NoteInputFile(name);
   dim_file f;
   if (!CanOpenForReading(name) || !f.TryOpen(name, "rb")) return false;
   char buffer[1 << 16];

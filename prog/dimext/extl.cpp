@@ -57,32 +57,39 @@ namespace {
 
 // Reads input code i (records 1..i from the start of the file) into input_matrix.
 // Returns 0 when the file does not open, -1 when it holds fewer than i records, 1 otherwise.
+// A file that is no longer the one whose codes were counted stops the run (CheckInputFile).
 int ReadInputCode(Integer i) {
   std::ifstream in(in_code_file_name, std::ios::binary);
   if (!in) return 0;
+  // A record cut short or a row that is not one is refused: the file is damaged, unless it
+  // changed under the read, which the check tells first.
+  const auto refuse = [](const std::string& where) {
+    CheckInputFile(in_code_file_name);
+    RunTimeError(kInvalidNumericFormat, "Error in input file", where);
+  };
   using traits = std::istream::traits_type;
   std::string line;
   for (Integer found = 0; found < i;) {
     const auto c = in.get();
-    if (c == traits::eof()) return -1;
+    if (c == traits::eof()) {
+      CheckInputFile(in_code_file_name);
+      return -1;
+    }
     if (c != traits::to_int_type(record_marker)) continue;
     ++found;
     std::getline(in, line);  // the header is not used
     for (Integer r = 1; r <= in_k; ++r) {
-      // A record cut short is refused as a short row is: the file is damaged.
       if (!std::getline(in, line))
-        RunTimeError(kInvalidNumericFormat, "Error in input file",
-                     in_code_file_name + ", record " + Decimal(found) + " cut short: row " + Decimal(r) + " missing");
+        refuse(in_code_file_name + ", record " + Decimal(found) + " cut short: row " + Decimal(r) + " missing");
       for (Integer col = 1; col <= in_n; ++col) {
         const int v = col <= static_cast<Integer>(line.size()) ? static_cast<unsigned char>(line[col - 1]) - 48 : -1;
         if (v < 0 || v >= build.q)
-          RunTimeError(kInvalidNumericFormat, "Error in input file",
-                       in_code_file_name + ", record " + Decimal(found) + ", row " + Decimal(r) + ", column " +
-                           Decimal(col));
+          refuse(in_code_file_name + ", record " + Decimal(found) + ", row " + Decimal(r) + ", column " + Decimal(col));
         input_matrix[r][col] = v;
       }
     }
   }
+  CheckInputFile(in_code_file_name);
   return 1;
 }
 
@@ -185,7 +192,7 @@ bool ExtendInputCode(Integer count, Integer i) {
     const std::string message = "Input code " + Decimal(i) + " skipped: " + fault;
     WriteConsole("\n" + message);
     dim_file f;
-    f.Open(out_code_file_name, "ab");
+    f.Open(RunResultName(), "ab");
     f.Write("\n" + message + "\n");
     f.Close();
     return true;

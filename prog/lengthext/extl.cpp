@@ -119,7 +119,8 @@ void BuildStartMatrix() {
 }
 
 // Reads input code t of the input file into the input part of the start matrix. False when
-// the file cannot be opened or holds fewer records than t (the run ends there).
+// the file cannot be opened or holds fewer records than t (the run ends there). A file that
+// is no longer the one whose codes were counted stops the run (CheckInputFile).
 bool ReadInputCode(Integer t, bool& file_missing) {
   file_missing = false;
   std::ifstream f(in_code_file_name, std::ios::binary);
@@ -127,31 +128,36 @@ bool ReadInputCode(Integer t, bool& file_missing) {
     file_missing = true;
     return false;
   }
+  // A record cut short or a row that is not one is refused: the file is damaged, unless it
+  // changed under the read, which the check tells first.
+  const auto refuse = [](const std::string& where) {
+    CheckInputFile(in_code_file_name);
+    RunTimeError(kInputRefused, "Error in input file", in_code_file_name + ": " + where);
+  };
   const Integer first_row = same_dimension ? 1 : 2;
   Integer records = 0;
   while (records < t) {
     const int ch = f.get();
-    if (ch == EOF) return false;
+    if (ch == EOF) {
+      CheckInputFile(in_code_file_name);
+      return false;
+    }
     if (ch != code_marker) continue;
     ++records;
     std::string header;
     std::getline(f, header);  // two integers, a character and a comment: not used
     for (Integer r = 1; r <= in_k; ++r) {
       std::string line;
-      // A record cut short is refused as a short row line is: the file is damaged.
-      if (!std::getline(f, line))
-        RunTimeError(kInputRefused, "Error in input file",
-                     in_code_file_name + ": record " + Dec(records) + " cut short: row " + Dec(r) + " missing");
-      if (static_cast<Integer>(line.size()) < in_n)
-        RunTimeError(kInputRefused, "Error in input file", in_code_file_name + ": short row line");
+      if (!std::getline(f, line)) refuse("record " + Dec(records) + " cut short: row " + Dec(r) + " missing");
+      if (static_cast<Integer>(line.size()) < in_n) refuse("short row line");
       for (Integer c = 0; c < in_n; ++c) {
         const Integer v = static_cast<unsigned char>(line[static_cast<std::size_t>(c)]) - 48;
-        if (v < 0 || v >= build.q)
-          RunTimeError(kInputRefused, "Error in input file", in_code_file_name + ": entry is no field element");
+        if (v < 0 || v >= build.q) refuse("entry is no field element");
         work_matrix[first_row + r - 1][first_input_column + c] = v;
       }
     }
   }
+  CheckInputFile(in_code_file_name);
   return true;
 }
 

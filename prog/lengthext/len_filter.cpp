@@ -131,6 +131,19 @@ void AppendPreviousResults() {
   CheckWritten(candidates, kCandidateFileName);
 }
 
+// The last level's filter. The call that takes the previous run's codes in is where a carried
+// record that the reader refuses stops the run: its new result file goes then, and the result
+// file keeps the previous results.
+void ClassifyLastLevel(const std::string& next_level_name, Integer& reps, bool with_carried_codes) {
+  try {
+    ClassifyLengthCandidates(last_store_file, last_store, kCandidateFileName, next_level_name, RunResultName(), reps,
+                             codes_found, dual_distance, 0);
+  } catch (const RunTimeFailure&) {
+    if (with_carried_codes) AbandonRunResult();
+    throw;
+  }
+}
+
 }  // namespace
 
 void ClassifyPreviousResultsLeft() {
@@ -142,8 +155,7 @@ void ClassifyPreviousResultsLeft() {
   }
   AppendPreviousResults();
   Integer reps = 0;
-  ClassifyLengthCandidates(last_store_file, last_store, kCandidateFileName, LevelFileName(out_k), RunResultName(),
-                           reps, codes_found, dual_distance, 0);
+  ClassifyLastLevel(LevelFileName(out_k), reps, true);
 }
 
 void WriteRepresentative(std::ostream& f, const genmat& M) {
@@ -231,9 +243,9 @@ void ClassifyLengthLevel() {
   Integer reps = 0;
   const std::string next_level_name = LevelFileName(L);
   if (L == out_k) {
-    if (!temp_merged) AppendPreviousResults();
-    ClassifyLengthCandidates(last_store_file, last_store, kCandidateFileName, next_level_name, RunResultName(),
-                             reps, codes_found, dual_distance, 0);
+    const bool with_carried_codes = !temp_merged;
+    if (with_carried_codes) AppendPreviousResults();
+    ClassifyLastLevel(next_level_name, reps, with_carried_codes);
   } else {
     ClassifyLengthCandidates(inner_store_file, inner_store, kCandidateFileName, next_level_name,
                              RunResultName(), reps, codes_found, dual_distance, in_n);

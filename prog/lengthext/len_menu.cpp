@@ -85,6 +85,7 @@ bool ReadThreeIntegers(Integer& a, Integer& b, Integer& c) {
 
 // Number of '?' characters of a file.
 Integer CountRecordMarkers(const std::string& name) {
+  NoteInputFile(name);
   std::ifstream f(name, std::ios::binary);
   if (!f) RunTimeError(kFileNotFound, "File not found", name);
   Integer count = 0;
@@ -154,6 +155,7 @@ void LeaveMenu(Integer count) {
   if (!keep) {
     temp_merged = true;
   } else {
+    CheckResultFileToKeep(out_code_file_name);
     std::ifstream old_results(out_code_file_name, std::ios::binary);
     if (!old_results) RunTimeError(kFileAccessDenied, "File access denied", out_code_file_name);
     temp_merged = false;

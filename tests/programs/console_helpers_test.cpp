@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -310,6 +311,48 @@ TEST(RunResult, AKeepingRunWritesANewFileAndRenamesItAtTheEnd) {
   WriteFile(RunResultName(), "fresh\n");
   EndRunResult();
   EXPECT_EQ(ReadFile("8_4_4.2"), "fresh\n");
+}
+
+TEST(RunInputFile, ACountedFileThatChangesStopsTheRunAtTheNextRead) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    void (*change)();
+    int code;  // of the report; 0: the run goes on
+  };
+  const Case cases[] = {
+      {"unchanged", [] {}, 0},
+      {"a record appended", [] { WriteFile("in", "?1 2 x\n11\n?1 2 y\n01\n"); }, kInputRefused},
+      {"cut short", [] { fs::resize_file("in", 3); }, kInputRefused},
+      {"replaced by a copy", [] {
+         fs::copy_file("in", "copy");
+         fs::rename("copy", "in");
+       }, kInputRefused},
+      {"rewritten in place", [] { fs::last_write_time("in", fs::last_write_time("in") + std::chrono::seconds(1)); },
+       kInputRefused},
+      {"gone", [] { fs::remove("in"); }, kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ScopedWorkingDirectory cwd(dir.path());
+    WriteFile("in", "?1 2 x\n11\n");
+    NoteInputFile("in");
+    CheckInputFile("in");  // the first read
+    c.change();
+    ConsoleCapture console("");
+    int code = 0;
+    try {
+      CheckInputFile("in");
+    } catch (const RunTimeFailure& failure) {
+      code = failure.code();
+    }
+    EXPECT_EQ(code, c.code);
+    if (c.code == kInputRefused) {
+      EXPECT_NE(console.Output().find("The input file in has changed since its codes were counted: the run stops."),
+                std::string::npos);
+    }
+  }
 }
 
 // ---- Tally and summary block --------------------------------------------------------------

@@ -1,8 +1,10 @@
 // The files of the extension programs' runs, driven as processes: a run interrupted by a
 // signal at any moment leaves every earlier code in the result file, and the next run takes
-// them back; a run whose input file disappears says so and ends with status 1; work files are
-// made anew, never truncated in place; and the tools program asks about an existing output
-// file that it cannot read.
+// them back; a run whose input file disappears, or is cut short or replaced, says so and ends
+// with status 1; work files are made anew, never truncated in place; a kept result file keeps
+// its permission bits and a link to it, and one that may not be written or is a directory is
+// refused at once; and the tools program asks about an existing output file that it cannot
+// read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -34,15 +36,23 @@ using test::TempDir;
 using test::WriteFile;
 
 // A deliverable started in dir with the given standard input, to be stopped by a signal.
+// A piped child reads its standard input from the test, which hands it over piece by piece
+// (Send): the program waits at its prompt until the test has done what it needs to do there.
 class Child {
  public:
-  Child(const std::string& name, const fs::path& dir, const std::string& input) : dir_(dir) {
+  Child(const std::string& name, const fs::path& dir, const std::string& input, bool piped = false) : dir_(dir) {
     WriteFile(dir / "stdin.txt", input);
     const std::string program = std::string(MORVANE_BIN_DIR) + "/" + name;
+    int pipe_ends[2] = {-1, -1};
+    if (piped) {
+      if (pipe(pipe_ends) != 0) ADD_FAILURE() << "no pipe";
+      signal(SIGPIPE, SIG_IGN);  // a child that has ended makes Send fail, not the test
+    }
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
-      const int in = open("stdin.txt", O_RDONLY);
+      if (piped) close(pipe_ends[1]);
+      const int in = piped ? pipe_ends[0] : open("stdin.txt", O_RDONLY);
       const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (in < 0 || out < 0 || err < 0) _exit(126);
@@ -52,25 +62,64 @@ class Child {
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    if (piped) {
+      close(pipe_ends[0]);
+      input_ = pipe_ends[1];
+    }
+  }
+  // A child that a failed assertion left running is stopped.
+  ~Child() {
+    CloseInput();
+    if (waitpid(pid_, &status_, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  // Piped child: more standard input.
+  void Send(const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+      const ssize_t put = write(input_, text.data() + at, text.size() - at);
+      if (put <= 0) {
+        ADD_FAILURE() << "the child's input is closed";
+        return;
+      }
+      at += static_cast<std::size_t>(put);
+    }
+  }
+  void CloseInput() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+  }
+  // Waits until condition holds while the process runs: true then; false when the process
+  // ended first (or was killed after a minute without either).
+  bool WaitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) return false;
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+    timed_out_ = true;
+    ADD_FAILURE() << "the condition was never met";
+    return false;
   }
   // Waits until condition holds (then sends the signal) or the process ends by itself.
   // True when the signal ended the process.
   // A signal of 0 sends nothing: the process is waited for.
   bool StopWhen(const std::function<bool()>& condition, int signal) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid_, &status_, WNOHANG) == pid_) return false;
-      if (condition()) {
-        if (signal != 0) kill(pid_, signal);
-        waitpid(pid_, &status_, 0);
-        return WIFSIGNALED(status_);
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    kill(pid_, SIGKILL);
+    if (!WaitFor(condition)) return timed_out_;
+    if (signal != 0) kill(pid_, signal);
     waitpid(pid_, &status_, 0);
-    ADD_FAILURE() << "the condition was never met";
-    return true;
+    return WIFSIGNALED(status_);
+  }
+  // Sends a signal; after SIGSTOP returns when the process has stopped.
+  void Signal(int signal) {
+    kill(pid_, signal);
+    if (signal == SIGSTOP) waitpid(pid_, &status_, WUNTRACED);
   }
   // The exit status after a normal end, -1 after a signal.
   int ExitStatus() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
@@ -79,6 +128,8 @@ class Child {
   fs::path dir_;
   pid_t pid_ = -1;
   int status_ = 0;
+  int input_ = -1;
+  bool timed_out_ = false;
 };
 
 bool Contains(const fs::path& file, const std::string& text) {
@@ -346,10 +397,13 @@ constexpr int kNoOrdinaryUser = 125;
 // Runs a deliverable in dir with the input; the superuser reads every file, so the program
 // runs as an ordinary user then (the directory and the files it reads are opened to it).
 // Returns the exit status; stdout.txt gets standard output and error.
-int RunAsOrdinaryUser(const std::string& name, const fs::path& dir, const std::string& input) {
+// Files named in modes get their mode after that.
+int RunAsOrdinaryUser(const std::string& name, const fs::path& dir, const std::string& input,
+                      const std::vector<std::pair<std::string, mode_t>>& modes = {}) {
   chmod(dir.c_str(), 0777);
   for (const auto& entry : fs::directory_iterator(dir))
     if ((fs::status(entry).permissions() & fs::perms::owner_read) != fs::perms::none) chmod(entry.path().c_str(), 0644);
+  for (const auto& [file, mode] : modes) chmod((dir / file).c_str(), mode);
   WriteFile(dir / "stdin.txt", input);
   const std::string program = std::string(MORVANE_BIN_DIR) + "/" + name;
   const pid_t pid = fork();
@@ -447,6 +501,91 @@ TEST(ToolsOutputFile, ThatCannotBeReadIsNotAppendedToWhenTheRunReadsIt) {
   }
 }
 
+
+// ---- The input file cut short or replaced while a run reads it.
+
+// A keep-run over the 206 binary [12,4,4] codes; the input is cut before the run's first read
+// or while the run reads it. Neither depends on the speed of the machine: before the first
+// read the program waits at its output-parameter prompt (its standard input is a pipe from the
+// test) after the input was counted; during the run the program is stopped (SIGSTOP) once its
+// first code has started, the test makes sure that codes are left to read, cuts the input and
+// lets the program go on (SIGCONT).
+struct CutCase {
+  const char* program;
+  std::string result;
+  std::string output_answers;  // from the output parameters to the end
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.program; }
+
+class CutInputFile : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutInputFile, SaysSoKeepsThePreviousResultsAndEndsWithStatusOne) {
+  const CutCase& c = GetParam();
+  const std::string input_name = "12_4_4.2";
+  TempDir seed;
+  test::CopyBitCountTable(seed.path());
+  ASSERT_EQ(RunDeliverable("lengthext2", seed.path(), "4\n4 4 1\n12 4 4\n1\ny\ny\n16\n").status, 0);
+  const std::string codes = ReadFile(seed / input_name);
+  std::vector<std::size_t> starts;  // where each record starts
+  for (std::size_t at = codes.find('?'); at != std::string::npos; at = codes.find('?', at + 1)) starts.push_back(at);
+  ASSERT_EQ(starts.size(), 206u);
+  std::string fresh = "4\n12 4 4\n" + c.output_answers;
+  fresh.replace(fresh.find("1\nn\n"), 4, "1\ny\ny\n");
+  ASSERT_EQ(RunDeliverable(c.program, seed.path(), fresh).status, 0);
+  const std::string previous = ReadFile(seed / c.result);
+  ASSERT_GT(CountOf(previous, "AUT: "), 0);
+
+  struct Cut {
+    const char* what;
+    std::function<void(const fs::path& input)> apply;
+  };
+  const std::vector<Cut> cuts = {
+      {"truncated to its first record", [&](const fs::path& input) { fs::resize_file(input, starts[1]); }},
+      {"replaced by a shorter file",
+       [&](const fs::path& input) {
+         WriteFile(input.string() + ".short", codes.substr(0, starts[3]));
+         fs::rename(input.string() + ".short", input);
+       }},
+  };
+  for (const bool before_first_read : {true, false}) {
+    for (const Cut& cut : cuts) {
+      SCOPED_TRACE(std::string(cut.what) + (before_first_read ? ", before the first read" : ", during the run"));
+      TempDir dir;
+      for (const auto& entry : fs::directory_iterator(seed.path()))
+        fs::copy(entry.path(), dir / entry.path().filename().string());
+      Child child(c.program, dir.path(), "", true);
+      child.Send("4\n12 4 4\n");
+      if (before_first_read) {
+        // The input is counted before the output parameters are asked.
+        ASSERT_TRUE(child.WaitFor([&] { return Contains(dir / "stdout.txt", "Output codes n, k, d: "); }));
+        cut.apply(dir / input_name);
+        child.Send(c.output_answers);
+        child.CloseInput();
+      } else {
+        child.Send(c.output_answers);
+        child.CloseInput();
+        ASSERT_TRUE(child.WaitFor([&] { return Contains(dir / (c.result + ".new"), "Start matrix"); }));
+        child.Signal(SIGSTOP);
+        // Code i is read before its start matrix is written: codes are left to read.
+        ASSERT_LT(CountOf(ReadFile(dir / (c.result + ".new")), "Start matrix"), 205);
+        cut.apply(dir / input_name);
+        child.Signal(SIGCONT);
+      }
+      EXPECT_FALSE(child.WaitFor([] { return false; }));
+      EXPECT_EQ(child.ExitStatus(), 1);
+      const std::string out = ReadFile(dir / "stdout.txt");
+      EXPECT_NE(out.find("The input file " + input_name + " has changed since its codes were counted: the run stops."),
+                std::string::npos)
+          << out;
+      EXPECT_NE(out.find("The result file " + c.result + " keeps the previous results"), std::string::npos) << out;
+      EXPECT_EQ(out.find("FINISH"), std::string::npos);
+      EXPECT_EQ(ReadFile(dir / c.result), previous);
+      EXPECT_NE(ReadFile(dir / "stderr.txt").find("Error in input file"), std::string::npos);
+    }
+  }
+}
+
 // An input file that exists but cannot be read is named as such in both parameter dialogs
 // (and at the dimension program's start, for its default input file).
 TEST(InputFile, ThatCannotBeReadIsSaidSoInBothParameterDialogs) {
@@ -473,6 +612,179 @@ TEST(InputFile, ThatCannotBeReadIsSaidSoInBothParameterDialogs) {
     EXPECT_NE(out.find(dialog), std::string::npos) << out;
     EXPECT_EQ(out.find("There is no"), std::string::npos) << out;
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, CutInputFile,
+                         ::testing::Values(CutCase{"lengthext2", "13_4_5.2", "13 4 5\n1\nn\n16\n"},
+                                           CutCase{"dimext2", "13_5_4.2", "13 5 4\n1\nn\n13\n"}),
+                         [](const auto& info) { return std::string(info.param.program); });
+
+// ---- The result file that a run keeps: its permission bits, a link to it, a directory.
+
+// A small keep-run of each program over the binary simplex code.
+struct KeepCase {
+  const char* program;
+  std::string keep_run;
+  std::string result;
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.program; }
+
+const std::string kSimplex = "?3 7 2 simplex\n0001111\n0110011\n1010101\n";
+
+std::string FreshRun(const KeepCase& c) {
+  std::string fresh = c.keep_run;
+  fresh.replace(fresh.find("1\nn\n"), 4, "1\ny\ny\n");
+  return fresh;
+}
+
+// A directory with the input and the previous results of a fresh run.
+void SeedKeepRun(const KeepCase& c, const fs::path& dir) {
+  test::CopyBitCountTable(dir);
+  WriteFile(dir / "7_3_4.2", kSimplex);
+  const auto r = RunDeliverable(c.program, dir, FreshRun(c));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_GT(CountOf(ReadFile(dir / c.result), "AUT: "), 0);
+}
+
+// The result file after the keep-run in a copy of dir, as it is today for a regular file.
+std::string KeepRunReference(const KeepCase& c, const fs::path& dir) {
+  TempDir ref;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.is_regular_file()) fs::copy(entry.path(), ref / entry.path().filename().string());
+  const auto r = RunDeliverable(c.program, ref.path(), c.keep_run);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return ReadFile(ref / c.result);
+}
+
+class KeptResultFile : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(KeptResultFile, TakesThePermissionBitsOfTheOldOne) {
+  const KeepCase& c = GetParam();
+  for (const mode_t mode : {0600, 0640, 0604}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    SeedKeepRun(c, dir.path());
+    const std::string reference = KeepRunReference(c, dir.path());
+    chmod((dir / c.result).c_str(), mode);
+    const auto r = RunDeliverable(c.program, dir.path(), c.keep_run);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / c.result), reference);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / c.result).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+}
+
+TEST_P(KeptResultFile, ThatMayNotBeWrittenIsRefusedWithNothingChanged) {
+  const KeepCase& c = GetParam();
+  TempDir dir;
+  SeedKeepRun(c, dir.path());
+  const std::string previous = ReadFile(dir / c.result);
+  const int status = RunAsOrdinaryUser(c.program, dir.path(), c.keep_run, {{c.result, 0444}});
+  if (status == kNoOrdinaryUser) GTEST_SKIP() << "no ordinary user can run the build's programs here";
+  const std::string out = ReadFile(dir / "stdout.txt");
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("File access denied"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Start matrix"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / c.result), previous);
+  EXPECT_EQ(fs::status(dir / c.result).permissions(), static_cast<fs::perms>(0444));
+  EXPECT_FALSE(fs::exists(dir / (c.result + ".new")));
+}
+
+TEST_P(KeptResultFile, ThatIsADirectoryIsRefusedAtOnce) {
+  const KeepCase& c = GetParam();
+  TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  WriteFile(dir / "7_3_4.2", kSimplex);
+  fs::create_directory(dir / c.result);
+  WriteFile(dir / c.result / "inside", "kept\n");
+  const auto r = RunDeliverable(c.program, dir.path(), c.keep_run);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("File access denied"), std::string::npos) << r.err;
+  // Refused before the search: no progress line, no level file, no new result file.
+  EXPECT_EQ(r.out.find("-s "), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir / "1b"));
+  EXPECT_FALSE(fs::exists(dir / (c.result + ".new")));
+  EXPECT_EQ(ReadFile(dir / c.result / "inside"), "kept\n");
+}
+
+TEST_P(KeptResultFile, ThroughALinkReplacesTheFileTheLinkNamesAndKeepsTheLink) {
+  const KeepCase& c = GetParam();
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "keeping the previous results" : "deleting them");
+    TempDir dir;
+    SeedKeepRun(c, dir.path());
+    const std::string run = keep ? c.keep_run : FreshRun(c);
+    std::string reference;
+    {
+      TempDir ref;
+      for (const auto& entry : fs::directory_iterator(dir.path()))
+        fs::copy(entry.path(), ref / entry.path().filename().string());
+      ASSERT_EQ(RunDeliverable(c.program, ref.path(), run).status, 0);
+      reference = ReadFile(ref / c.result);
+    }
+    // The results live in another directory; the result name is a relative link to them.
+    fs::create_directory(dir / "kept");
+    fs::rename(dir / c.result, dir / "kept" / "results");
+    fs::create_symlink(fs::path("kept") / "results", dir / c.result);
+    const auto r = RunDeliverable(c.program, dir.path(), run);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / c.result)));
+    EXPECT_EQ(fs::read_symlink(dir / c.result), fs::path("kept") / "results");
+    EXPECT_EQ(ReadFile(dir / "kept" / "results"), reference);
+    EXPECT_FALSE(fs::exists(dir / "kept" / "results.new"));
+    EXPECT_FALSE(fs::exists(dir / (c.result + ".new")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, KeptResultFile,
+    ::testing::Values(KeepCase{"lengthext2", "4\n7 3 4\n8 3 4\n1\nn\n16\n", "8_3_4.2"},
+                      KeepCase{"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2"}),
+    [](const auto& info) { return std::string(info.param.program); });
+
+// ---- Lines of a run that keeps the previous results go to the run's result.
+
+TEST(KeepRun, TheSkippedInputLineOfTheDimensionProgramIsInTheNewResult) {
+  TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  // Input 1 has a word of weight 1, below the least distance 2: it is skipped.
+  WriteFile(dir / "7_3_1.2", "?3 7 1 a\n1000000\n0110000\n0001111\n?3 7 1 b\n1000111\n0101011\n0011101\n");
+  const std::string keep_run = "4\n7 3 1\n8 4 2\n1\nn\n13\n";
+  std::string fresh = keep_run;
+  fresh.replace(fresh.find("1\nn\n"), 4, "1\ny\ny\n");
+  ASSERT_EQ(RunDeliverable("dimext2", dir.path(), fresh).status, 0);
+  const std::string line = "\nInput code 1 skipped: weight 1 not permitted\n";
+  const std::string previous = ReadFile(dir / "8_4_2.2");
+  ASSERT_EQ(CountOf(previous, line), 1);
+  const auto r = RunDeliverable("dimext2", dir.path(), keep_run);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string result = ReadFile(dir / "8_4_2.2");
+  // The run's own header, then its line and its codes, every previous code once.
+  EXPECT_EQ(CountOf(result, line), 1) << result;
+  EXPECT_EQ(result.find(line), result.find("=\n") + 2) << result;
+  EXPECT_EQ(CountOf(result, "AUT: "), CountOf(previous, "AUT: "));
+}
+
+TEST(KeepRun, ARefusedCarryOfTheLengthProgramLeavesNoNewFile) {
+  TempDir dir;
+  test::CopyBitCountTable(dir.path());
+  const std::string run = "4\n4 4 1\n6 4 2\n1\nn\n16\n";
+  std::string fresh = run;
+  fresh.replace(fresh.find("1\nn\n"), 4, "1\ny\ny\n");
+  ASSERT_EQ(RunDeliverable("lengthext2", dir.path(), fresh).status, 0);
+  // A previous code with an entry outside the field.
+  std::string damaged = ReadFile(dir / "6_4_2.2");
+  const std::size_t header = damaged.find("\n?");
+  ASSERT_NE(header, std::string::npos);
+  damaged[damaged.find('\n', header + 1) + 1] = '7';  // the first entry of its first row
+  WriteFile(dir / "6_4_2.2", damaged);
+  const auto r = RunDeliverable("lengthext2", dir.path(), run);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is not a digit"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(dir / "6_4_2.2"), damaged);
+  EXPECT_FALSE(fs::exists(dir / "6_4_2.2.new"));
 }
 
 }  // namespace
