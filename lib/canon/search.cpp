@@ -125,10 +125,10 @@ void EnterNode(Integer level, Integer v) {
 // to are alike: exchanging two such coordinates of one colour, or scaling one, fixes the path
 // and maps the structure onto itself. A target cell made of them alone is therefore one orbit
 // of the node's automorphisms, and its lowest column stands for all of them (a cell of one
-// coordinate's columns, as a folded code has, is left alone). Used below the
-// first path level only, where candidates are tried for the leaves they reach; the first path
-// level keeps every candidate, since its orbit counter counts them. Block mode: only where
-// single columns are individualised at and just above the level (every candidate admissible).
+// coordinate's columns, as a folded code has, is left alone). Used below the first path
+// level only, where candidates are tried for the leaves they reach; the first path level
+// keeps every candidate, since its orbit counter counts them. Block mode: only where single
+// columns are individualised at and just above the level (every candidate admissible).
 void KeepOneZeroCandidate(Integer level) {
   candidate_set_rec& C = candidate_set[level];
   if (C.count < 2) return;
