@@ -955,19 +955,20 @@ TEST_F(ClassifyTest, CodesThatNeedManySearchLevelsAreClassified) {
 // Zero columns of a code read unfolded (real automorphisms, orbit blocks) are interchangeable:
 // the search does not branch over them. The leaves that differ from the first stay fewer than
 // two levels of choices among z zero coordinates would give, (q - 1) z (q - 1) (z - 1) (the
-// search once took every order of them: 24 20 16 12 8 4 leaves for the first code), and the
-// group orders are those the full search found.
+// search once took every order of them: 24 20 16 12 8 4 leaves for the first code, and more
+// than 31 million in more than 20 minutes for the third), and the group orders are those the
+// full search found.
 TEST_F(ClassifyTest, TheSearchDoesNotBranchOverZeroColumns) {
   const struct {
     int q;
     std::vector<std::string> rows;
     int zero_columns;
     Integer orbit_length, orbit_count;
-    std::string order;  // empty: not known from a full search
+    std::string order;
   } cases[] = {
       {5, {"0123412341000000", "1234023410000000"}, 6, 2, 1, "92160"},
       {5, {"01234123000000", "12340234000000"}, 6, 2, 1, "61440"},
-      {9, {"06857346460000000", "68135335020000080"}, 6, 2, 1, ""},
+      {9, {"06857346460000000", "68135335020000080"}, 6, 2, 1, "3932160"},
       {9, {"06857346460000000", "68135335020000080"}, 6, 1, 0, "24159191040"},
       {5, {"0123412341000000", "1234023410000000"}, 6, 1, 0, "566231040"},
   };
@@ -980,9 +981,7 @@ TEST_F(ClassifyTest, TheSearchDoesNotBranchOverZeroColumns) {
     const Matrix rows = RowsOf(c.rows);
     const auto reports = SplitReports(Run(RecordText(Code{c.q, static_cast<int>(rows[0].size()), rows}, "z")));
     ASSERT_EQ(reports.size(), 1u);
-    if (!c.order.empty()) {
-      EXPECT_EQ(AutOrder(reports[0].aut_line), c.order);
-    }
+    EXPECT_EQ(AutOrder(reports[0].aut_line), c.order);
     const int choices = (c.q - 1) * c.zero_columns;
     EXPECT_LT(incidence_matrix.bad_leaf_count, choices * (choices - (c.q - 1)));
   }
