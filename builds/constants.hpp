@@ -18,7 +18,7 @@ struct LibraryConstants {
   int lib_rows;            // last row of an incidence structure: list_rows + lib_nmax
   int points;              // points of a partition: lib_rows + lib_nmax
   int max_blocks;          // information-set blocks at most
-  int max_search_level;    // deepest canonical-search level (extension programs: see SearchDepthBound)
+  int max_search_level;    // deepest canonical-search level (see SearchDepthBound)
   int max_generators;      // automorphism generators kept
   int store_buckets;       // buckets of a canonical-form store
   int packed_row_words;    // 32-bit words per packed canonical row
@@ -32,7 +32,7 @@ struct LibraryConstants {
 // The dual-distance bound is the program's largest code length, so that every code the
 // program accepts fits the test's tables (tools: lib_nmax; length: n' < 230; dimension: n < 180).
 inline constexpr LibraryConstants tools_library{
-    Program::tools, 1200, 162, 324, 51200, 52400, 50, 15, 10, 333333, 38,
+    Program::tools, 1200, 162, 324, 51200, 52400, 50, 1200, 10, 333333, 38,
     1 << 15, 1 << 15, 1200, "TTT", 50000};
 inline constexpr LibraryConstants dimension_library{
     Program::dimension, 720, 162, 324, 21020, 21740, 25, 239, 15, 333333, 23,
@@ -125,7 +125,14 @@ static_assert(tools_library.lib_rows - tools_library.list_rows >= tools_library.
 //   individualised list or auxiliary column settles its whole cycle, over GF(4) up to one
 //   reversal of every cycle at once, so at most coordinates + 2 levels, within the bound.
 // A structure with more columns per coordinate must raise the column terms here.
+// Tools program: it reads codes unfolded as well (real automorphisms, fixed coordinates, orbit
+// blocks) and 0/1 matrices, so no bound in k holds (the all-ones [n,1] code unfolded needs n
+// levels). Every level below the first cuts the individualised column, or block, from a
+// target cell of two or more columns (a block is cut only where it leaves a non-empty rest),
+// so level l has at least l column cells and the leaf level is at most the structure's width:
+// at most nmax = lib_nmax columns, the widest structure the search takes.
 constexpr int SearchDepthBound(const DeliverableConstants& d) {
+  if (d.program == Program::tools) return d.nmax;
   const int k = d.kmax - 1;
   const int coordinates = StructureCoordinates(d);
   if (d.q == 2) return k + 1;
@@ -137,6 +144,8 @@ static_assert(dimension_library.max_search_level >= SearchDepthBound(dimext2) &&
               dimension_library.max_search_level >= SearchDepthBound(dimext3) &&
               dimension_library.max_search_level >= SearchDepthBound(dimext4) &&
               dimension_library.max_search_level >= SearchDepthBound(dimext5));
+static_assert(tools_library.max_search_level >= SearchDepthBound(codetools) &&
+              codetools.nmax == tools_library.lib_nmax);
 static_assert(length_library.max_search_level >= SearchDepthBound(lengthext2) &&
               length_library.max_search_level >= SearchDepthBound(lengthext3) &&
               length_library.max_search_level >= SearchDepthBound(lengthext4) &&

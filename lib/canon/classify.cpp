@@ -175,6 +175,32 @@ void MarkFixedColumn(Integer j, Integer e) {
   incidence_colour[j] = FixedCoordinateColour(fixed_coordinates.class_of[e]);
 }
 
+// The zero coordinates of the folded code (rows 1..k, columns 1..n over GF(q)) for the search:
+// their list columns and, for q >= 4, their auxiliary columns.
+void MarkZeroCoordinates(const genmat& code, Integer q) {
+  const Integer listed = code.n * (q - 1);
+  for (Integer t = 1; t <= code.n; ++t) {
+    bool zero = true;
+    for (Integer r = 1; r <= code.k && zero; ++r) zero = code.rows[r][t] == 0;
+    if (!zero) continue;
+    for (Integer c = 1; c <= q - 1; ++c) {
+      const Integer column = (t - 1) * (q - 1) + c;
+      zero_coordinate_of[column] = t;
+      if (q >= 4) zero_coordinate_of[listed + column] = t;
+    }
+  }
+}
+
+// The all-zero columns of the 0/1 matrix in incidence_matrix, each a zero coordinate of its own.
+void MarkZeroColumns() {
+  const genmatl& M = incidence_matrix;
+  for (Integer j = 1; j <= M.width; ++j) {
+    bool zero = true;
+    for (Integer r = 1; r <= M.count && zero; ++r) zero = M.rows[r][j] == 0;
+    if (zero) zero_coordinate_of[j] = j;
+  }
+}
+
 // Looks the record's canonical form up in the store, inserting it when it is new, and writes
 // the record's lines. True when the record starts a new class (then counted).
 bool StartsNewClass(std::ostream& output, Integer hash) {
@@ -218,6 +244,7 @@ bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
     for (Integer t = 1; t <= q - 1; ++t) MarkFixedColumn((column - 1) * (q - 1) + t, e);
   }
   if (!SetSearchOrbits(n * (q - 1))) return false;
+  MarkZeroCoordinates(folded_code, q);
   const Integer hash = CanonicalFormOfCode(n, q, store_bucket_count);
 
   // The weight distribution of the code as read (through a basis of it: its rows may be
@@ -256,6 +283,7 @@ bool ClassifyMatrixRecord(std::istream& input, std::ostream& output) {
   if (!FixedCoordinatesFit(n)) return false;
   for (Integer e = 1; e <= fixed_coordinates.count; ++e) MarkFixedColumn(fixed_coordinates.column[e], e);
   if (!SetSearchOrbits(n)) return false;
+  MarkZeroColumns();
   const Integer hash = CanonicalFormOfIncidence(0, store_bucket_count);
   if (!StartsNewClass(output, hash)) return true;
   scratch_list.group_order = incidence_matrix.group_order;

@@ -1,6 +1,8 @@
 #include "canon/search.hpp"
 
+#include <algorithm>
 #include <iostream>
+#include <limits>
 
 namespace morvane {
 
@@ -15,6 +17,7 @@ automorphism_rec last_automorphism;
 Array<automorphism_rec, 1, max_generators> generator_store;
 orbit_rec search_orbits;
 bool orbit_blocks_flag;
+Array<Integer, 1, lib_nmax> zero_coordinate_of;
 
 namespace {
 
@@ -29,6 +32,8 @@ Array<Integer, 1, 2 * lib_nmax> orbit_parent;         // union-find over old orb
 Array<Integer, 1, 2 * lib_nmax> orbit_number;         // number of the merged orbit of a root
 Array<Integer, 1, lib_nmax> merged_orbit;             // new orbit of every column
 Array<Byte, 1, lib_points> block_cell_seen;            // block mode: cells met among the blocks
+Array<Integer, 1, lib_nmax> zero_touched;              // per zero coordinate: stamp of the last path met
+Integer zero_stamp;
 
 Integer width;          // n
 Integer block_length;   // L
@@ -114,6 +119,43 @@ void EnterNode(Integer level, Integer v) {
   RefinePartition(P, refine_queue, level, h);
   ApplyLocalInvariant(P, local_invariant_complexity[level], local_invariant_kind[level], level);
   ChooseLevelTarget(level);
+}
+
+// Columns of zero coordinates that no point or block individualised above `level` belongs
+// to are alike: exchanging two such coordinates of one colour, or scaling one, fixes the path
+// and maps the structure onto itself. A target cell made of them alone is therefore one orbit
+// of the node's automorphisms, and its lowest column stands for all of them (a cell of one
+// coordinate's columns, as a folded code has, is left alone). Used below the first path
+// level only, where candidates are tried for the leaves they reach; the first path level
+// keeps every candidate, since its orbit counter counts them. Block mode: only where single
+// columns are individualised at and just above the level (every candidate admissible).
+void KeepOneZeroCandidate(Integer level) {
+  candidate_set_rec& C = candidate_set[level];
+  if (C.count < 2) return;
+  if (block_length > 1 && (block_flag[level] || block_flag[level - 1])) return;
+  if (zero_stamp == std::numeric_limits<Integer>::max()) {
+    for (Integer t = 1; t <= width; ++t) zero_touched[t] = 0;
+    zero_stamp = 0;
+  }
+  ++zero_stamp;
+  for (Integer i = 1; i < level; ++i) {
+    const Integer v = current_path[i];
+    const Integer last = block_length > 1 && block_flag[i] ? std::min(v + block_length - 1, width) : v;
+    for (Integer p = v; p <= last; ++p)
+      if (zero_coordinate_of[p] != 0) zero_touched[zero_coordinate_of[p]] = zero_stamp;
+  }
+  Integer first = 0;
+  bool several = false;
+  for (Integer j = 1; j <= width; ++j) {
+    if (C.flags[j] == 0) continue;
+    const Integer t = zero_coordinate_of[j];
+    if (t == 0 || zero_touched[t] == zero_stamp) return;
+    if (first == 0) first = j;
+    several = several || t != zero_coordinate_of[first];
+  }
+  if (!several) return;
+  for (Integer j = first + 1; j <= width; ++j) C.flags[j] = 0;
+  C.count = 1;
 }
 
 void StoreIfRoom(const automorphism_rec& g) {
@@ -423,6 +465,14 @@ void CanonicalSearch() {
     PackedMatrixScope() { PackIncidenceMatrix(); }
     ~PackedMatrixScope() { ReleasePackedIncidenceMatrix(); }
   } packed_scope;
+  // The zero coordinates hold for this search only.
+  struct ZeroCoordinatesScope {
+    ~ZeroCoordinatesScope() {
+      for (Integer j = 1; j <= width; ++j) zero_coordinate_of[j] = 0;
+    }
+  } zero_scope;
+  for (Integer t = 1; t <= n; ++t) zero_touched[t] = 0;
+  zero_stamp = 0;
   bad_leaves = 0;
   orbit_blocks_flag = false;
   for (Integer i = 1; i <= max_search_level; ++i) block_flag[i] = false;
@@ -507,6 +557,7 @@ void CanonicalSearch() {
     candidate_set[next].count = 0;
     if (CountColumnCells(level_partition[next]) != n) {
       SetupCandidates(next);
+      KeepOneZeroCandidate(next);
       if (block_length == 1 && candidate_set[next].count > 1)
         PruneByStabiliser(generator_count, next, candidate_set[next], current_path, generator_store);
       continue;

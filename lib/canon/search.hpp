@@ -56,6 +56,14 @@ extern Array<automorphism_rec, 1, max_generators> generator_store;
 extern orbit_rec search_orbits;
 // Block mode: set once every block of columns lies within one column orbit.
 extern bool orbit_blocks_flag;
+// Zero coordinates of the structure at hand (tools program): for every column, the number
+// (from 1, at most the width) of the zero coordinate it belongs to, 0 for any other column. A
+// zero coordinate is a coordinate where every word of the code is 0 (its list columns and,
+// for q >= 4, its auxiliary columns) or an all-zero column of a 0/1 matrix. Exchanging two
+// zero coordinates of one colour, or scaling one, maps the structure onto itself, so the
+// search need not branch over them. Set by the caller before CanonicalSearch, which clears
+// columns 1..n when it ends; left 0, the search is unchanged.
+extern Array<Integer, 1, lib_nmax> zero_coordinate_of;
 
 // Canonical labelling, automorphisms and group order of incidence_matrix (rows 1..count,
 // columns 1..width, search_orbit_length, search_orbit_count) with the point colours in

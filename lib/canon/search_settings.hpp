@@ -6,9 +6,9 @@
 
 namespace morvane {
 
-// Deepest level of a canonical search and automorphisms kept: 15/10 in the tools program,
-// 239/15 in the dimension program, 179/45 in the length program (every code the extension
-// programs accept: builds/constants.hpp).
+// Deepest level of a canonical search and automorphisms kept: 1200/10 in the tools program,
+// 239/15 in the dimension program, 179/45 in the length program (every structure the program
+// accepts: builds/constants.hpp). A level's tables are touched only when a search reaches it.
 inline constexpr int max_search_level = lib.max_search_level;
 inline constexpr int max_generators = lib.max_generators;
 // Levels of the per-level settings: 100, or every search level when there are more.

@@ -109,6 +109,12 @@ struct Canon {
   }
 };
 
+inline GroupOrder Factorial(int n) {
+  GroupOrder f = 1;
+  for (int i = 2; i <= n; ++i) f *= i;
+  return f;
+}
+
 inline std::string OrderText(GroupOrder g) {
   if (g == 0) return "0";
   std::string s;

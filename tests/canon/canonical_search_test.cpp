@@ -21,12 +21,6 @@ class CanonicalSearchTest : public ::testing::Test {
   void SetUp() override { SetDefaultSearchSettings(); }
 };
 
-GroupOrder Factorial(int n) {
-  GroupOrder f = 1;
-  for (int i = 2; i <= n; ++i) f *= i;
-  return f;
-}
-
 TEST_F(CanonicalSearchTest, TextbookGroupOrders) {
   for (const TextbookCode& t : TextbookCodes()) {
     if (t.q > 7) continue;
@@ -286,7 +280,7 @@ TEST_F(CanonicalSearchTest, InvariantComplexitiesKeepGroupOrdersAndInvariance) {
 
 TEST_F(CanonicalSearchTest, SettingDefaultsAndFilterSettingsPerProgram) {
   const bool tools = lib.program == constants::Program::tools;
-  EXPECT_EQ(max_search_level, tools ? 15 : lib.program == constants::Program::dimension ? 239 : 179);
+  EXPECT_EQ(max_search_level, tools ? 1200 : lib.program == constants::Program::dimension ? 239 : 179);
   EXPECT_EQ(max_generators, tools ? 10 : lib.program == constants::Program::dimension ? 15 : 45);
   for (int level : {1, 3, 4, 100}) {
     EXPECT_EQ(global_invariant_complexity[level], 1);
@@ -329,6 +323,7 @@ TEST_F(CanonicalSearchTest, SymmetricGroupAtTheDepthLimitIsExact) {
 }
 
 TEST_F(CanonicalSearchTest, FirstPathDeeperThanTheLimitStopsWithMessage) {
+  if (max_search_level >= lib_nmax) GTEST_SKIP() << "no structure the tools program takes is deeper than its levels";
   const int n = max_search_level + 1;
   LoadMatrix({std::vector<int>(n, 1)}, n);
   NumberPointColours(0);

@@ -911,6 +911,107 @@ TEST_F(ClassifyTest, GroupOrdersAreThoseOfTheMonomialGroup) {
   }
 }
 
+// Codes whose search needs more levels than the old limit of 15: the identity codes (monomial
+// group n! (q - 1)^n, twice that over GF(4) with the field automorphism) and, with real
+// automorphisms, the all-ones [16,1] codes (16! (q - 1), twice over GF(4)). Every record is
+// classified, the one after them too.
+TEST_F(ClassifyTest, CodesThatNeedManySearchLevelsAreClassified) {
+  struct Case {
+    int q, n;
+    bool identity;
+  };
+  const Case cases[] = {{4, 14, true},  {3, 15, true},  {5, 15, true},  {7, 15, true},  {9, 15, true},
+                        {16, 15, true}, {2, 16, true},  {2, 16, false}, {3, 16, false}, {4, 16, false},
+                        {5, 16, false}, {7, 16, false}, {9, 16, false}, {16, 16, false}};
+  std::string input;
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    Matrix rows;
+    GroupOrder order = Factorial(c.n) * (c.q == 4 ? 2 : 1);
+    if (c.identity) {
+      for (int i = 0; i < c.n; ++i) {
+        rows.push_back(std::vector<int>(c.n, 0));
+        rows.back()[i] = 1;
+        order *= c.q - 1;
+      }
+    } else {
+      rows.push_back(std::vector<int>(c.n, 1));
+      order *= c.q - 1;
+    }
+    const std::string name = std::string(c.identity ? "identity" : "ones") + "_q" + std::to_string(c.q);
+    input += RecordText(Code{c.q, c.n, rows}, name);
+    expected.push_back(name + " " + OrderText(order));
+  }
+  input += TextbookCodeNamed("hamming_7_4_3").record;
+  expected.push_back("hamming_7_4_3 168");
+  real_automorphisms = true;  // the all-ones codes unfolded; nothing else folds
+  const auto reports = SplitReports(Run(input));
+  std::vector<std::string> got;
+  for (const auto& r : reports) got.push_back(r.comment + " " + AutOrder(r.aut_line));
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(console_.find("ERROR max_leb"), std::string::npos);
+}
+
+// Zero columns of a code read unfolded (real automorphisms, orbit blocks) are interchangeable:
+// the search does not branch over them. The leaves that differ from the first stay fewer than
+// two levels of choices among z zero coordinates would give, (q - 1) z (q - 1) (z - 1) (the
+// search once took every order of them: 24 20 16 12 8 4 leaves for the first code, and more
+// than 31 million in more than 20 minutes for the third), and the group orders are those the
+// full search found.
+TEST_F(ClassifyTest, TheSearchDoesNotBranchOverZeroColumns) {
+  const struct {
+    int q;
+    std::vector<std::string> rows;
+    int zero_columns;
+    Integer orbit_length, orbit_count;
+    std::string order;
+  } cases[] = {
+      {5, {"0123412341000000", "1234023410000000"}, 6, 2, 1, "92160"},
+      {5, {"01234123000000", "12340234000000"}, 6, 2, 1, "61440"},
+      {9, {"06857346460000000", "68135335020000080"}, 6, 2, 1, "3932160"},
+      {9, {"06857346460000000", "68135335020000080"}, 6, 1, 0, "24159191040"},
+      {5, {"0123412341000000", "1234023410000000"}, 6, 1, 0, "566231040"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows[0] + " orbit length " + std::to_string(c.orbit_length));
+    SetDefaultSearchSettings();
+    real_automorphisms = true;
+    orbit_length = c.orbit_length;
+    orbit_count = c.orbit_count;
+    const Matrix rows = RowsOf(c.rows);
+    const auto reports = SplitReports(Run(RecordText(Code{c.q, static_cast<int>(rows[0].size()), rows}, "z")));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(AutOrder(reports[0].aut_line), c.order);
+    const int choices = (c.q - 1) * c.zero_columns;
+    EXPECT_LT(incidence_matrix.bad_leaf_count, choices * (choices - (c.q - 1)));
+  }
+}
+
+// The same against the brute force: small codes with three zero columns, unfolded, have the
+// monomial group of the folded code times what the zero coordinates add (3! (q - 1)^2), and
+// disguised copies of them fall into their class.
+TEST_F(ClassifyTest, UnfoldedZeroColumnsKeepTheMonomialGroupAndTheClasses) {
+  std::mt19937 rng(14);
+  const std::vector<std::vector<std::string>> codes = {{"101000", "011000"}, {"1001000", "0101000", "0011000"}};
+  for (int q : {2, 3, 4, 5, 7}) {
+    for (const auto& text : codes) {
+      SCOPED_TRACE("q " + std::to_string(q) + " " + text[0]);
+      const Matrix rows = RowsOf(text);
+      const int n = static_cast<int>(rows[0].size());
+      const long long order = monomial::KeyAndOrder(q, rows).order * 6 * (q - 1) * (q - 1);
+      SetDefaultSearchSettings();
+      real_automorphisms = true;
+      type_isomorphism_info = true;
+      const std::string output =
+          Run(RecordText(Code{q, n, rows}, "c") + RecordText(Code{q, n, Disguised(q, rows, rng)}, "d"));
+      const auto reports = SplitReports(output);
+      ASSERT_EQ(reports.size(), 1u) << output;
+      EXPECT_EQ(AutOrder(reports[0].aut_line), std::to_string(order));
+      EXPECT_NE(output.find("2 --> 1"), std::string::npos) << output;
+    }
+  }
+}
+
 // Coordinates covered only by words of weight 1, zero and repeated columns: each coordinate
 // costs one search level at most, and every record is classified.
 TEST_F(ExactEquivalenceTest, DegenerateCodesClassifyWithinTheSearchDepth) {

@@ -57,7 +57,7 @@ TEST(BuildConstants, LibraryPerProgram) {
     int list_rows;
   };
   const LibRow rows[] = {
-      {&constants::tools_library, 1200, 51200, 52400, 50, 15, 10, 333333, 38, 1 << 15, 1 << 15, 1200, "TTT", 50000},
+      {&constants::tools_library, 1200, 51200, 52400, 50, 1200, 10, 333333, 38, 1 << 15, 1 << 15, 1200, "TTT", 50000},
       {&constants::dimension_library, 720, 21020, 21740, 25, 239, 15, 333333, 23, 1 << 14, 1 << 20, 200,
        "\xD2\xD2\xD2", 20300},
       {&constants::length_library, 540, 25540, 26080, 25, 179, 45, 33332, 17, 1 << 14, 1 << 23, 230, "TTT", 25000},
@@ -97,6 +97,8 @@ TEST(BuildConstants, LibraryPerProgram) {
   EXPECT_EQ(constants::SearchDepthBound(constants::lengthext3), 22);
   EXPECT_EQ(constants::SearchDepthBound(constants::lengthext4), 179);
   EXPECT_EQ(constants::SearchDepthBound(constants::lengthext5), 178);
+  // The tools program reads codes unfolded and 0/1 matrices: as deep as its widest structure.
+  EXPECT_EQ(constants::SearchDepthBound(constants::codetools), constants::tools_library.lib_nmax);
   // The dual-distance test holds every length its program accepts.
   EXPECT_GE(constants::tools_library.macwilliams_bound, constants::codetools.nmax);
   for (const auto* d : {&constants::dimext2, &constants::dimext3, &constants::dimext4, &constants::dimext5})
