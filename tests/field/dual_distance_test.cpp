@@ -17,6 +17,7 @@
 
 #include "field/tables.hpp"
 #include "field/u111p.hpp"
+#include "support/brute_force.hpp"
 #include "support/test_support.hpp"
 #include "weights/dual_code.hpp"
 
@@ -431,42 +432,6 @@ TEST_F(DualDistanceTest, ExactTestWithoutTheDistribution) {
   EXPECT_GT(refused, 100);
 }
 
-// Smallest number (up to 3) of dependent columns by the rank of every such set; 4 when
-// every three columns are independent.
-int FewestDependentColumnsUpToThree(const Code& c) {
-  const int k = static_cast<int>(c.rows.size());
-  auto rank = [&](std::vector<int> cols) {
-    std::vector<std::vector<int>> m(k);
-    for (int i = 0; i < k; ++i)
-      for (int j : cols) m[i].push_back(c.rows[i][j]);
-    int r = 0;
-    for (std::size_t col = 0; col < cols.size() && r < k; ++col) {
-      int p = r;
-      while (p < k && m[p][col] == 0) ++p;
-      if (p == k) continue;
-      std::swap(m[p], m[r]);
-      const int inv = gf_inv[m[r][col]];
-      for (int i = 0; i < k; ++i) {
-        if (i == r || m[i][col] == 0) continue;
-        const int f = gf_neg[gf_mul[m[i][col]][inv]];
-        for (std::size_t j = 0; j < cols.size(); ++j) m[i][j] = gf_add[m[i][j]][gf_mul[f][m[r][j]]];
-      }
-      ++r;
-    }
-    return r;
-  };
-  for (int a = 0; a < c.n; ++a)
-    if (rank({a}) < 1) return 1;
-  for (int a = 0; a < c.n; ++a)
-    for (int b = a + 1; b < c.n; ++b)
-      if (rank({a, b}) < 2) return 2;
-  for (int a = 0; a < c.n; ++a)
-    for (int b = a + 1; b < c.n; ++b)
-      for (int e = b + 1; e < c.n; ++e)
-        if (rank({a, b, e}) < 3) return 3;
-  return 4;
-}
-
 // A code over GF(q) whose columns are the given vectors of r entries.
 Code CodeOfColumns(int q, int r, const std::vector<std::vector<int>>& columns) {
   Code c;
@@ -507,7 +472,7 @@ int Gf256Product(int a, int b) {
 // of length 256 (dual distance 4), the code with columns (1, x, x^3) over GF(2^8) (its dual
 // the extended double-error-correcting BCH code, 6), the ternary first-order generalised
 // Reed-Muller code of length 243 (3), the GF(4) simplex code of length 341 (3); and a
-// ternary cap of 178 points, checked here by the rank of every three columns, with and
+// ternary cap of 178 points, checked by the rank of every set of up to three columns, with and
 // without a planted dependency of four columns.
 TEST_F(DualDistanceTest, LongCodesAreDecidedOnTheirColumns) {
   struct Case {
@@ -553,41 +518,9 @@ TEST_F(DualDistanceTest, LongCodesAreDecidedOnTheirColumns) {
     cases.push_back({"GF(4) simplex [341,5]", CodeOfColumns(4, 5, columns), 3, true});
   }
   {
-    // A cap of PG(9,3) grown greedily from the unit vectors: a point joins when it lies on
-    // no line through two points taken.
-    UseField(3);
+    // A cap of PG(9,3): no three columns dependent.
     const int r = 10;
-    std::mt19937 rng(kSeed + 3);
-    std::set<std::vector<int>> taken, on_lines;
-    std::vector<std::vector<int>> columns;
-    auto normalised = [](std::vector<int> v) {
-      const auto first = std::find_if(v.begin(), v.end(), [](int e) { return e != 0; });
-      const int inv = gf_inv[*first];
-      for (int& e : v) e = gf_mul[inv][e];
-      return v;
-    };
-    auto add = [&](const std::vector<int>& p) {
-      for (const auto& t : columns)
-        for (int a = 1; a < 3; ++a) {
-          std::vector<int> v(r);
-          for (int i = 0; i < r; ++i) v[i] = gf_add[t[i]][gf_mul[a][p[i]]];
-          on_lines.insert(normalised(v));
-        }
-      columns.push_back(p);
-      taken.insert(p);
-    };
-    for (int i = 0; i < r; ++i) {
-      std::vector<int> e(r, 0);
-      e[i] = 1;
-      add(e);
-    }
-    while (columns.size() < 178) {
-      std::vector<int> v(r);
-      for (int& e : v) e = static_cast<int>(rng() % 3);
-      if (std::all_of(v.begin(), v.end(), [](int e) { return e == 0; })) continue;
-      v = normalised(v);
-      if (!taken.count(v) && !on_lines.count(v)) add(v);
-    }
+    std::vector<std::vector<int>> columns = test::oracle::GreedyCap(3, r, 178, kSeed + 3);
     cases.push_back({"ternary cap of 178 points", CodeOfColumns(3, r, columns), 0, true});
     // The last point replaced by e1 + e2 + e3: four dependent columns.
     std::vector<int> planted(r, 0);
@@ -600,7 +533,8 @@ TEST_F(DualDistanceTest, LongCodesAreDecidedOnTheirColumns) {
     UseField(c.code.q);
     ASSERT_GT(c.code.n - static_cast<int>(c.code.rows.size()), maxdim);  // beyond the dual code search
     if (c.by_ranks) {
-      EXPECT_EQ(FewestDependentColumnsUpToThree(c.code), std::min(c.dual_distance == 0 ? 4 : c.dual_distance, 4));
+      EXPECT_EQ(test::oracle::DualDistanceByColumns(c.code.q, c.code.rows, 3),
+                std::min(c.dual_distance == 0 ? 4 : c.dual_distance, 4));
     }
     UseField(c.code.q);
     static genmat M;
