@@ -302,33 +302,20 @@ TEST(DimensionExactClasses, InequivalentCodesWithEqualListFormsAreTwoClasses) {
 // Every bound below 1 is the bound 1: the same codes with their full enumerators (the term of
 // weight 0 first) and dual distances, the same tally; only the header's bound differs.
 TEST(DimensionRuns, BoundsBelowOneWriteTheFullEnumerator) {
-  std::string bound_one, tally_one;
-  for (const int dd : {1, 0, -3}) {
-    SCOPED_TRACE("bound " + std::to_string(dd));
+  ExpectSameFilesForEveryBound({1, 0, -3}, " The minimum distace of the dual codes is:", [](int dd) {
     TempDir dir;
     CopyBitCountTable(dir.path());
     WriteFile(dir / "6_2_2.5", "?2 6 5 input 1\n100011\n011102\n?2 6 5 input 2\n100011\n011101\n");
     const ProcessResult r = RunDeliverable("dimext5", dir.path(),
                                            "4\n6 2 2\n8 3 3\n5\n" + std::to_string(dd) + "\n1\ny\ny\n10\n",
                                            kTimeoutSeconds);
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::string result = ReadFile(dir / "8_3_3.5");
-    const std::string header = " The minimum distace of the dual codes is:\n" + std::to_string(dd) + "\n";
-    const auto at = result.find(header);
-    ASSERT_NE(at, std::string::npos);
-    result.replace(at, header.size(), " The minimum distace of the dual codes is:\n1\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string result = ReadFile(dir / "8_3_3.5");
     const auto codes = ParseResult(result);
-    ASSERT_FALSE(codes.empty());
+    EXPECT_FALSE(codes.empty());
     for (const auto& code : codes) EXPECT_NE(code.aut_line.find(" $1z^{0}+"), std::string::npos) << code.aut_line;
-    const std::string tally = ReadFile(dir / "ADD_INF.\xD2\xD2\xD2");
-    if (dd == 1) {
-      bound_one = result;
-      tally_one = tally;
-    } else {
-      EXPECT_EQ(result, bound_one);
-      EXPECT_EQ(tally, tally_one);
-    }
-  }
+    return std::vector<std::string>{result, ReadFile(dir / "ADD_INF.\xD2\xD2\xD2")};
+  });
 }
 
 // Over GF(4): C + C and C + C^s (s: x -> x^2) for a [8,3] code C not linearly equivalent to

@@ -646,32 +646,22 @@ TEST(LengthRuns, BoundsBelowOneWriteTheFullEnumerator) {
       {2, 3, 3, 7, 3, 2, "AUT: 8 $1z^{0}+2z^{2}+1z^{4}+4z^{5}  dd-2$\\\\"},
   };
   for (const auto& c : cases) {
-    std::string bound_one, tally_one;
-    for (const int dd : {1, 0, -5}) {
-      SCOPED_TRACE("q " + std::to_string(c.q) + " bound " + std::to_string(dd));
+    SCOPED_TRACE("q " + std::to_string(c.q));
+    test::ExpectSameFilesForEveryBound({1, 0, -5}, " The minimum distance of the dual codes is:", [&](int dd) {
       test::TempDir dir;
       test::CopyBitCountTable(dir.path());
       const auto r = test::RunDeliverable(Exe(c.q), dir.path(),
                                           Params(c.n, c.k, 1, c.n2, c.k2, c.d2) + "5\n" + std::to_string(dd) + "\n" +
                                               StartAndExit(c.q));
-      ASSERT_EQ(r.status, 0) << r.err;
-      std::string result = test::ReadFile(dir / CodeName(c.n2, c.k2, c.d2, c.q));
-      const std::string header = " The minimum distance of the dual codes is:\n" + std::to_string(dd) + "\n";
-      const auto at = result.find(header);
-      ASSERT_NE(at, std::string::npos);
-      result.replace(at, header.size(), " The minimum distance of the dual codes is:\n1\n");
+      EXPECT_EQ(r.status, 0) << r.err;
+      const std::string result = test::ReadFile(dir / CodeName(c.n2, c.k2, c.d2, c.q));
       const auto codes = test::ReadResultCodes(result);
-      ASSERT_FALSE(codes.empty());
-      EXPECT_EQ(codes[0].aut_line, c.first_line);
-      const std::string tally = test::ReadFile(dir / "ADD_INF.TTT");
-      if (dd == 1) {
-        bound_one = result;
-        tally_one = tally;
-      } else {
-        EXPECT_EQ(result, bound_one);
-        EXPECT_EQ(tally, tally_one);
+      EXPECT_FALSE(codes.empty());
+      if (!codes.empty()) {
+        EXPECT_EQ(codes[0].aut_line, c.first_line);
       }
-    }
+      return std::vector<std::string>{result, test::ReadFile(dir / "ADD_INF.TTT")};
+    });
   }
 }
 

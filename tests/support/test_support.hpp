@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ void CopyBitCountTable(const std::filesystem::path& dir);
 
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& text);
+
+// Files of runs that differ only in the dual-distance bound: run(bound) returns the texts of
+// one run (result file first); every run's texts must equal those of the first bound, once the
+// result file's header line pair `title`, bound reads the first bound.
+void ExpectSameFilesForEveryBound(const std::vector<int>& bounds, const std::string& title,
+                                  const std::function<std::vector<std::string>(int)>& run);
 
 // A textbook code of the fixture file: its record text and the values of its '#' line.
 struct TextbookCode {
