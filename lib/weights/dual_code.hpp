@@ -11,7 +11,8 @@ namespace morvane {
 // dependent. dd <= 1 is always met; a code of rank n (no nonzero dual word) meets every dd up
 // to n + 1, a code of rank r < n none above r + 1. dd = 2, 3, and every dd where the dual code
 // has more rows than its information-set blocks hold: the columns are tested
-// (NoDependentColumns); otherwise the dual code's words below dd are sought over its blocks.
+// (NoDependentColumns; every code of the extension programs has few enough rows for it);
+// otherwise the dual code's words below dd are sought over its blocks.
 // M is unchanged; the information-set blocks, basis_work, column_permutation, the field
 // tables and weight_distribution[1..n] are overwritten.
 bool DualDistanceAtLeast(const genmat& M, Integer dd);
