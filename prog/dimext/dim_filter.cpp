@@ -18,8 +18,6 @@ namespace morvane {
 namespace {
 
 constexpr const char* kCandidateName = "b.res";
-// A code whose dual distance could not be tested is not written; this line says so.
-constexpr const char* kDualUntested = "Code skipped: its dual code is too large for the dual-distance test";
 
 void Fail(dim_file& f) {
   if (std::ferror(f.f)) RunTimeError(kDiskWriteError, "Disk write error", f.name);
@@ -64,20 +62,13 @@ std::span<Integer> Distribution(Integer n) {
 // Below the enumerator's bound weight_distribution then holds the full enumerator (A_0 = 1)
 // and reported the code's dual distance; above it neither is computed (reported 0) and the
 // required dual distance is tested exactly on the code's columns or its dual code.
-bool DualDistanceOfCode(Integer dd, Integer& reported, bool& computed, std::FILE* result) {
+bool DualDistanceOfCode(Integer dd, Integer& reported, bool& computed) {
   const Integer n = full_code.n;
   const Integer k = full_code.k;
   const Integer q = build.q;
   reported = 0;
   computed = folded_code.k == completed_rows && IntPower(q, completed_rows) < lib.dual_distance_below;
-  if (!computed) {
-    const DualTest met = DualDistanceAtLeast(full_code, dd);
-    if (met == DualTest::too_large) {
-      WriteConsole(std::string("\n") + kDualUntested);
-      WriteText(result, std::string("\n") + kDualUntested + "\n");
-    }
-    return met == DualTest::yes;
-  }
+  if (!computed) return DualDistanceAtLeast(full_code, dd);
   field_q = q;
   field_q2 = q;
   SetFieldTables(q);
@@ -164,7 +155,7 @@ void ClassifyDimensionCandidates(store_file_rec& store_file, store_tables& table
 
     Integer reported = 0;
     bool computed = false;
-    if (!DualDistanceOfCode(dd, reported, computed, result.f)) continue;
+    if (!DualDistanceOfCode(dd, reported, computed)) continue;
 
     canonical_form.ordinal = found_count;
     bool found = false;

@@ -60,39 +60,26 @@ void ReduceFoldedCode() {
   folded_code.n = n + extra;
 }
 
-// A code whose dual distance could not be tested is not written; this line says so.
-constexpr const char* kDualUntested = "Code skipped: its dual code is too large for the dual-distance test";
-
 // Dual distance of a complete code. Full rank and q^k below the program's bound: the
-// distribution, completed when dd >= 1 (projective counts for dd <= 0), and reported the
-// code's dual distance. Otherwise neither is computed (reported 0) and the required dual
-// distance is tested exactly on the code's columns or its dual code. Returns false to drop
-// the code (its dual distance is below dd).
-bool TestDualDistance(Integer dd, Array<Integer, 0, lib_nmax>& A, Integer& reported, bool& computed,
-                      std::ostream& result) {
-  static Array<Integer, 0, lib_nmax> completed;
+// distribution, completed (times q - 1, A_0 = 1) whatever the bound, and reported the code's
+// dual distance. Otherwise neither is computed (reported 0) and the required dual distance is
+// tested exactly on the code's columns or its dual code. Returns false to drop the code (its
+// dual distance is below dd).
+bool TestDualDistance(Integer dd, Array<Integer, 0, lib_nmax>& A, Integer& reported, bool& computed) {
   reported = 0;
   computed = false;
   const Integer n = full_code.n;
   const Integer k = full_code.k;
   const Integer q = field_q;
-  if (folded_code.k != completed_rows || IntPower(q, completed_rows) >= lib.dual_distance_below) {
-    const DualTest met = DualDistanceAtLeast(full_code, dd);
-    if (met == DualTest::too_large) {
-      WriteConsole(std::string("\n") + kDualUntested);
-      result << '\n' << kDualUntested << '\n';
-    }
-    return met == DualTest::yes;
-  }
+  if (folded_code.k != completed_rows || IntPower(q, completed_rows) >= lib.dual_distance_below)
+    return DualDistanceAtLeast(full_code, dd);
   computed = true;
   Integer d = 0;
   std::span<Integer> span(A.at_unchecked(0), static_cast<std::size_t>(n) + 1);
   ProjectiveWeightDistribution(full_code, span, d);
-  for (Integer w = 1; w <= n; ++w) completed[w] = CheckedMul(A[w], q - 1);
-  completed[0] = 1;
-  if (dd >= 1)
-    for (Integer w = 0; w <= n; ++w) A[w] = completed[w];
-  reported = DualDistance(std::span<const Integer>(completed.at_unchecked(0), static_cast<std::size_t>(n) + 1), n, k);
+  for (Integer w = 1; w <= n; ++w) A[w] = CheckedMul(A[w], q - 1);
+  A[0] = 1;
+  reported = DualDistance(span, n, k);
   return reported >= dd;
 }
 
@@ -208,7 +195,7 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
     }
     Integer reported = 0;
     bool computed = false;
-    if (complete && !TestDualDistance(dd, enumerator, reported, computed, result)) continue;
+    if (complete && !TestDualDistance(dd, enumerator, reported, computed)) continue;
     const Integer q = folded_code.q;
     if (IntPower(q, folded_code.k) < lib.spanning_full_enumeration_below)
       CollectSpanningWordsExhaustive(folded_code, incidence_matrix);

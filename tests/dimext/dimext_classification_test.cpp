@@ -299,6 +299,25 @@ TEST(DimensionExactClasses, InequivalentCodesWithEqualListFormsAreTwoClasses) {
   EXPECT_EQ(monomial::CountEquivalent(5, codes, b), 1);
 }
 
+// Every bound below 1 is the bound 1: the same codes with their full enumerators (the term of
+// weight 0 first) and dual distances, the same tally; only the header's bound differs.
+TEST(DimensionRuns, BoundsBelowOneWriteTheFullEnumerator) {
+  ExpectSameFilesForEveryBound({1, 0, -3}, " The minimum distace of the dual codes is:", [](int dd) {
+    TempDir dir;
+    CopyBitCountTable(dir.path());
+    WriteFile(dir / "6_2_2.5", "?2 6 5 input 1\n100011\n011102\n?2 6 5 input 2\n100011\n011101\n");
+    const ProcessResult r = RunDeliverable("dimext5", dir.path(),
+                                           "4\n6 2 2\n8 3 3\n5\n" + std::to_string(dd) + "\n1\ny\ny\n10\n",
+                                           kTimeoutSeconds);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string result = ReadFile(dir / "8_3_3.5");
+    const auto codes = ParseResult(result);
+    EXPECT_FALSE(codes.empty());
+    for (const auto& code : codes) EXPECT_NE(code.aut_line.find(" $1z^{0}+"), std::string::npos) << code.aut_line;
+    return std::vector<std::string>{result, ReadFile(dir / "ADD_INF.\xD2\xD2\xD2")};
+  });
+}
+
 // Over GF(4): C + C and C + C^s (s: x -> x^2) for a [8,3] code C not linearly equivalent to
 // C^s, each the extension of one input [13,5] code (the sum without three columns of the
 // last summand's third row).

@@ -17,6 +17,7 @@
 
 #include "field/tables.hpp"
 #include "field/u111p.hpp"
+#include "support/brute_force.hpp"
 #include "support/test_support.hpp"
 #include "weights/dual_code.hpp"
 
@@ -206,6 +207,29 @@ int DualDistanceByAllVectors(const Code& c) {
   return best;
 }
 
+// The code's rows as a generator matrix record.
+void LoadCode(const Code& c, genmat& M) {
+  M.k = static_cast<Integer>(c.rows.size());
+  M.n = c.n;
+  M.q = c.q;
+  for (Integer r = 1; r <= M.k; ++r)
+    for (Integer j = 1; j <= M.n; ++j) M.rows[r][j] = static_cast<Byte>(c.rows[r - 1][j - 1]);
+}
+
+// The exact test and the column test with every kept size, checked for dd = 0..up_to against
+// the dual distance (n + 1 when the dual is zero).
+void ExpectBothPathsAgree(const Code& c, int dual_distance, int up_to) {
+  static genmat M;
+  LoadCode(c, M);
+  for (Integer dd = 0; dd <= up_to; ++dd) {
+    SCOPED_TRACE("dd " + std::to_string(dd));
+    const bool met = dual_distance >= dd;
+    ASSERT_EQ(DualDistanceAtLeast(M, dd), met);
+    // Every combination kept, a few kept (larger combinations looked up), none kept.
+    for (const Integer kept : {kColumnCombinationsKept, 40, 0}) ASSERT_EQ(NoDependentColumns(M, dd - 1, kept), met);
+  }
+}
+
 // DualDistanceExceeds(t) must hold exactly for t below the dual distance, for t = -1..n+2,
 // and DualDistance must give the dual distance itself (n + 1 when the dual is zero).
 void ExpectAgreesForEveryT(const std::vector<Integer>& A, int n, int k, int dual_distance) {
@@ -328,6 +352,8 @@ TEST_F(DualDistanceTest, TextbookCodes) {
       c.rows.push_back(r);
     }
     ASSERT_EQ(DualDistanceByLinearAlgebra(c), expected);
+    ExpectBothPathsAgree(c, expected, expected + 2);
+    UseField(t.q);
     std::vector<Integer> A(t.n + 1, 0);
     for (const auto& [w, count] : t.weights) A[w] = static_cast<Integer>(count);
     ExpectAgreesForEveryT(A, t.n, t.k, expected);
@@ -365,13 +391,12 @@ TEST_F(DualDistanceTest, HammingCodeEdgeCases) {
 }
 
 // The exact test without a weight distribution (zero and proportional columns, then the dual
-// code's words over its information sets) against the dual code built here, for every
-// required distance, on random codes with zero columns, proportional columns and dependent
-// rows, and on codes of full length rank.
+// code's words over its information sets) and the column test against the dual code built
+// here, for every required distance, on random codes with zero columns, proportional columns
+// and dependent rows, and on codes of full length rank.
 TEST_F(DualDistanceTest, ExactTestWithoutTheDistribution) {
   SCOPED_TRACE("seed " + std::to_string(kSeed + 2));
   std::mt19937 rng(kSeed + 2);
-  static genmat M;
   int refused = 0, met = 0;
   for (const int q : {2, 3, 4, 5, 7}) {
     UseField(q);
@@ -393,25 +418,133 @@ TEST_F(DualDistanceTest, ExactTestWithoutTheDistribution) {
         c.rows.assign(c.n, std::vector<int>(c.n, 0));
         for (int i = 0; i < c.n; ++i) c.rows[i][i] = 1;
       }
-      M.k = static_cast<Integer>(c.rows.size());
-      M.n = c.n;
-      M.q = q;
-      for (Integer r = 1; r <= M.k; ++r)
-        for (Integer j = 1; j <= M.n; ++j) M.rows[r][j] = static_cast<Byte>(c.rows[r - 1][j - 1]);
       const int dual = DualDistanceByLinearAlgebra(c);
       const int expected = dual == INT_MAX ? c.n + 1 : dual;
       SCOPED_TRACE("q " + std::to_string(q) + " n " + std::to_string(c.n) + " trial " + std::to_string(trial) +
                    " dual distance " + std::to_string(expected));
-      for (Integer dd = 0; dd <= c.n + 2; ++dd) {
-        const DualTest answer = DualDistanceAtLeast(M, dd);
-        ASSERT_EQ(answer, expected >= dd ? DualTest::yes : DualTest::no) << "dd " << dd;
-        (answer == DualTest::yes ? met : refused) += 1;
-      }
+      ExpectBothPathsAgree(c, expected, c.n + 2);
+      met += std::min(expected, c.n + 2) + 1;
+      refused += c.n + 2 - std::min(expected, c.n + 2);
       UseField(q);
     }
   }
   EXPECT_GT(met, 100);
   EXPECT_GT(refused, 100);
+}
+
+// A code over GF(q) whose columns are the given vectors of r entries.
+Code CodeOfColumns(int q, int r, const std::vector<std::vector<int>>& columns) {
+  Code c;
+  c.q = q;
+  c.n = static_cast<int>(columns.size());
+  c.rows.assign(r, std::vector<int>(c.n));
+  for (int j = 0; j < c.n; ++j)
+    for (int i = 0; i < r; ++i) c.rows[i][j] = columns[j][i];
+  return c;
+}
+
+// Every vector of GF(q)^m, as the digits of 0..q^m - 1.
+std::vector<std::vector<int>> AllVectors(int q, int m) {
+  std::vector<std::vector<int>> all;
+  int total = 1;
+  for (int i = 0; i < m; ++i) total *= q;
+  for (int x = 0; x < total; ++x) {
+    std::vector<int> v;
+    for (int i = 0, y = x; i < m; ++i, y /= q) v.push_back(y % q);
+    all.push_back(v);
+  }
+  return all;
+}
+
+// Product in GF(2^8) modulo x^8 + x^4 + x^3 + x^2 + 1.
+int Gf256Product(int a, int b) {
+  int p = 0;
+  for (; b != 0; b >>= 1) {
+    if (b & 1) p ^= a;
+    a <<= 1;
+    if (a & 0x100) a ^= 0x11D;
+  }
+  return p;
+}
+
+// Codes longer than the dual code search takes (n - r above the rows of its blocks): the
+// dual distance is decided on the columns. Textbook values: the first-order Reed-Muller code
+// of length 256 (dual distance 4), the code with columns (1, x, x^3) over GF(2^8) (its dual
+// the extended double-error-correcting BCH code, 6), the ternary first-order generalised
+// Reed-Muller code of length 243 (3), the GF(4) simplex code of length 341 (3); and a
+// ternary cap of 178 points, checked by the rank of every set of up to three columns, with and
+// without a planted dependency of four columns.
+TEST_F(DualDistanceTest, LongCodesAreDecidedOnTheirColumns) {
+  struct Case {
+    std::string name;
+    Code code;
+    int dual_distance;  // 0: at least 4, decided only up to 4
+    bool by_ranks = false;  // checked here by the rank of every three columns
+  };
+  std::vector<Case> cases;
+  {
+    std::vector<std::vector<int>> columns;
+    for (auto x : AllVectors(2, 8)) {
+      x.insert(x.begin(), 1);
+      columns.push_back(x);
+    }
+    cases.push_back({"Reed-Muller [256,9]", CodeOfColumns(2, 9, columns), 4});
+  }
+  {
+    std::vector<std::vector<int>> columns;
+    for (int x = 0; x < 256; ++x) {
+      const int cube = Gf256Product(x, Gf256Product(x, x));
+      std::vector<int> v = {1};
+      for (int i = 0; i < 8; ++i) v.push_back((x >> i) & 1);
+      for (int i = 0; i < 8; ++i) v.push_back((cube >> i) & 1);
+      columns.push_back(v);
+    }
+    cases.push_back({"dual of the extended BCH [256,239,6]", CodeOfColumns(2, 17, columns), 6});
+  }
+  {
+    std::vector<std::vector<int>> columns;
+    for (auto x : AllVectors(3, 5)) {
+      x.insert(x.begin(), 1);
+      columns.push_back(x);
+    }
+    cases.push_back({"ternary Reed-Muller [243,6]", CodeOfColumns(3, 6, columns), 3, true});
+  }
+  {
+    std::vector<std::vector<int>> columns;
+    for (const auto& x : AllVectors(4, 5)) {
+      const auto first = std::find_if(x.begin(), x.end(), [](int e) { return e != 0; });
+      if (first != x.end() && *first == 1) columns.push_back(x);
+    }
+    cases.push_back({"GF(4) simplex [341,5]", CodeOfColumns(4, 5, columns), 3, true});
+  }
+  {
+    // A cap of PG(9,3): no three columns dependent.
+    const int r = 10;
+    std::vector<std::vector<int>> columns = test::oracle::GreedyCap(3, r, 178, kSeed + 3);
+    cases.push_back({"ternary cap of 178 points", CodeOfColumns(3, r, columns), 0, true});
+    // The last point replaced by e1 + e2 + e3: four dependent columns.
+    std::vector<int> planted(r, 0);
+    planted[0] = planted[1] = planted[2] = 1;
+    columns.back() = planted;
+    cases.push_back({"ternary cap with four dependent columns", CodeOfColumns(3, r, columns), 4, true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseField(c.code.q);
+    ASSERT_GT(c.code.n - static_cast<int>(c.code.rows.size()), maxdim);  // beyond the dual code search
+    if (c.by_ranks) {
+      EXPECT_EQ(test::oracle::DualDistanceByColumns(c.code.q, c.code.rows, 3),
+                std::min(c.dual_distance == 0 ? 4 : c.dual_distance, 4));
+    }
+    UseField(c.code.q);
+    static genmat M;
+    LoadCode(c.code, M);
+    const int known = c.dual_distance == 0 ? 4 : c.dual_distance;
+    for (Integer dd = 0; dd <= known + (c.dual_distance == 0 ? 0 : 2); ++dd) {
+      SCOPED_TRACE("dd " + std::to_string(dd));
+      EXPECT_EQ(DualDistanceAtLeast(M, dd), known >= dd);
+    }
+  }
 }
 
 TEST_F(DualDistanceTest, NoTestForTBelowOne) {

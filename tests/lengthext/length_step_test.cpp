@@ -15,9 +15,12 @@
 
 #include "build_config.hpp"
 #include "field/u111p.hpp"
+#include "canon/store.hpp"
 #include "lengthext/extl.hpp"
+#include "lengthext/len_filter.hpp"
 #include "lengthext/len_candidates.hpp"
 #include "lengthext/len_level.hpp"
+#include "lengthext/lengthext_oracle.hpp"
 #include "support/test_support.hpp"
 
 namespace morvane {
@@ -344,6 +347,66 @@ TEST_F(LengthStepFiles, CapOfTheFirstBlock) {
                                   "?3 2 8 E_2\n11111001\n11110102\n00000013\n");
       }
     }
+  }
+}
+
+// GF(3), the longest codes: a complete [178,15] code's dual code has 163 rows, more than its
+// information-set blocks hold, and no enumerator is computed (3^15 >= 2^23). The required dual
+// distance is tested on the columns: a cap of PG(14,3) (no three columns dependent, checked
+// here by rank) is written for the bound 4; with four dependent columns planted it is written
+// for 4 and dropped for 5; with three it is dropped for 4. No code is skipped for its size.
+TEST_F(LengthStepFiles, ALongCodeWithALargeDualIsTestedOnItsColumns) {
+  if constexpr (q == 3) {
+    const int k = 15, n = 178;
+    std::vector<test::oracle::Word> cap = test::oracle::GreedyCap(3, k, n, 1105);
+    for (const int planted : {0, 4, 3}) {
+      std::vector<test::oracle::Word> columns = cap;
+      if (planted != 0) {
+        test::oracle::Word v(k, 0);
+        for (int i = 0; i < planted - 1; ++i) v[i] = 1;  // e1 + ... + e(planted - 1)
+        columns.back() = v;
+      }
+      std::vector<test::oracle::Word> rows(k, test::oracle::Word(n));
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < k; ++i) rows[i][j] = columns[j][i];
+      ASSERT_EQ(test::oracle::DualDistanceByColumns(3, rows, 3), planted == 3 ? 3 : 4);
+      std::ostringstream header;
+      header << '?' << k << ' ' << k << ' ' << n + 1 << " \n";
+      std::string record = header.str();
+      for (int i = 0; i < k; ++i) {
+        for (int x : rows[i]) record += static_cast<char>('0' + x);
+        record += static_cast<char>(48 + i + 1);
+        record += '\n';
+      }
+      for (const int bound : {4, 5}) {
+        if (planted != 4 && bound == 5) continue;  // the cap's own dual distance is only known to be >= 4
+        SCOPED_TRACE("planted " + std::to_string(planted) + " bound " + std::to_string(bound));
+        in_n = n - 1;
+        in_k = k - 1;
+        out_n = n;
+        out_k = k;
+        for (int d = 1; d <= k; ++d) max_multiplicity[d] = n;
+        test::WriteFile("b.res", record);
+        std::filesystem::remove("result");
+        ClearStoreTables(last_store);
+        CloseStoreFile(last_store_file);
+        CreateStoreFile(last_store_file, "oneff.TTT");
+        Integer reps = 0, found = 0;
+        ClassifyLengthCandidates(last_store_file, last_store, "b.res", "15b", "result", reps, found, bound, 0);
+        CloseStoreFile(last_store_file);
+        const bool written = planted == 0 || (planted == 4 && bound == 4);
+        const auto codes = test::ReadResultCodes(test::ReadFile("result"));
+        ASSERT_EQ(codes.size(), written ? 1u : 0u);
+        EXPECT_EQ(found, written ? 1 : 0);
+        if (written) {
+          EXPECT_EQ(codes[0].rows, rows);
+          EXPECT_TRUE(codes[0].aut_line.ends_with(" $  $\\\\")) << codes[0].aut_line;
+        }
+        EXPECT_EQ(test::ReadFile("result").find("skipped"), std::string::npos);
+      }
+    }
+  } else {
+    GTEST_SKIP() << "the GF(3) build's longest codes";
   }
 }
 

@@ -592,7 +592,7 @@ TEST(LengthRuns, DimensionTwentyIsMeasuredAtTheLastLevel) {
 
 // The dual distance written is the code's own (by columns), up to k + 1, whatever bound was
 // typed: the tetracode 3, the [4,3,2] even-weight code 4, the hexacode 4, the [10,9] GF(5)
-// code 10; with bound 0 the enumerator keeps its projective counts.
+// code 10; with bound 0 the enumerator is the full one, as with bound 1.
 TEST(LengthRuns, TheWrittenDualDistanceIsTheCodesOwn) {
   const struct {
     int q, n, k, n2, k2, d2, dd;
@@ -606,7 +606,7 @@ TEST(LengthRuns, TheWrittenDualDistanceIsTheCodesOwn) {
       {5, 9, 9, 10, 9, 2, 9, 1, ""},
       {5, 9, 9, 10, 9, 2, 10, 1, ""},
       {5, 9, 9, 10, 9, 2, 11, 0, ""},
-      {2, 3, 3, 7, 3, 2, 0, 22, "AUT: 8 $+2z^{2}+1z^{4}+4z^{5}  dd-2$\\\\"},
+      {2, 3, 3, 7, 3, 2, 0, 22, "AUT: 8 $1z^{0}+2z^{2}+1z^{4}+4z^{5}  dd-2$\\\\"},
       {2, 3, 3, 7, 3, 2, 1, 22, "AUT: 8 $1z^{0}+2z^{2}+1z^{4}+4z^{5}  dd-2$\\\\"},
   };
   for (const auto& c : cases) {
@@ -630,6 +630,38 @@ TEST(LengthRuns, TheWrittenDualDistanceIsTheCodesOwn) {
       ASSERT_GE(code.aut_line.size(), tail.size());
       EXPECT_EQ(code.aut_line.substr(code.aut_line.size() - tail.size()), tail) << code.aut_line;
     }
+  }
+}
+
+// Every bound below 1 is the bound 1: the same codes, each with its full enumerator (the term
+// of weight 0 and every nonzero multiple counted) and its dual distance, and the same tally;
+// only the header's bound differs. [2,2,1] -> [4,2,2] over GF(4): the first code's
+// enumerator is 1 + 6z^2 + 9z^4.
+TEST(LengthRuns, BoundsBelowOneWriteTheFullEnumerator) {
+  const struct {
+    int q, n, k, n2, k2, d2;
+    std::string first_line;
+  } cases[] = {
+      {4, 2, 2, 4, 2, 2, "AUT: 36 $1z^{0}+6z^{2}+9z^{4}  dd-2$\\\\"},
+      {2, 3, 3, 7, 3, 2, "AUT: 8 $1z^{0}+2z^{2}+1z^{4}+4z^{5}  dd-2$\\\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("q " + std::to_string(c.q));
+    test::ExpectSameFilesForEveryBound({1, 0, -5}, " The minimum distance of the dual codes is:", [&](int dd) {
+      test::TempDir dir;
+      test::CopyBitCountTable(dir.path());
+      const auto r = test::RunDeliverable(Exe(c.q), dir.path(),
+                                          Params(c.n, c.k, 1, c.n2, c.k2, c.d2) + "5\n" + std::to_string(dd) + "\n" +
+                                              StartAndExit(c.q));
+      EXPECT_EQ(r.status, 0) << r.err;
+      const std::string result = test::ReadFile(dir / CodeName(c.n2, c.k2, c.d2, c.q));
+      const auto codes = test::ReadResultCodes(result);
+      EXPECT_FALSE(codes.empty());
+      if (!codes.empty()) {
+        EXPECT_EQ(codes[0].aut_line, c.first_line);
+      }
+      return std::vector<std::string>{result, test::ReadFile(dir / "ADD_INF.TTT")};
+    });
   }
 }
 

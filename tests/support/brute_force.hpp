@@ -72,10 +72,12 @@ inline int Rank(int q, std::vector<Word> m) {
 
 // Dual distance by columns: the least number of linearly dependent columns of G (the least
 // weight of a nonzero dual word), every set of columns tested in increasing size; n + 1 when
-// every set is independent (the code is the whole space).
-inline int DualDistanceByColumns(int q, const std::vector<Word>& G) {
+// every set is independent (the code is the whole space). With largest_set >= 0 only sets of
+// up to that many columns are tested, and largest_set + 1 means none of them is dependent.
+inline int DualDistanceByColumns(int q, const std::vector<Word>& G, int largest_set = -1) {
   const int n = G.empty() ? 0 : static_cast<int>(G[0].size());
-  for (int t = 1; t <= n; ++t) {
+  const int last = largest_set >= 0 && largest_set < n ? largest_set : n;
+  for (int t = 1; t <= last; ++t) {
     std::vector<bool> pick(n, false);
     std::fill(pick.begin(), pick.begin() + t, true);
     do {
@@ -89,7 +91,45 @@ inline int DualDistanceByColumns(int q, const std::vector<Word>& G) {
       if (Rank(q, columns) < t) return t;
     } while (std::prev_permutation(pick.begin(), pick.end()));
   }
-  return n + 1;
+  return last + 1;
+}
+
+// A cap of PG(r - 1, q), `size` points no three of which are on a line (no three columns
+// dependent), grown from the unit vectors by random points: a point joins when it lies on no
+// line through two points taken. Each point scaled so that its first nonzero entry is 1.
+inline std::vector<Word> GreedyCap(int q, int r, int size, unsigned seed) {
+  auto normalised = [q](Word v) {
+    const auto first = std::find_if(v.begin(), v.end(), [](int e) { return e != 0; });
+    const int inv = Inv(q, *first);
+    for (int& e : v) e = Mul(q, inv, e);
+    return v;
+  };
+  std::mt19937 rng(seed);
+  std::vector<Word> cap;
+  std::set<Word> taken, on_lines;
+  auto add = [&](const Word& p) {
+    for (const Word& t : cap)
+      for (int a = 1; a < q; ++a) {
+        Word v(r);
+        for (int i = 0; i < r; ++i) v[i] = Add(q, t[i], Mul(q, a, p[i]));
+        on_lines.insert(normalised(v));
+      }
+    cap.push_back(p);
+    taken.insert(p);
+  };
+  for (int i = 0; i < r && static_cast<int>(cap.size()) < size; ++i) {
+    Word e(r, 0);
+    e[i] = 1;
+    add(e);
+  }
+  while (static_cast<int>(cap.size()) < size) {
+    Word v(r);
+    for (int& e : v) e = static_cast<int>(rng() % static_cast<unsigned>(q));
+    if (Weight(v) == 0) continue;
+    v = normalised(v);
+    if (!taken.count(v) && !on_lines.count(v)) add(v);
+  }
+  return cap;
 }
 
 // All q^k combinations of the rows (the zero word included).

@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +49,25 @@ int CountOf(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+void ExpectSameFilesForEveryBound(const std::vector<int>& bounds, const std::string& title,
+                                  const std::function<std::vector<std::string>(int)>& run) {
+  std::vector<std::string> first;
+  for (const int bound : bounds) {
+    SCOPED_TRACE("bound " + std::to_string(bound));
+    std::vector<std::string> texts = run(bound);
+    ASSERT_FALSE(texts.empty());
+    const std::string line = title + "\n" + std::to_string(bound) + "\n";
+    const auto at = texts[0].find(line);
+    ASSERT_NE(at, std::string::npos);
+    texts[0].replace(at, line.size(), title + "\n" + std::to_string(bounds.front()) + "\n");
+    if (first.empty()) {
+      first = texts;
+    } else {
+      EXPECT_EQ(texts, first);
+    }
+  }
 }
 
 void CopyBitCountTable(const std::filesystem::path& dir) {

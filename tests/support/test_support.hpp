@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,12 @@ void WriteFile(const std::filesystem::path& p, const std::string& text);
 std::vector<std::pair<std::string, std::string>> DirectoryFiles(const std::filesystem::path& dir);
 // How many times what occurs in text (overlapping occurrences count).
 int CountOf(const std::string& text, const std::string& what);
+
+// Files of runs that differ only in the dual-distance bound: run(bound) returns the texts of
+// one run (result file first); every run's texts must equal those of the first bound, once the
+// result file's header line pair `title`, bound reads the first bound.
+void ExpectSameFilesForEveryBound(const std::vector<int>& bounds, const std::string& title,
+                                  const std::function<std::vector<std::string>(int)>& run);
 
 // A textbook code of the fixture file: its record text and the values of its '#' line.
 struct TextbookCode {
