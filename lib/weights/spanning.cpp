@@ -23,6 +23,8 @@ ExhaustiveState state;
 Byte level_bytes[maxdim + 2][lib_nmax];
 PackedRow16 level_words[maxdim + 2];
 UnpackedRow16 unpacked;
+// The word whose multiples are being written (ExpandScalarClasses).
+Byte class_word[lib_nmax];
 
 void CheckShape(Integer k, Integer n, const char* where) {
   if (k < 0 || k > maxdim || n < 0 || n > lib_nmax)
@@ -45,6 +47,51 @@ void PackCode(const genmat& code) {
   block.n = code.n;
   block.q = code.q;
   PackBinaryBlocks(code.k, code.n, 1);
+}
+
+// Stores v (v[t - 1] = coordinate t) of weight wt once, as the next row of bucket wt: one
+// row per scalar class, entry t in column t.
+void StoreScalarClass(const Byte* v, Integer wt) {
+  if (wt == 0) return;
+  Byte* row = state.list->rows[NextBucketRow(wt)].data();
+  for (Integer t = 0; t < state.n; ++t) row[t] = v[t];
+}
+
+// Offers rows first, first + step, ... up to the list's row count to the rank test, the
+// value of coordinate t taken from column (t - 1) stride + 1; returns the row that completes
+// a basis of k rows, or 0 when the rows never reach rank k.
+Integer CompletingRow(const genmatl& list, Integer step, Integer stride, Integer n, Integer k) {
+  Integer accepted = 0;
+  for (Integer i = 1; i <= list.count; i += step) {
+    if (accepted == genmat_rows) break;
+    for (Integer t = 1; t <= n; ++t) basis_work.rows[accepted + 1][t] = list.rows[i][(t - 1) * stride + 1];
+    if (IncreasesRank(accepted, accepted + 1, n, basis_work)) {
+      ++accepted;
+      if (accepted == k) return i;
+    }
+  }
+  return 0;
+}
+
+// Rows 1..classes hold one word x per scalar class (entry t in column t). Rewrites them,
+// from the last, as the incidence rows of the multiples s x, s = 1..q-1: row
+// (j - 1)(q - 1) + s for the word of row j, with a 1 in column (t - 1)(q - 1) + c exactly
+// where c (s x_t) = 1, and 0 elsewhere in the n(q - 1) columns. The same rows, mapped to
+// 0/1, as StoreInBucket writes for every word in list form.
+void ExpandScalarClasses(genmatl& list, Integer classes, Integer n, Integer q) {
+  const Integer multiples = q - 1;
+  for (Integer j = classes; j >= 1; --j) {
+    // Row j is among the rows the word's multiples overwrite when j = 1.
+    const Byte* stored = list.rows[j].data();
+    for (Integer t = 0; t < n; ++t) class_word[t] = stored[t];
+    for (Integer s = 1; s <= multiples; ++s) {
+      Byte* row = list.rows[(j - 1) * multiples + s].data();
+      for (Integer c = 0; c < n * multiples; ++c) row[c] = 0;
+      const Byte* times = gf_mul[s];
+      for (Integer t = 0; t < n; ++t)
+        if (class_word[t] != 0) row[t * multiples + gf_inv[times[class_word[t]]] - 1] = 1;
+    }
+  }
 }
 
 }  // namespace
@@ -76,6 +123,8 @@ void EnumerateAllStep(const Byte* partial, Integer start, Integer depth) {
         weight_distribution[wt] = CheckedAdd(weight_distribution[wt], s.q - 1);
       else if (s.mode == 2)
         StoreInBucket(v, wt);
+      else if (s.mode == 3)
+        StoreScalarClass(v, wt);
       if (s.w > depth) EnumerateAllStep(v, r + 1, depth + 1);
     }
   }
@@ -147,19 +196,9 @@ void BinarySpectrum(const genmat& code, genmatl& list) {
 #endif
 
 void SelectIndependentWords(Integer n, Integer q, const genmatl& list, Integer& cut, Integer k) {
-  Integer accepted = 0;
-  for (Integer i = 1; i <= list.count; ++i) {
-    if (q != 2 && i % (q - 1) != 1) continue;  // the multiples s x, s >= 2, add nothing
-    if (accepted == genmat_rows) break;
-    for (Integer t = 1; t <= n; ++t) basis_work.rows[accepted + 1][t] = list.rows[i][(t - 1) * (q - 1) + 1];
-    if (IncreasesRank(accepted, accepted + 1, n, basis_work)) {
-      ++accepted;
-      if (accepted == k) {
-        cut = i + q - 2;
-        return;
-      }
-    }
-  }
+  // Only the first row of every group of multiples: s x, s >= 2, adds nothing.
+  const Integer i = CompletingRow(list, q - 1, q - 1, n, k);
+  if (i != 0) cut = i + q - 2;
 }
 
 void CollectSpanningWordsExhaustive(const genmat& code, genmatl& list) {
@@ -182,24 +221,31 @@ void CollectSpanningWordsExhaustive(const genmat& code, genmatl& list) {
     EnumerateAllCodewords(k, n, k, code, list, q, 1);
   for (Integer t = 1; t <= n; ++t)
     for (Integer c = 1; c <= q - 1; ++c) list.rows[0][(t - 1) * (q - 1) + c] = code.rows[0][t];
+  // Bucket starts. Over GF(2) a word is one row; over larger fields the buckets first hold
+  // one row per scalar class, and only the words of the kept weights are expanded to their
+  // q - 1 multiples afterwards.
+  const Integer multiples = q - 1;
   Integer total = 0;
   for (Integer w = 1; w <= n; ++w) {
     if (weight_distribution[w] == 0) continue;
-    weight_counts[w] = total;
+    weight_counts[w] = total / multiples;
     total = CheckedAdd(total, weight_distribution[w]);
   }
-  // Every nonzero codeword is stored; a list too short for them is refused before storing.
+  // Every nonzero codeword with its multiples must fit, as if all were stored: a list too
+  // short for them is refused before storing.
   if (total > vector_list_capacity) TooManyVectors();
-  list.count = total;
-  // Second pass: every codeword with its multiples into its bucket.
+  list.count = total / multiples;
+  // Second pass: every codeword into its bucket.
   if (q == 2)
     EnumerateAllCodewordsBinary(k, n, k, packed_blocks[1], list, 2);
   else
-    EnumerateAllCodewords(k, n, k, code, list, q, 2);
-  Integer cut = total;
-  SelectIndependentWords(n, q, list, cut, k);
+    EnumerateAllCodewords(k, n, k, code, list, q, 3);
+  // The list ends with the bucket of the word that completes a basis (all buckets when the
+  // words never reach rank k).
+  Integer last = CompletingRow(list, 1, 1, n, k);
+  if (last == 0) last = list.count;
   for (Integer w = 1; w <= n; ++w) {
-    if (weight_counts[w] >= cut) {
+    if (weight_counts[w] >= last) {
       list.count = weight_counts[w];
       break;
     }
@@ -208,6 +254,10 @@ void CollectSpanningWordsExhaustive(const genmat& code, genmatl& list) {
     list.width = n;
     return;
   }
+  ExpandScalarClasses(list, list.count, n, q);
+  list.count *= multiples;
+  // The bucket ends in rows of the list form, as storing every multiple leaves them.
+  for (Integer w = 1; w <= n; ++w) weight_counts[w] *= multiples;
   AppendCoordinateRows(list, n, q);
 }
 
