@@ -57,7 +57,7 @@ void StoreScalarClass(const Byte* v, Integer wt) {
   for (Integer t = 0; t < state.n; ++t) row[t] = v[t];
 }
 
-// Offers rows first, first + step, ... up to the list's row count to the rank test, the
+// Offers rows 1, 1 + step, 1 + 2 step, ... up to the list's row count to the rank test, the
 // value of coordinate t taken from column (t - 1) stride + 1; returns the row that completes
 // a basis of k rows, or 0 when the rows never reach rank k.
 Integer CompletingRow(const genmatl& list, Integer step, Integer stride, Integer n, Integer k) {
@@ -81,7 +81,7 @@ Integer CompletingRow(const genmatl& list, Integer step, Integer stride, Integer
 void ExpandScalarClasses(genmatl& list, Integer classes, Integer n, Integer q) {
   const Integer multiples = q - 1;
   for (Integer j = classes; j >= 1; --j) {
-    // Row j is among the rows the word's multiples overwrite when j = 1.
+    // A copy: the multiples of the first word overwrite its own row.
     const Byte* stored = list.rows[j].data();
     for (Integer t = 0; t < n; ++t) class_word[t] = stored[t];
     for (Integer s = 1; s <= multiples; ++s) {
