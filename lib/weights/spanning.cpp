@@ -1,5 +1,7 @@
 #include "weights/spanning.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "field/u111p.hpp"
@@ -19,12 +21,32 @@ struct ExhaustiveState {
 };
 ExhaustiveState state;
 
+// Columns of a row padded with zeros to whole 64-bit words, for the enumeration that adds the
+// rows 8 columns at a time.
+constexpr Integer kLane = 8;
+constexpr Integer kPaddedColumns = (lib_nmax + kLane - 1) / kLane * kLane;
 // Running combinations, one per recursion level (level 0 is the zero vector).
-Byte level_bytes[maxdim + 2][lib_nmax];
+Byte level_bytes[maxdim + 2][kPaddedColumns];
 PackedRow16 level_words[maxdim + 2];
 UnpackedRow16 unpacked;
 // The word whose multiples are being written (ExpandScalarClasses).
 Byte class_word[lib_nmax];
+
+// Fields whose sum is computed on the bytes themselves: residues modulo a prime q, and for
+// q = 4 and 16 the bit patterns of the polynomials, added by exclusive or.
+enum class ByteSum { table, residue, exclusive_or };
+ByteSum ByteSumOf(Integer q) {
+  switch (q) {
+    case 2: case 3: case 5: case 7: case 11: case 13: return ByteSum::residue;
+    case 4: case 16: return ByteSum::exclusive_or;
+    default: return ByteSum::table;
+  }
+}
+// Rows 1..k of M times every scalar s = 1..q-1, padded: row r times s from
+// scaled_rows[((r - 1)(q - 1) + s - 1) padded], for codes of at most kScaledCodeRows rows.
+constexpr Integer kScaledCodeRows = 16;
+Byte scaled_rows[kScaledCodeRows * 15 * kPaddedColumns];
+Integer padded_columns;  // n rounded up to whole lanes
 
 void CheckShape(Integer k, Integer n, const char* where) {
   if (k < 0 || k > maxdim || n < 0 || n > lib_nmax)
@@ -94,14 +116,83 @@ void ExpandScalarClasses(genmatl& list, Integer classes, Integer n, Integer q) {
   }
 }
 
+// What the enumeration does with the word v of weight wt, by its mode.
+inline void TakeWord(const Byte* v, Integer wt) {
+  if (state.mode == 1)
+    weight_distribution[wt] = CheckedAdd(weight_distribution[wt], state.q - 1);
+  else if (state.mode == 2)
+    StoreInBucket(v, wt);
+  else if (state.mode == 3)
+    StoreScalarClass(v, wt);
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+
+// Number of nonzero bytes of x, whose bytes are below 0x80: a 1 in every such byte, added up
+// in the top byte by the multiplication.
+inline Integer NonzeroBytes(std::uint64_t x) {
+  const std::uint64_t ones = ((((x + 0x7F * kEveryByte) | x) >> 7) & kEveryByte);
+  return static_cast<Integer>((ones * kEveryByte) >> 56);
+}
+
+// EnumerateAllStep on the scaled rows, 8 columns at a time in a 64-bit word: the same words
+// in the same order. Entries are below 16, so no byte carries into the next one; the padding
+// stays 0 in every combination.
+template <ByteSum sum>
+void EnumerateScaledStep(const Byte* partial, Integer start, Integer depth) {
+  const ExhaustiveState& s = state;
+  Byte* v = level_bytes[depth];
+  const Integer columns = padded_columns;
+  const std::uint64_t q = static_cast<std::uint64_t>(s.q);
+  const std::uint64_t at_least_q = (0x80 - q) * kEveryByte;  // a byte reaches 0x80 when it is >= q
+  const Integer last_scalar = depth == 1 ? 1 : s.q - 1;
+  for (Integer r = start; r <= s.k; ++r) {
+    const Byte* scaled = scaled_rows + (r - 1) * (s.q - 1) * columns;
+    for (Integer scalar = 1; scalar <= last_scalar; ++scalar, scaled += columns) {
+      Integer wt = 0;
+      for (Integer c = 0; c < columns; c += kLane) {
+        std::uint64_t x, y;
+        std::memcpy(&x, partial + c, kLane);
+        std::memcpy(&y, scaled + c, kLane);
+        std::uint64_t e;
+        if constexpr (sum == ByteSum::residue) {
+          e = x + y;  // every byte below 2q
+          e -= (((e + at_least_q) >> 7) & kEveryByte) * q;
+        } else {
+          e = x ^ y;
+        }
+        std::memcpy(v + c, &e, kLane);
+        wt += NonzeroBytes(e);
+      }
+      TakeWord(v, wt);
+      if (s.w > depth) EnumerateScaledStep<sum>(v, r + 1, depth + 1);
+    }
+  }
+}
+
 }  // namespace
 
 void EnumerateAllCodewords(Integer k, Integer n, Integer w, const genmat& M, genmatl& list, Integer q,
                            Integer mode) {
   CheckShape(k, n, "EnumerateAllCodewords");
   state = ExhaustiveState{k, n, w, q, mode, &M, nullptr, n / 16 + 1, &list};
-  for (Integer c = 0; c < n; ++c) level_bytes[0][c] = 0;
-  EnumerateAllStep(level_bytes[0], 1, 1);
+  const ByteSum sum = ByteSumOf(q);
+  if (sum == ByteSum::table || k > kScaledCodeRows) {
+    for (Integer c = 0; c < n; ++c) level_bytes[0][c] = 0;
+    EnumerateAllStep(level_bytes[0], 1, 1);
+    return;
+  }
+  padded_columns = (n + kLane - 1) / kLane * kLane;
+  for (Integer r = 1; r <= k; ++r)
+    for (Integer scalar = 1; scalar <= q - 1; ++scalar) {
+      Byte* scaled = scaled_rows + ((r - 1) * (q - 1) + scalar - 1) * padded_columns;
+      for (Integer c = 0; c < padded_columns; ++c) scaled[c] = c < n ? gf_mul[scalar][M.rows[r][c + 1]] : 0;
+    }
+  for (Integer c = 0; c < padded_columns; ++c) level_bytes[0][c] = 0;
+  if (sum == ByteSum::residue)
+    EnumerateScaledStep<ByteSum::residue>(level_bytes[0], 1, 1);
+  else
+    EnumerateScaledStep<ByteSum::exclusive_or>(level_bytes[0], 1, 1);
 }
 
 void EnumerateAllStep(const Byte* partial, Integer start, Integer depth) {
@@ -119,12 +210,7 @@ void EnumerateAllStep(const Byte* partial, Integer start, Integer depth) {
         v[c] = e;
         wt += e != 0;
       }
-      if (s.mode == 1)
-        weight_distribution[wt] = CheckedAdd(weight_distribution[wt], s.q - 1);
-      else if (s.mode == 2)
-        StoreInBucket(v, wt);
-      else if (s.mode == 3)
-        StoreScalarClass(v, wt);
+      TakeWord(v, wt);
       if (s.w > depth) EnumerateAllStep(v, r + 1, depth + 1);
     }
   }
