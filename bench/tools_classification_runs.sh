@@ -11,7 +11,8 @@
 #   REPEATS       timed runs of each build and field after one warm-up (default 5)
 #   COUNT         codes per file (default 2000)
 # Environment: FIELDS (default "5 7"), N and K (default 10 and 5), SEED (default 1), TABBIN
-# (the bit-count table; default run/tabbin.pas beside the first build directory that has one).
+# (the bit-count table; default run/tabbin.pas beside a given build directory or one of the
+# repository's build*/bin directories).
 # One run in a single directory, for an outside timer:
 #   bench/tools_classification_runs.sh --one Q DIR [BIN]
 #   (DIR is prepared on the first call; later calls repeat the run in it)
@@ -41,7 +42,7 @@ write_codes() {
 find_table() {
   local d
   if [ -n "${TABBIN:-}" ]; then echo "$TABBIN"; return; fi
-  for d in "$@" "$root/build/bin"; do
+  for d in "$@" "$root"/build*/bin; do
     [ -f "$d/../run/tabbin.pas" ] && { echo "$d/../run/tabbin.pas"; return; }
   done
   echo "no tabbin.pas found: set TABBIN" >&2
