@@ -2,7 +2,9 @@
 // program's bit-sliced routines, and on the binary [120,40] code the byte-row and 16-bit
 // packed minimum distance for comparison in the same run. The binary weight distribution of
 // [100,30] and [150,30] codes runs beside a plain Gray-code loop with the same folded last
-// row, its reference; items are the 2^k codewords of the code.
+// row, its reference; items are the 2^k codewords of the code. The spanning words of random
+// [10,5] codes over GF(3), GF(5) and GF(7) by full enumeration, as the tools program's
+// classification collects them for every code; items are the q^k codewords.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -15,6 +17,7 @@
 #include "weights/bitsliced.hpp"
 #include "weights/folded_distribution.hpp"
 #include "weights/min_tup.hpp"
+#include "weights/spanning.hpp"
 
 namespace morvane {
 namespace {
@@ -197,6 +200,19 @@ BENCHMARK(BM_PlainGrayReferenceQ2_Binary100x30)->Unit(benchmark::kMillisecond);
 
 void BM_PlainGrayReferenceQ2_Binary150x30(benchmark::State& state) { RunPlainGrayQ2(state, 30, 150); }
 BENCHMARK(BM_PlainGrayReferenceQ2_Binary150x30)->Unit(benchmark::kMillisecond);
+
+void BM_SpanningWordsExhaustive(benchmark::State& state) {
+  const Integer q = static_cast<Integer>(state.range(0)), k = 5, n = 10;
+  LoadRandomSystematicCode(q, k, n, static_cast<unsigned>(q));
+  for (Integer t = 1; t <= n; ++t) full_code.rows[0][t] = 1;
+  for (auto _ : state) {
+    CollectSpanningWordsExhaustive(full_code, incidence_matrix);
+    benchmark::DoNotOptimize(incidence_matrix.count);
+  }
+  state.counters["rows"] = static_cast<double>(incidence_matrix.count);
+  state.SetItemsProcessed(state.iterations() * IntPower(q, k));
+}
+BENCHMARK(BM_SpanningWordsExhaustive)->Arg(3)->Arg(5)->Arg(7)->ArgName("q")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace morvane

@@ -249,19 +249,26 @@ bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
 
   // The weight distribution of the code as read (through a basis of it: its rows may be
   // dependent). Above the threshold it is not computed, and the enumerator line has no terms.
+  // When no column was folded, the folded code is the code as read with its columns permuted
+  // and scaled: the same weights, and the full enumeration that collected the spanning words
+  // has left its distribution (every nonzero multiple counted, A_0 = 1) in place.
   Integer dd = 1;
   const Integer full_n = full_code.n;
-  for (Integer w = 0; w <= full_n; ++w) weight_distribution[w] = 0;
+  const bool distribution_left = exhaustive && n == full_n;
+  if (!distribution_left)
+    for (Integer w = 0; w <= full_n; ++w) weight_distribution[w] = 0;
   if (exhaustive) {
     ExtractBasis(full_code, full_basis);
     SetFieldTables(q);
     field_q = q;
     field_q2 = q;
-    Integer d = 0;
-    ProjectiveWeightDistribution(
-        full_basis, std::span<Integer>(weight_distribution.at_unchecked(0), static_cast<std::size_t>(full_n) + 1), d);
-    for (Integer w = 1; w <= full_n; ++w) weight_distribution[w] *= q - 1;
-    weight_distribution[0] = 1;
+    if (!distribution_left) {
+      Integer d = 0;
+      ProjectiveWeightDistribution(
+          full_basis, std::span<Integer>(weight_distribution.at_unchecked(0), static_cast<std::size_t>(full_n) + 1), d);
+      for (Integer w = 1; w <= full_n; ++w) weight_distribution[w] *= q - 1;
+      weight_distribution[0] = 1;
+    }
     dd = DualDistance(std::span<const Integer>(weight_distribution.at_unchecked(0), static_cast<std::size_t>(full_n) + 1),
                       full_n, full_basis.k);
   }

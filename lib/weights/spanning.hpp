@@ -13,7 +13,8 @@ namespace morvane {
 
 // Every combination of at most w rows of M, one per scalar class. Mode 1 adds q - 1 to
 // weight_distribution[wt] per word; mode 2 stores the word with its multiples in its bucket
-// (weight_counts[wt] holds the last row used in bucket wt).
+// (weight_counts[wt] holds the last row used in bucket wt); mode 3 stores the word alone, one
+// row per scalar class with entry t in column t, in its bucket counted in such rows.
 void EnumerateAllCodewords(Integer k, Integer n, Integer w, const genmat& M, genmatl& list, Integer q,
                            Integer mode);
 // Recursive step: partial[c - 1] is column c of the running combination.

@@ -646,6 +646,37 @@ TEST_F(ClassifyTest, DependentRowsGiveTheEnumeratorOfTheCodeTheySpan) {
   EXPECT_NE(reports[0].text.find("\n$" + terms + " GL-K:"), std::string::npos) << reports[0].text;
 }
 
+// Codes with a zero column, a column proportional to another, a dependent row, or none of
+// these, classified with their columns folded and with real automorphisms: the enumerator is
+// that of the code as read (its distinct codewords), whether the run could take it from the
+// enumeration of the folded code or had to count the code as read.
+TEST_F(ClassifyTest, EnumeratorsWithAndWithoutFoldedColumnsAreThoseOfTheCodeAsRead) {
+  const unsigned seed = 515;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  for (const bool real : {false, true})
+    for (const int q : {2, 3, 4, 5, 7})
+      for (int shape = 0; shape < 4; ++shape) {
+        SCOPED_TRACE("q " + std::to_string(q) + " shape " + std::to_string(shape) + (real ? " real" : " folded"));
+        Code c = RandomCode(rng, q, 3, 7);
+        if (shape == 1)
+          for (auto& row : c.rows) row[2] = 0;
+        if (shape == 2)
+          for (auto& row : c.rows) row[5] = oracle::Mul(q, q - 1, row[1]);
+        if (shape == 3) c.rows.push_back(c.rows[0]);
+        std::map<int, int> weights;
+        for (const auto& w : oracle::DistinctCodewords(OracleCode(c))) ++weights[Weight(w)];
+        std::string terms;
+        for (const auto& [w, a] : weights) terms += (w > 0 ? "+" : "") + std::to_string(a) + "z^{" + std::to_string(w) + "}";
+        SetDefaultSearchSettings();
+        real_automorphisms = real;
+        const auto reports = SplitReports(Run(RecordText(c, "shaped")));
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].text.find("\n$" + terms + " GL-K:"), std::string::npos) << reports[0].text;
+      }
+  SetDefaultSearchSettings();
+}
+
 // Every orbit setting the dialog accepts that fits a structure leads to a finished search
 // whose generators are automorphisms.
 TEST_F(ClassifyTest, EveryFittingOrbitSettingGivesAFinishedSearch) {

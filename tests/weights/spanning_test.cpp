@@ -1,7 +1,10 @@
 // Spanning smallest-weight codewords by the block enumeration and by full enumeration,
 // against the brute-force oracle: the same rows as sets, the full enumeration sorted by
 // weight, the coordinate rows and column colours; the binary spectrum; the list limits.
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <set>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -34,23 +37,18 @@ int Primitive(int q) {
   return 1;
 }
 
-// The incidence rows the oracle expects: the spanning words in incidence list form, then for
-// q > 2 one row per coordinate covering its q - 1 columns, then for q >= 4 the scalar cycles:
-// a row {(t, c), a(t, c)} for every column (t, c), then a row {a(t, c), (t, g c)} for every
-// one (g primitive), the first ones over GF(4) with column T, the second ones with column H.
-std::multiset<Word> ExpectedRows(const Code& code) {
+// The rows that follow the words for q > 2, in their order: one row per coordinate covering
+// its q - 1 columns, then for q >= 4 the scalar cycles: a row {(t, c), a(t, c)} for every
+// column (t, c), then a row {a(t, c), (t, g c)} for every one (g primitive), the first ones
+// over GF(4) with column T, the second ones with column H.
+std::vector<Word> TailRows(const Code& code) {
   const int width = StructureWidth(code), listed = code.n * (code.q - 1), q = code.q;
-  std::multiset<Word> rows;
-  for (const Word& x : oracle::SpanningWords(code)) {
-    Word row = oracle::Incidence(oracle::ListForm(code.q, x));
-    row.resize(width, 0);
-    rows.insert(row);
-  }
+  std::vector<Word> rows;
   if (code.q != 2) {
     for (int t = 0; t < code.n; ++t) {
       Word row(width, 0);
       for (int c = 0; c < code.q - 1; ++c) row[t * (code.q - 1) + c] = 1;
-      rows.insert(row);
+      rows.push_back(row);
     }
   }
   if (q >= 4) {
@@ -62,9 +60,25 @@ std::multiset<Word> ExpectedRows(const Code& code) {
           row[listed + column] = 1;
           row[second ? t * (q - 1) + oracle::Mul(q, Primitive(q), c) - 1 : column] = 1;
           if (q == 4) row[2 * listed + second] = 1;
-          rows.insert(row);
+          rows.push_back(row);
         }
   }
+  return rows;
+}
+
+// The word x as a row of the incidence structure.
+Word IncidenceRow(const Code& code, const Word& x) {
+  Word row = oracle::Incidence(oracle::ListForm(code.q, x));
+  row.resize(StructureWidth(code), 0);
+  return row;
+}
+
+// The incidence rows the oracle expects: the spanning words in incidence list form, then the
+// tail rows.
+std::multiset<Word> ExpectedRows(const Code& code) {
+  std::multiset<Word> rows;
+  for (const Word& x : oracle::SpanningWords(code)) rows.insert(IncidenceRow(code, x));
+  for (const Word& row : TailRows(code)) rows.insert(row);
   return rows;
 }
 
@@ -141,6 +155,115 @@ TEST_F(SpanningTest, TextbookCodes) {
   oracle::Load(oracle::FromTextbook(test::TextbookCodeNamed("ternary_golay_12_6_6")), g);
   CollectSpanningWordsExhaustive(g, incidence_matrix);
   EXPECT_EQ(incidence_matrix.count, 264 + 12);
+}
+
+// The nonzero codewords once per scalar class in the order of the full enumeration: the rows
+// combined in ascending order, the first with coefficient 1 and every later one with
+// 1..q-1, each combination followed by its extensions.
+void EnumerationOrder(const Code& code, const Word& partial, int start, bool first, std::vector<Word>& out) {
+  for (int r = start; r < code.k(); ++r)
+    for (int s = 1; s <= (first ? 1 : code.q - 1); ++s) {
+      Word v(code.n);
+      for (int t = 0; t < code.n; ++t) v[t] = oracle::Add(code.q, partial[t], oracle::Mul(code.q, s, code.rows[r][t]));
+      if (oracle::Weight(v) != 0) out.push_back(v);
+      EnumerationOrder(code, v, r + 1, false, out);
+    }
+}
+
+// The structure the full enumeration must hand on, row by row: the words sorted by weight
+// (stable, so in enumeration order within a weight) up to the first weight at which they
+// span, each followed by its multiples 2x, ..., (q-1)x, then the tail rows. ends[w] receives
+// the last row of weight w's words with their multiples among all words (0 for an empty
+// weight); *weights the number of distinct weights kept.
+std::vector<Word> ReferenceStructure(const Code& code, std::vector<int>& ends, int* weights) {
+  std::vector<Word> words;
+  EnumerationOrder(code, Word(code.n, 0), 0, true, words);
+  std::stable_sort(words.begin(), words.end(),
+                   [](const Word& a, const Word& b) { return oracle::Weight(a) < oracle::Weight(b); });
+  ends.assign(code.n + 1, 0);
+  int row = 0;
+  for (const Word& x : words) ends[oracle::Weight(x)] = row += code.q - 1;
+  std::vector<Word> kept;
+  int last = code.n;
+  for (int w = 1; w <= code.n; ++w) {
+    for (const Word& x : words)
+      if (oracle::Weight(x) == w) kept.push_back(x);
+    if (oracle::Rank(code.q, kept) == code.k()) {
+      last = w;
+      break;
+    }
+  }
+  std::vector<Word> rows;
+  std::set<int> distinct;
+  for (const Word& x : words) {
+    if (oracle::Weight(x) > last) break;
+    distinct.insert(oracle::Weight(x));
+    for (int s = 1; s < code.q; ++s) {
+      Word m(code.n);
+      for (int t = 0; t < code.n; ++t) m[t] = oracle::Mul(code.q, s, x[t]);
+      rows.push_back(IncidenceRow(code, m));
+    }
+  }
+  *weights = static_cast<int>(distinct.size());
+  for (const Word& r : TailRows(code)) rows.push_back(r);
+  return rows;
+}
+
+// Rows of length n with the words (1,1,0..), (0,0,1,1,1,0..) and (0,..,0,1,..,1) of
+// weights 2, 3 and n - 5: the words of weights 2, 3 and n - 5 (among them the sum of the
+// first two) are all needed to span.
+Code ThreeWeightsToSpan(int q, int n) {
+  Code code{q, n, std::vector<Word>(3, Word(n, 0))};
+  code.rows[0][0] = code.rows[0][1] = 1;
+  for (int t = 2; t < 5; ++t) code.rows[1][t] = 1;
+  for (int t = 5; t < n; ++t) code.rows[2][t] = 1;
+  return code;
+}
+
+// The full enumeration hands on exactly the reference structure, row order included, with
+// the bucket ends of every weight, over every field; the table holds codes whose smallest
+// words do not span, so that several weights are kept.
+TEST_F(SpanningTest, ExhaustiveStructureRowByRowAgainstTheReference) {
+  const unsigned seed = 4711;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  std::vector<Code> codes;
+  for (int q : {2, 3, 4, 5, 7}) {
+    codes.push_back(ThreeWeightsToSpan(q, 8));
+    codes.push_back(ThreeWeightsToSpan(q, 10));
+  }
+  struct Size {
+    int q, k, n;
+  };
+  for (const Size s : {Size{2, 6, 12}, Size{2, 8, 10}, Size{3, 4, 9}, Size{3, 5, 7}, Size{4, 3, 8}, Size{4, 4, 7},
+                       Size{5, 3, 8}, Size{5, 4, 10}, Size{7, 3, 7}, Size{7, 4, 10}})
+    for (int shape = 0; shape < 3; ++shape)
+      for (int i = 0; i < 3; ++i)
+        codes.push_back(oracle::RandomCode(rng, s.q, s.k, s.n, static_cast<oracle::Shape>(shape)));
+  for (const char* name : {"hamming_7_4_3", "ternary_golay_12_6_6", "hexacode_6_3_4", "gf5_conic_6_3_4",
+                           "gf7_rs_6_3_4"})
+    codes.push_back(oracle::FromTextbook(test::TextbookCodeNamed(name)));
+
+  std::map<int, int> most_weights;  // per field
+  genmat& g = test::WorkCode();
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const Code& code = codes[i];
+    SCOPED_TRACE("code " + std::to_string(i) + ": q " + std::to_string(code.q) + " k " +
+                 std::to_string(code.k()) + " n " + std::to_string(code.n));
+    std::vector<int> ends;
+    int weights = 0;
+    const auto expected = ReferenceStructure(code, ends, &weights);
+    most_weights[code.q] = std::max(most_weights[code.q], weights);
+    LoadWithColours(code, g);
+    CollectSpanningWordsExhaustive(g, incidence_matrix);
+    ASSERT_EQ(incidence_matrix.width, StructureWidth(code));
+    ASSERT_EQ(incidence_matrix.count, static_cast<Integer>(expected.size()));
+    const auto rows = oracle::ListRows(incidence_matrix, 1, incidence_matrix.count, incidence_matrix.width);
+    for (std::size_t r = 0; r < rows.size(); ++r) ASSERT_EQ(rows[r], expected[r]) << "row " << r + 1;
+    CheckColours(code, incidence_matrix);
+    for (int w = 1; w <= code.n; ++w) EXPECT_EQ(weight_counts[w], ends[w]) << "bucket " << w;
+  }
+  for (const auto& [q, most] : most_weights) EXPECT_GE(most, 3) << "GF(" << q << ")";
 }
 
 TEST_F(SpanningTest, HammingCodeKeepsTheWeightThreeBucket) {
