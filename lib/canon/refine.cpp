@@ -706,6 +706,35 @@ void SplitAgainstCounts(partition_rec& pieces, const partition_rec& P, Integer t
                [](Integer pos) { return ones_at_position[pos]; });
 }
 
+// Passes over the cells from c on that hold no marked position (no one against the
+// splitting cell, which starts at t_start and has t_size points of kind t_kind), adding the
+// hash terms the split routines add for them: h := (h + a) mod 1000000 + b with
+// a = t_start + start + t_size + size + e and b = c + 1 + size. With h >= 0 and every term
+// positive no step wraps, so reducing h + a_1 + b_1 + ... + a_k once and adding b_k gives the
+// same value. c returns the first cell with a mark or of T's kind, or cell_count + 1 when the
+// pass has no cell left; cells are passed over as the refinement does (large cells of the
+// other kind up to position last).
+void SkipUnmarkedCells(const partition_rec& P, Integer& c, Integer& h, Integer t_start, Integer t_size,
+                       Byte t_kind, Integer last) {
+  if (h < 0 || h >= (1 << 30)) return;
+  const Integer* starts = P.cell_start.at_unchecked(1) - 1;
+  const Integer* sizes = P.cell_size.at_unchecked(1) - 1;
+  const Byte* kinds = P.cell_kind.at_unchecked(1) - 1;
+  const long long a_base = static_cast<long long>(t_start) + t_size + (t_kind == 1 ? 1 : 3);
+  long long sum = h, last_b = -1;
+  while (c <= P.cell_count && kinds[c] != t_kind) {
+    const Integer start = starts[c];
+    const Integer size = sizes[c];
+    if (marks_in_cell[start] != 0) break;
+    last_b = static_cast<long long>(c) + 1 + size;
+    sum += a_base + start + size + last_b;
+    const Integer end = start + size - 1;
+    const Integer next = NextBit(large_cell_bits, end + 1, last);
+    c = next == 0 ? P.cell_count + 1 : c + next - end;
+  }
+  if (last_b >= 0) h = static_cast<Integer>((sum - last_b) % 1000000 + last_b);
+}
+
 }  // namespace
 
 void SetSparseRefinement(bool on) { sparse_refinement = on; }
@@ -796,7 +825,12 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
       }
     }
     Integer c = 1;
+    const Integer last = T.cell_kind[1] == 0 ? points : n;
     while (c <= P.cell_count) {
+      if (sparse || counted) {
+        SkipUnmarkedCells(P, c, h, t_start, t_size, T.cell_kind[1], last);
+        if (c > P.cell_count) break;
+      }
       Integer K = 1, largest = 1;
       if (sparse)
         SplitAgainstMarked(pieces, P, t_start, T.cell_kind[1], h, K, largest, c);
@@ -845,7 +879,7 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
       // hold positions 1..n, row cells n+1..n+m).
       const Integer end = P.cell_start[c] + P.cell_size[c] - 1;
       const Integer from = T.cell_kind[1] == 0 ? std::max(end + 1, n + 1) : end + 1;
-      const Integer to = T.cell_kind[1] == 0 ? points : n;
+      const Integer to = last;
       const Integer next = NextBit(large_cell_bits, from, to);
       if (next == 0) break;
       // Every cell that starts in from..next-1 is a single point; only the column cells
