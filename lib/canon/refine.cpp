@@ -898,6 +898,7 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
 }
 
 void PackIncidenceMatrix() {
+  for (Integer role = 0; role < kLeafRoles; ++role) KeepLeafRows(role, nullptr);
   const Integer n = incidence_matrix.width;
   const Integer m = incidence_matrix.count;
   if (n < 0 || n > lib_nmax || m < 0 || m > lib_rows)
@@ -948,6 +949,7 @@ void PackIncidenceMatrix() {
 }
 
 void ReleasePackedIncidenceMatrix() {
+  for (Integer role = 0; role < kLeafRoles; ++role) KeepLeafRows(role, nullptr);
   packed_ready = false;
   degrees_ready = false;
   packed_leaves = false;
@@ -981,25 +983,91 @@ void LeafRow(Integer r, const Integer* position, std::uint64_t* out) {
 
 }  // namespace
 
+namespace {
+
+// The leaves the search compares again and again (the leaf at hand, the best and the first
+// leaf) keep their column positions and their rows in leaf order once built, until the search
+// says that the labelling changed.
+struct KeptLeaf {
+  const Array<Integer, 1, lib_points>* labels = nullptr;
+  bool checked = false;  // position holds the labels' column positions, every row label valid
+  Integer built = 0;     // rows 1..built are in rows (row i at i * row_words_used)
+  Integer position[lib_nmax + 1];
+  std::uint64_t rows[static_cast<std::size_t>(lib_rows + 1) * kRowWords];
+};
+KeptLeaf kept_leaves[kLeafRoles];
+
+KeptLeaf* KeptLeafOf(const Array<Integer, 1, lib_points>& labels) {
+  for (KeptLeaf& k : kept_leaves)
+    if (k.labels == &labels) return &k;
+  return nullptr;
+}
+
+// The labels' column positions into position; false unless the columns are a permutation and
+// every row label is a row.
+bool CheckLeafLabels(const Array<Integer, 1, lib_points>& labels, Integer* position) {
+  const Integer n = incidence_matrix.width;
+  const Integer m = incidence_matrix.count;
+  if (!LeafColumnPositions(labels, n, position)) return false;
+  for (Integer i = 1; i <= m; ++i)
+    if (labels[n + i] < 1 || labels[n + i] > m) return false;
+  return true;
+}
+
+// Row i of the leaf in leaf order: from the kept rows (built up to it) or built into scratch.
+const std::uint64_t* LeafOrderRow(const Array<Integer, 1, lib_points>& labels, KeptLeaf* kept, Integer i,
+                                  const Integer* position, std::uint64_t* scratch) {
+  const Integer n = incidence_matrix.width;
+  if (kept == nullptr) {
+    LeafRow(labels[n + i], position, scratch);
+    return scratch;
+  }
+  while (kept->built < i) {
+    ++kept->built;
+    LeafRow(labels[n + kept->built], kept->position,
+            kept->rows + static_cast<std::size_t>(kept->built) * row_words_used);
+  }
+  return kept->rows + static_cast<std::size_t>(i) * row_words_used;
+}
+
+// The positions of a labelling: kept, checked once, or checked into scratch.
+const Integer* LeafPositions(const Array<Integer, 1, lib_points>& labels, KeptLeaf* kept, Integer* scratch) {
+  if (kept == nullptr) return CheckLeafLabels(labels, scratch) ? scratch : nullptr;
+  if (!kept->checked) {
+    if (!CheckLeafLabels(labels, kept->position)) return nullptr;
+    kept->checked = true;
+  }
+  return kept->position;
+}
+
+}  // namespace
+
+void KeepLeafRows(Integer role, const Array<Integer, 1, lib_points>* labels) {
+  if (role < 0 || role >= kLeafRoles) RunTimeError(kRangeCheckError, "Range check error", "KeepLeafRows");
+  KeptLeaf& k = kept_leaves[role];
+  k.labels = labels;
+  k.checked = false;
+  k.built = 0;
+}
+
 bool ComparePackedLeaves(const Array<Integer, 1, lib_points>& A, const Array<Integer, 1, lib_points>& B,
                          Integer& result) {
   if (!packed_ready || !packed_leaves) return false;
-  const Integer n = incidence_matrix.width;
   const Integer m = incidence_matrix.count;
-  if (!LeafColumnPositions(A, n, leaf_position_a) || !LeafColumnPositions(B, n, leaf_position_b)) return false;
-  for (Integer i = 1; i <= m; ++i) {
-    const Integer ra = A[n + i];
-    const Integer rb = B[n + i];
-    if (ra < 1 || ra > m || rb < 1 || rb > m) return false;
-  }
+  KeptLeaf* kept_a = KeptLeafOf(A);
+  KeptLeaf* kept_b = KeptLeafOf(B);
+  const Integer* position_a = LeafPositions(A, kept_a, leaf_position_a);
+  if (position_a == nullptr) return false;
+  const Integer* position_b = LeafPositions(B, kept_b, leaf_position_b);
+  if (position_b == nullptr) return false;
   // Row by row, the first differing column decides: the same order as entry by entry.
   for (Integer i = 1; i <= m; ++i) {
-    LeafRow(A[n + i], leaf_position_a, leaf_row_a);
-    LeafRow(B[n + i], leaf_position_b, leaf_row_b);
+    const std::uint64_t* row_a = LeafOrderRow(A, kept_a, i, position_a, leaf_row_a);
+    const std::uint64_t* row_b = LeafOrderRow(B, kept_b, i, position_b, leaf_row_b);
     for (Integer w = 0; w < row_words_used; ++w) {
-      const std::uint64_t differ = leaf_row_a[w] ^ leaf_row_b[w];
+      const std::uint64_t differ = row_a[w] ^ row_b[w];
       if (differ != 0) {
-        result = (leaf_row_a[w] & differ & (~differ + 1)) != 0 ? 1 : -1;
+        result = (row_a[w] & differ & (~differ + 1)) != 0 ? 1 : -1;
         return true;
       }
     }
