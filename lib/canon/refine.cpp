@@ -186,14 +186,17 @@ void CopyPartition(partition_rec& dst, const partition_rec& src) {
   std::memcpy(dst.cell_kind.at_unchecked(1), src.cell_kind.at_unchecked(1), sizeof(Byte) * cells);
   const Integer* from = src.cell_points.at_unchecked(1);
   Integer* to = dst.cell_points.at_unchecked(1);
-  for (Integer pos = 0; pos < points; ++pos) {
-    const Integer p = from[pos];
-    if (p < 1 || p > points) {
-      std::cout << "ERRORl" << std::endl;
-      WaitForEnter();
-    }
-    to[pos] = p;
-  }
+  std::memcpy(to, from, sizeof(Integer) * points);
+  // One test over all points first: the messages are the rare case.
+  bool outside = false;
+  for (Integer pos = 0; pos < points; ++pos)
+    outside |= static_cast<std::uint32_t>(to[pos] - 1) >= static_cast<std::uint32_t>(points);
+  if (outside)
+    for (Integer pos = 0; pos < points; ++pos)
+      if (to[pos] < 1 || to[pos] > points) {
+        std::cout << "ERRORl" << std::endl;
+        WaitForEnter();
+      }
   dst.target_cell = src.target_cell;
   dst.invariant_hash = src.invariant_hash;
   dst.target_first_column = src.target_first_column;
@@ -721,16 +724,23 @@ void SkipUnmarkedCells(const partition_rec& P, Integer& c, Integer& h, Integer t
   const Integer* sizes = P.cell_size.at_unchecked(1) - 1;
   const Byte* kinds = P.cell_kind.at_unchecked(1) - 1;
   const long long a_base = static_cast<long long>(t_start) + t_size + (t_kind == 1 ? 1 : 3);
+  if (c > P.cell_count || kinds[c] == t_kind) return;
+  Integer start = starts[c];
+  if (marks_in_cell[start] != 0) return;
+  // The next cell's start comes from the bits, so finding it waits on no load.
   long long sum = h, last_b = -1;
-  while (c <= P.cell_count && kinds[c] != t_kind) {
-    const Integer start = starts[c];
+  for (;;) {
     const Integer size = sizes[c];
-    if (marks_in_cell[start] != 0) break;
     last_b = static_cast<long long>(c) + 1 + size;
     sum += a_base + start + size + last_b;
-    const Integer end = start + size - 1;
-    const Integer next = NextBit(large_cell_bits, end + 1, last);
-    c = next == 0 ? P.cell_count + 1 : c + next - end;
+    const Integer next = NextBit(large_cell_bits, start + 1, last);
+    if (next == 0) {
+      c = P.cell_count + 1;
+      break;
+    }
+    c += next - (start + size - 1);
+    start = next;
+    if (marks_in_cell[start] != 0) break;
   }
   if (last_b >= 0) h = static_cast<Integer>((sum - last_b) % 1000000 + last_b);
 }
