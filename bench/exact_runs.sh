@@ -46,8 +46,8 @@ answers_of() {
     len4-10) printf '4\n3 3 1\n10 3 6\n1\ny\ny\n13\n' ;;
     len4-11) printf '4\n3 3 1\n11 3 6\n1\ny\ny\n13\n' ;;
     len5-8) printf '4\n3 3 1\n8 3 4\n1\ny\ny\n13\n' ;;
-    dim4) printf '4\n10 3 6\n11 4 6\n1\ny\ny\n13\n' ;;
-    dim5) printf '4\n8 3 4\n9 4 4\n1\ny\ny\n13\n' ;;
+    dim4) printf '4\n10 3 6\n11 4 6\n1\ny\ny\n10\n' ;;
+    dim5) printf '4\n8 3 4\n9 4 4\n1\ny\ny\n10\n' ;;
     tools5 | tools7) printf '3\n1\n\n15\n11\n' ;;
   esac
 }
