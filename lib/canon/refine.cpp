@@ -1172,18 +1172,31 @@ void IndividualiseBlock(partition_rec& P, Integer v, Integer& cell) {
 void ChooseTargetCell(partition_rec& P, Array<Integer, 0, lib_points>& point_cell,
                       Integer& target_size, Integer& target, Integer& first_column) {
   const Integer n = incidence_matrix.width;
-  for (Integer i = 1; i <= P.cell_count; ++i) cell_seen[i] = 0;
+  const Integer points = n + incidence_matrix.count;
+  if (P.cell_count < 0 || P.cell_count > lib_points || points < 0 || points > lib_points)
+    RunTimeError(kRangeCheckError, "Range check error", "ChooseTargetCell");
+  const Integer* starts = P.cell_start.at_unchecked(1) - 1;
+  const Integer* sizes = P.cell_size.at_unchecked(1) - 1;
+  Integer* cell_of = point_cell.at_unchecked(0);
+  Byte* seen = cell_seen.at_unchecked(1) - 1;
+  std::fill_n(seen + 1, P.cell_count, Byte{0});
   for (Integer i = 1; i <= P.cell_count; ++i) {
-    const Integer start = P.cell_start[i];
+    const Integer start = starts[i];
+    const Integer size = sizes[i];
+    if (start < 1 || size < 0 || start + size - 1 > lib_points)
+      RunTimeError(kRangeCheckError, "Range check error", "ChooseTargetCell");
     const Integer offset = P.cell_kind[i] == 0 ? 0 : n;
-    for (Integer pos = start; pos < start + P.cell_size[i]; ++pos) {
-      const Integer point = P.cell_points[pos] + offset;
-      point_cell[point] = i;
+    const Integer* cell_points = P.cell_points.at_unchecked(start);
+    for (Integer k = 0; k < size; ++k) {
+      const Integer point = cell_points[k] + offset;
+      if (static_cast<std::uint32_t>(point) > static_cast<std::uint32_t>(lib_points))
+        RunTimeError(kRangeCheckError, "Range check error", "ChooseTargetCell");
+      cell_of[point] = i;
     }
   }
-  for (Integer p = 1; p <= n + incidence_matrix.count; ++p) {
-    const Integer i = point_cell[p];
-    if (i >= 1 && i <= P.cell_count) cell_seen[i] = 1;
+  for (Integer p = 1; p <= points; ++p) {
+    const Integer i = cell_of[p];
+    if (i >= 1 && i <= P.cell_count) seen[i] = 1;
   }
   for (Integer i = 1; i <= P.cell_count; ++i)
     if (cell_seen[i] == 0) {
