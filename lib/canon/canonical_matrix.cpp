@@ -1,6 +1,7 @@
 #include "canon/canonical_matrix.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "canon/byte_bits.hpp"
@@ -33,16 +34,29 @@ void BuildCanonicalMatrix() {
     if (M.canon_pos[j] < 1 || M.canon_pos[j] > n)
       RunTimeError(kRangeCheckError, "Range check error", "BuildCanonicalMatrix: canonical position");
 
+  // Every row's columns move to their canonical places, and the row is packed on the way: the
+  // nonzero entries are found eight at a time, and only they are moved and set as bits.
+  canonical_form_rec& B = canonical_buffer;
+  const Integer* place = M.canon_pos.at_unchecked(1);  // place[j - 1]: canonical column of j
+  Byte* moved = work_row.at_unchecked(1);
   for (Integer r = 1; r <= m; ++r) {
-    MatrixRow& row = M.rows[r];
-    for (Integer j = 1; j <= n; ++j) work_row[M.canon_pos[j]] = row[j];
-    // Back into the row eight bytes at a time: rows are short, and a copy of variable length
-    // costs more to start than these moves.
-    Byte* to = row.at_unchecked(1);
-    const Byte* from = work_row.at_unchecked(1);
-    Integer j = 0;
-    for (; j + 8 <= n; j += 8) std::memcpy(to + j, from + j, 8);
-    for (; j < n; ++j) to[j] = from[j];
+    Byte* entries = M.rows[r].at_unchecked(1);
+    PackedRow& packed = B.rows[r];
+    for (Integer w = 1; w <= packed_row_words; ++w) packed[w] = 0;
+    std::memset(moved, 0, static_cast<std::size_t>(n));
+    auto move = [&](Integer j) {  // column j + 1
+      const Integer to = place[j] - 1;
+      moved[to] = entries[j];
+      packed[to / 32 + 1] |= std::uint32_t{1} << (to % 32);
+    };
+    Integer j = 0;  // columns j + 1.. are still to move
+    for (; j + 8 <= n; j += 8)
+      for (std::uint32_t bits = NonzeroBits8(entries + j); bits != 0; bits &= bits - 1)
+        move(j + std::countr_zero(bits));
+    for (; j < n; ++j)
+      if (entries[j] != 0) move(j);
+    std::memcpy(entries, moved, static_cast<std::size_t>(n));
+    row_order[r] = r;
   }
 
   canonical_form_rec& F = canonical_form;
@@ -55,20 +69,8 @@ void BuildCanonicalMatrix() {
   for (Integer j = 1; j <= n; ++j) F.colour[M.canon_pos[j]] = incidence_colour[j];
   for (Integer j = 1; j <= n; ++j) F.reserved[j] = 0;
 
-  canonical_form_rec& B = canonical_buffer;
   B.m = m;
   B.words = words;
-  for (Integer r = 1; r <= m; ++r) {
-    PackedRow& packed = B.rows[r];
-    for (Integer w = 1; w <= packed_row_words; ++w) packed[w] = 0;
-    // Nonzero entries, eight at a time, then the rest one by one.
-    const Byte* entries = M.rows[r].at_unchecked(1);
-    Integer j = 0;  // columns j + 1.. are still to pack
-    for (; j + 8 <= n; j += 8) packed[j / 32 + 1] |= NonzeroBits8(entries + j) << (j % 32);
-    for (; j < n; ++j)
-      if (entries[j] != 0) packed[j / 32 + 1] |= std::uint32_t{1} << (j % 32);
-    row_order[r] = r;
-  }
   // Descending order; equal rows are equal words, so the result is the stable one.
   std::sort(row_order.at_unchecked(1), row_order.at_unchecked(1) + m,
             [&](Integer a, Integer b) { return RowGreater(B.rows[a], B.rows[b], words); });

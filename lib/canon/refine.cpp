@@ -186,14 +186,17 @@ void CopyPartition(partition_rec& dst, const partition_rec& src) {
   std::memcpy(dst.cell_kind.at_unchecked(1), src.cell_kind.at_unchecked(1), sizeof(Byte) * cells);
   const Integer* from = src.cell_points.at_unchecked(1);
   Integer* to = dst.cell_points.at_unchecked(1);
-  for (Integer pos = 0; pos < points; ++pos) {
-    const Integer p = from[pos];
-    if (p < 1 || p > points) {
-      std::cout << "ERRORl" << std::endl;
-      WaitForEnter();
-    }
-    to[pos] = p;
-  }
+  std::memcpy(to, from, sizeof(Integer) * points);
+  // One test over all points first: the messages are the rare case.
+  bool outside = false;
+  for (Integer pos = 0; pos < points; ++pos)
+    outside |= static_cast<std::uint32_t>(to[pos] - 1) >= static_cast<std::uint32_t>(points);
+  if (outside)
+    for (Integer pos = 0; pos < points; ++pos)
+      if (to[pos] < 1 || to[pos] > points) {
+        std::cout << "ERRORl" << std::endl;
+        WaitForEnter();
+      }
   dst.target_cell = src.target_cell;
   dst.invariant_hash = src.invariant_hash;
   dst.target_first_column = src.target_first_column;
@@ -706,6 +709,42 @@ void SplitAgainstCounts(partition_rec& pieces, const partition_rec& P, Integer t
                [](Integer pos) { return ones_at_position[pos]; });
 }
 
+// Passes over the cells from c on that hold no marked position (no one against the
+// splitting cell, which starts at t_start and has t_size points of kind t_kind), adding the
+// hash terms the split routines add for them: h := (h + a) mod 1000000 + b with
+// a = t_start + start + t_size + size + e and b = c + 1 + size. With h >= 0 and every term
+// positive no step wraps, so reducing h + a_1 + b_1 + ... + a_k once and adding b_k gives the
+// same value. c returns the first cell with a mark or of T's kind, or cell_count + 1 when the
+// pass has no cell left; cells are passed over as the refinement does (large cells of the
+// other kind up to position last).
+void SkipUnmarkedCells(const partition_rec& P, Integer& c, Integer& h, Integer t_start, Integer t_size,
+                       Byte t_kind, Integer last) {
+  if (h < 0 || h >= (1 << 30)) return;
+  const Integer* starts = P.cell_start.at_unchecked(1) - 1;
+  const Integer* sizes = P.cell_size.at_unchecked(1) - 1;
+  const Byte* kinds = P.cell_kind.at_unchecked(1) - 1;
+  const long long a_base = static_cast<long long>(t_start) + t_size + (t_kind == 1 ? 1 : 3);
+  if (c > P.cell_count || kinds[c] == t_kind) return;
+  Integer start = starts[c];
+  if (marks_in_cell[start] != 0) return;
+  // The next cell's start comes from the bits, so finding it waits on no load.
+  long long sum = h, last_b = -1;
+  for (;;) {
+    const Integer size = sizes[c];
+    last_b = static_cast<long long>(c) + 1 + size;
+    sum += a_base + start + size + last_b;
+    const Integer next = NextBit(large_cell_bits, start + 1, last);
+    if (next == 0) {
+      c = P.cell_count + 1;
+      break;
+    }
+    c += next - (start + size - 1);
+    start = next;
+    if (marks_in_cell[start] != 0) break;
+  }
+  if (last_b >= 0) h = static_cast<Integer>((sum - last_b) % 1000000 + last_b);
+}
+
 }  // namespace
 
 void SetSparseRefinement(bool on) { sparse_refinement = on; }
@@ -796,7 +835,12 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
       }
     }
     Integer c = 1;
+    const Integer last = T.cell_kind[1] == 0 ? points : n;
     while (c <= P.cell_count) {
+      if (sparse || counted) {
+        SkipUnmarkedCells(P, c, h, t_start, t_size, T.cell_kind[1], last);
+        if (c > P.cell_count) break;
+      }
       Integer K = 1, largest = 1;
       if (sparse)
         SplitAgainstMarked(pieces, P, t_start, T.cell_kind[1], h, K, largest, c);
@@ -845,7 +889,7 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
       // hold positions 1..n, row cells n+1..n+m).
       const Integer end = P.cell_start[c] + P.cell_size[c] - 1;
       const Integer from = T.cell_kind[1] == 0 ? std::max(end + 1, n + 1) : end + 1;
-      const Integer to = T.cell_kind[1] == 0 ? points : n;
+      const Integer to = last;
       const Integer next = NextBit(large_cell_bits, from, to);
       if (next == 0) break;
       // Every cell that starts in from..next-1 is a single point; only the column cells
@@ -864,6 +908,7 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
 }
 
 void PackIncidenceMatrix() {
+  for (Integer role = 0; role < kLeafRoles; ++role) KeepLeafRows(role, nullptr);
   const Integer n = incidence_matrix.width;
   const Integer m = incidence_matrix.count;
   if (n < 0 || n > lib_nmax || m < 0 || m > lib_rows)
@@ -914,6 +959,7 @@ void PackIncidenceMatrix() {
 }
 
 void ReleasePackedIncidenceMatrix() {
+  for (Integer role = 0; role < kLeafRoles; ++role) KeepLeafRows(role, nullptr);
   packed_ready = false;
   degrees_ready = false;
   packed_leaves = false;
@@ -947,25 +993,91 @@ void LeafRow(Integer r, const Integer* position, std::uint64_t* out) {
 
 }  // namespace
 
+namespace {
+
+// The leaves the search compares again and again (the leaf at hand, the best and the first
+// leaf) keep their column positions and their rows in leaf order once built, until the search
+// says that the labelling changed.
+struct KeptLeaf {
+  const Array<Integer, 1, lib_points>* labels = nullptr;
+  bool checked = false;  // position holds the labels' column positions, every row label valid
+  Integer built = 0;     // rows 1..built are in rows (row i at i * row_words_used)
+  Integer position[lib_nmax + 1];
+  std::uint64_t rows[static_cast<std::size_t>(lib_rows + 1) * kRowWords];
+};
+KeptLeaf kept_leaves[kLeafRoles];
+
+KeptLeaf* KeptLeafOf(const Array<Integer, 1, lib_points>& labels) {
+  for (KeptLeaf& k : kept_leaves)
+    if (k.labels == &labels) return &k;
+  return nullptr;
+}
+
+// The labels' column positions into position; false unless the columns are a permutation and
+// every row label is a row.
+bool CheckLeafLabels(const Array<Integer, 1, lib_points>& labels, Integer* position) {
+  const Integer n = incidence_matrix.width;
+  const Integer m = incidence_matrix.count;
+  if (!LeafColumnPositions(labels, n, position)) return false;
+  for (Integer i = 1; i <= m; ++i)
+    if (labels[n + i] < 1 || labels[n + i] > m) return false;
+  return true;
+}
+
+// Row i of the leaf in leaf order: from the kept rows (built up to it) or built into scratch.
+const std::uint64_t* LeafOrderRow(const Array<Integer, 1, lib_points>& labels, KeptLeaf* kept, Integer i,
+                                  const Integer* position, std::uint64_t* scratch) {
+  const Integer n = incidence_matrix.width;
+  if (kept == nullptr) {
+    LeafRow(labels[n + i], position, scratch);
+    return scratch;
+  }
+  while (kept->built < i) {
+    ++kept->built;
+    LeafRow(labels[n + kept->built], kept->position,
+            kept->rows + static_cast<std::size_t>(kept->built) * row_words_used);
+  }
+  return kept->rows + static_cast<std::size_t>(i) * row_words_used;
+}
+
+// The positions of a labelling: kept, checked once, or checked into scratch.
+const Integer* LeafPositions(const Array<Integer, 1, lib_points>& labels, KeptLeaf* kept, Integer* scratch) {
+  if (kept == nullptr) return CheckLeafLabels(labels, scratch) ? scratch : nullptr;
+  if (!kept->checked) {
+    if (!CheckLeafLabels(labels, kept->position)) return nullptr;
+    kept->checked = true;
+  }
+  return kept->position;
+}
+
+}  // namespace
+
+void KeepLeafRows(Integer role, const Array<Integer, 1, lib_points>* labels) {
+  if (role < 0 || role >= kLeafRoles) RunTimeError(kRangeCheckError, "Range check error", "KeepLeafRows");
+  KeptLeaf& k = kept_leaves[role];
+  k.labels = labels;
+  k.checked = false;
+  k.built = 0;
+}
+
 bool ComparePackedLeaves(const Array<Integer, 1, lib_points>& A, const Array<Integer, 1, lib_points>& B,
                          Integer& result) {
   if (!packed_ready || !packed_leaves) return false;
-  const Integer n = incidence_matrix.width;
   const Integer m = incidence_matrix.count;
-  if (!LeafColumnPositions(A, n, leaf_position_a) || !LeafColumnPositions(B, n, leaf_position_b)) return false;
-  for (Integer i = 1; i <= m; ++i) {
-    const Integer ra = A[n + i];
-    const Integer rb = B[n + i];
-    if (ra < 1 || ra > m || rb < 1 || rb > m) return false;
-  }
+  KeptLeaf* kept_a = KeptLeafOf(A);
+  KeptLeaf* kept_b = KeptLeafOf(B);
+  const Integer* position_a = LeafPositions(A, kept_a, leaf_position_a);
+  if (position_a == nullptr) return false;
+  const Integer* position_b = LeafPositions(B, kept_b, leaf_position_b);
+  if (position_b == nullptr) return false;
   // Row by row, the first differing column decides: the same order as entry by entry.
   for (Integer i = 1; i <= m; ++i) {
-    LeafRow(A[n + i], leaf_position_a, leaf_row_a);
-    LeafRow(B[n + i], leaf_position_b, leaf_row_b);
+    const std::uint64_t* row_a = LeafOrderRow(A, kept_a, i, position_a, leaf_row_a);
+    const std::uint64_t* row_b = LeafOrderRow(B, kept_b, i, position_b, leaf_row_b);
     for (Integer w = 0; w < row_words_used; ++w) {
-      const std::uint64_t differ = leaf_row_a[w] ^ leaf_row_b[w];
+      const std::uint64_t differ = row_a[w] ^ row_b[w];
       if (differ != 0) {
-        result = (leaf_row_a[w] & differ & (~differ + 1)) != 0 ? 1 : -1;
+        result = (row_a[w] & differ & (~differ + 1)) != 0 ? 1 : -1;
         return true;
       }
     }
@@ -1060,18 +1172,31 @@ void IndividualiseBlock(partition_rec& P, Integer v, Integer& cell) {
 void ChooseTargetCell(partition_rec& P, Array<Integer, 0, lib_points>& point_cell,
                       Integer& target_size, Integer& target, Integer& first_column) {
   const Integer n = incidence_matrix.width;
-  for (Integer i = 1; i <= P.cell_count; ++i) cell_seen[i] = 0;
+  const Integer points = n + incidence_matrix.count;
+  if (P.cell_count < 0 || P.cell_count > lib_points || points < 0 || points > lib_points)
+    RunTimeError(kRangeCheckError, "Range check error", "ChooseTargetCell");
+  const Integer* starts = P.cell_start.at_unchecked(1) - 1;
+  const Integer* sizes = P.cell_size.at_unchecked(1) - 1;
+  Integer* cell_of = point_cell.at_unchecked(0);
+  Byte* seen = cell_seen.at_unchecked(1) - 1;
+  std::fill_n(seen + 1, P.cell_count, Byte{0});
   for (Integer i = 1; i <= P.cell_count; ++i) {
-    const Integer start = P.cell_start[i];
+    const Integer start = starts[i];
+    const Integer size = sizes[i];
+    if (start < 1 || size < 0 || start + size - 1 > lib_points)
+      RunTimeError(kRangeCheckError, "Range check error", "ChooseTargetCell");
     const Integer offset = P.cell_kind[i] == 0 ? 0 : n;
-    for (Integer pos = start; pos < start + P.cell_size[i]; ++pos) {
-      const Integer point = P.cell_points[pos] + offset;
-      point_cell[point] = i;
+    const Integer* cell_points = P.cell_points.at_unchecked(start);
+    for (Integer k = 0; k < size; ++k) {
+      const Integer point = cell_points[k] + offset;
+      if (static_cast<std::uint32_t>(point) > static_cast<std::uint32_t>(lib_points))
+        RunTimeError(kRangeCheckError, "Range check error", "ChooseTargetCell");
+      cell_of[point] = i;
     }
   }
-  for (Integer p = 1; p <= n + incidence_matrix.count; ++p) {
-    const Integer i = point_cell[p];
-    if (i >= 1 && i <= P.cell_count) cell_seen[i] = 1;
+  for (Integer p = 1; p <= points; ++p) {
+    const Integer i = cell_of[p];
+    if (i >= 1 && i <= P.cell_count) seen[i] = 1;
   }
   for (Integer i = 1; i <= P.cell_count; ++i)
     if (cell_seen[i] == 0) {

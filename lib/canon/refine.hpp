@@ -106,6 +106,12 @@ void ReleasePackedIncidenceMatrix();
 bool ComparePackedLeaves(const Array<Integer, 1, lib_points>& A, const Array<Integer, 1, lib_points>& B,
                          Integer& result);
 
+// The search names the labellings it compares again and again (role 0 the leaf at hand, 1 the
+// best leaf, 2 the first leaf): ComparePackedLeaves then keeps their rows in leaf order once
+// built. The search calls it again whenever such a labelling changes (nullptr: none).
+constexpr Integer kLeafRoles = 3;
+void KeepLeafRows(Integer role, const Array<Integer, 1, lib_points>* labels);
+
 // Tally of the distinct column colours used by NumberPointColours.
 extern value_tally_rec colour_tally;
 

@@ -174,6 +174,7 @@ bool InFirstPathOrbit(Integer column) {
 void ProcessLeaf(Integer level) {
   const partition_rec& P = level_partition[level];
   const Integer fpl = first_path_level;
+  KeepLeafRows(0, &P.cell_points);
   leaf_labels.labels_a = &P.cell_points;
   leaf_labels.labels_b = &best_leaf.cell_points;
   const Integer r = CompareLeafAndPermutation(leaf_labels, last_automorphism);
@@ -201,6 +202,7 @@ void ProcessLeaf(Integer level) {
     incidence_matrix.leaf_invariant = P.invariant_hash;
     for (Integer i = 1; i <= level; ++i) best_leaf_path[i] = current_path[i];
     CopyPartition(best_leaf, P);
+    KeepLeafRows(1, &best_leaf.cell_points);
   }
   leaf_labels.labels_b = &first_leaf.cell_points;
   const Integer r2 = CompareLeafAndPermutation(leaf_labels, last_automorphism);
@@ -510,6 +512,8 @@ void CanonicalSearch() {
   }
   CopyPartition(first_leaf, level_partition[leaf]);
   CopyPartition(best_leaf, level_partition[leaf]);
+  KeepLeafRows(1, &best_leaf.cell_points);
+  KeepLeafRows(2, &first_leaf.cell_points);
   M.leaf_invariant = level_partition[leaf].invariant_hash;
   M.max_level = leaf;
   search_level = leaf - 1;

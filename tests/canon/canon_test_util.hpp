@@ -98,6 +98,18 @@ inline void LoadMatrix(const Matrix& rows, int n, const std::vector<int>& colour
 }
 
 // What a classification keeps of one structure.
+// Cells of a partition as lists of points in position order (rows offset by 1000).
+inline std::vector<std::vector<int>> Cells(const partition_rec& p) {
+  std::vector<std::vector<int>> cells;
+  for (int i = 1; i <= p.cell_count; ++i) {
+    std::vector<int> c;
+    for (int pos = p.cell_start[i]; pos < p.cell_start[i] + p.cell_size[i]; ++pos)
+      c.push_back(p.cell_points[pos] + (p.cell_kind[i] == 1 ? 1000 : 0));
+    cells.push_back(c);
+  }
+  return cells;
+}
+
 struct Canon {
   std::vector<std::uint32_t> form;  // m, words, n, flag, colours, packed sorted rows
   Integer order_mod = 0;

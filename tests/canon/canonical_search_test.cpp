@@ -396,7 +396,9 @@ TEST_F(CanonicalSearchTest, BlockModeFindsOnlyAutomorphisms) {
 // labelling on the structures the classification builds for q > 2 (with their auxiliary
 // columns and scalar-cycle rows for q >= 4), on 0/1 matrices and with a larger invariant
 // complexity.
-Canon CodeStructureCanon(const Code& c, const std::vector<int>& colours, std::vector<Integer>& labels) {
+// incidence_matrix := the structure the classification builds for the code, its columns
+// coloured as given; the point colours are not yet numbered.
+void LoadCodeStructure(const Code& c, const std::vector<int>& colours) {
   UseField(c.q);
   genmat& code = folded_code;
   code.k = c.k();
@@ -412,6 +414,10 @@ Canon CodeStructureCanon(const Code& c, const std::vector<int>& colours, std::ve
   SpreadColumnColours(c.n, c.q);
   incidence_matrix.search_orbit_length = 1;
   incidence_matrix.search_orbit_count = 0;
+}
+
+Canon CodeStructureCanon(const Code& c, const std::vector<int>& colours, std::vector<Integer>& labels) {
+  LoadCodeStructure(c, colours);
   const Canon r = CurrentCanon(CanonicalFormOfCode(c.n, c.q, lib.store_buckets));
   labels.assign(incidence_matrix.canon_pos.at_unchecked(1),
                 incidence_matrix.canon_pos.at_unchecked(1) + canonical_form.n);
@@ -471,6 +477,78 @@ TEST_F(CanonicalSearchTest, NeighbourCountsGiveTheSameFormsAsPointByPointCounts)
   }
 }
 
+// The refinement passes over the cells without a one against the splitting cell in one run
+// and counts through the neighbours of the splitting points; the point-by-point refinement
+// visits every cell. Both must give the same cells in the same order and the same hash at the
+// root and at the nodes below it, on the structures of codes over GF(4), GF(5) and GF(7).
+TEST_F(CanonicalSearchTest, ShortcutRefinementGivesTheSamePartitionsAndHashesAtEveryNode) {
+  const unsigned seed = 1213;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  struct Case { int q, k, n, count; };
+  const Case cases[] = {{4, 3, 9, 3}, {4, 4, 10, 2}, {5, 3, 8, 3}, {5, 4, 9, 2}, {7, 2, 7, 3}, {7, 3, 6, 2}};
+  static partition_rec initial, queue, general;
+  int nodes = 0;
+  for (const Case& cs : cases)
+    for (int i = 0; i < cs.count; ++i) {
+      SCOPED_TRACE(testing::Message() << "q " << cs.q << " k " << cs.k << " n " << cs.n << " trial " << i);
+      Code c = RandomCode(rng, cs.q, cs.k, cs.n);
+      if (i == 1) {  // a repeated column
+        for (auto& row : c.rows) row[1] = row[0];
+        if (Rank(c.rows, cs.q) != cs.k) continue;
+      }
+      LoadCodeStructure(c, std::vector<int>(cs.n, 1));
+      NumberPointColours(cs.n, 0, static_cast<Integer>(constants::ScalarCycleRows(cs.n, cs.q)), cs.q == 4 ? 1 : 2);
+      SetFilterSearchSettings();
+      PackIncidenceMatrix();
+      PartitionFromColouring(initial, colour_of_point);
+      // The node of `level` below column v of level - 1 (the root for v = 0), refined the
+      // general way and then with the shortcuts.
+      auto refine_both_ways = [&](Integer level, Integer v) {
+        for (const bool shortcuts : {false, true}) {
+          SetSparseRefinement(shortcuts);
+          partition_rec& P = level_partition[level];
+          if (v == 0) {
+            CopyPartition(P, initial);
+            CopyPartition(queue, initial);
+          } else {
+            CopyPartition(P, level_partition[level - 1]);
+            Integer cell;
+            IndividualisePoint(P, v, cell);
+            queue.cell_count = 1;
+            queue.cell_start[1] = 1;
+            queue.cell_size[1] = 1;
+            queue.cell_kind[1] = 0;
+            queue.cell_points[1] = v;
+          }
+          Integer h;
+          RefinePartition(P, queue, level, h);
+          if (!shortcuts) CopyPartition(general, P);
+        }
+        EXPECT_EQ(Cells(level_partition[level]), Cells(general)) << "level " << level << " column " << v;
+        EXPECT_EQ(level_partition[level].invariant_hash, general.invariant_hash) << "level " << level;
+        ++nodes;
+      };
+      // The columns of the target cell of a level, in position order.
+      auto target_columns = [&](Integer level) {
+        Integer size, target, first;
+        ChooseTargetCell(level_partition[level], colour_of_point, size, target, first);
+        const partition_rec& P = level_partition[level];
+        return std::vector<Integer>(P.cell_points.at_unchecked(P.cell_start[target]),
+                                    P.cell_points.at_unchecked(P.cell_start[target]) + size);
+      };
+      refine_both_ways(1, 0);
+      for (const Integer v : target_columns(1)) {
+        refine_both_ways(2, v);
+        const std::vector<Integer> below = target_columns(2);
+        if (below.size() > 1) refine_both_ways(3, below.back());
+      }
+      ReleasePackedIncidenceMatrix();
+      SetSparseRefinement(true);
+    }
+  EXPECT_GT(nodes, 100);
+}
+
 TEST_F(CanonicalSearchTest, PackedLeafComparisonAgreesWithEntryByEntry) {
   const unsigned seed = 99;
   SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -514,6 +592,26 @@ TEST_F(CanonicalSearchTest, PackedLeafComparisonAgreesWithEntryByEntry) {
     if (sparse) {
       EXPECT_EQ(packed_ab, entry_ab);
       EXPECT_EQ(packed_ba, entry_ba);
+      // With their rows kept in leaf order (the search's leaves): the same results, also
+      // after a labelling changes and is named again.
+      PackIncidenceMatrix();
+      KeepLeafRows(0, &a);
+      KeepLeafRows(1, &b);
+      for (int twice = 0; twice < 2; ++twice) {
+        Integer kept_ab = 9, kept_ba = 9;
+        EXPECT_TRUE(ComparePackedLeaves(a, b, kept_ab));
+        EXPECT_TRUE(ComparePackedLeaves(b, a, kept_ba));
+        EXPECT_EQ(kept_ab, entry_ab);
+        EXPECT_EQ(kept_ba, entry_ba);
+      }
+      for (int k = 1; k <= n + m; ++k) b[k] = a[k];
+      std::swap(b[n + 1], b[n + m]);
+      KeepLeafRows(1, &b);
+      Integer kept_ab = 9, changed_ab = 9;
+      EXPECT_TRUE(ComparePackedLeaves(a, b, kept_ab));
+      ReleasePackedIncidenceMatrix();
+      CompareLeaves(incidence_matrix, a, b, changed_ab);
+      EXPECT_EQ(kept_ab, changed_ab);
     }
   }
   // An entry other than 0 and 1: entry by entry.

@@ -24,18 +24,6 @@ class RefineTest : public ::testing::Test {
 // Global work records of the tests (too large for the stack).
 partition_rec P, Q, T, pieces;
 
-// Cells of P as lists of (kind, point) in position order.
-std::vector<std::vector<int>> Cells(const partition_rec& p) {
-  std::vector<std::vector<int>> cells;
-  for (int i = 1; i <= p.cell_count; ++i) {
-    std::vector<int> c;
-    for (int pos = p.cell_start[i]; pos < p.cell_start[i] + p.cell_size[i]; ++pos)
-      c.push_back(p.cell_points[pos] + (p.cell_kind[i] == 1 ? 1000 : 0));
-    cells.push_back(c);
-  }
-  return cells;
-}
-
 void Colour(const std::vector<int>& colours) {
   for (std::size_t p = 0; p < colours.size(); ++p) colour_of_point[p + 1] = colours[p];
 }
