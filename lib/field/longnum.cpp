@@ -133,8 +133,11 @@ void NumToStr(const long_num& a, std::string& s) {
   if (negative) NegNumPlain(w);  // -2^1079 stays 0x80 00..00: read unsigned it is 2^1079
   int top = TopByte(w);
   if (top < 0) top = 0;
-  // At most 326 decimal digits; filled from the end.
-  char text[2 * kBytes + 4];
+  // Filled from the end, two digits per division by 100. A magnitude below 2^(8 kBytes) has
+  // at most 8 kBytes log10(2) + 1 decimal digits (326 for 135 bytes), rounded up to an even
+  // count, plus the sign.
+  constexpr int kMaxDigits = 8 * kBytes * 30103 / 100000 + 1;
+  char text[kMaxDigits + 1 + 1];
   int pos = static_cast<int>(sizeof(text));
   while (top >= 0) {
     unsigned remainder = 0;

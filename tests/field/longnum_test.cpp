@@ -126,6 +126,15 @@ std::vector<mpz_class> EdgeValues() {
     v.push_back(Pow2(e) - 1);
     v.push_back(-Pow2(e));
   }
+  // Decimal lengths from 274 digits up to the longest, 325 digits and a sign.
+  for (unsigned e : {273u, 274u, 300u, 324u}) {
+    mpz_class p;
+    mpz_ui_pow_ui(p.get_mpz_t(), 10, e);
+    for (const mpz_class& x : {mpz_class(p - 1), p, mpz_class(p + 1)}) {
+      v.push_back(x);
+      v.push_back(-x);
+    }
+  }
   return v;
 }
 

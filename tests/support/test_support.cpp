@@ -77,6 +77,9 @@ void CopyBitCountTable(const std::filesystem::path& dir) {
 
 ProcessResult RunDeliverable(const std::string& name, const std::filesystem::path& dir,
                              const std::string& input, int timeout_seconds) {
+#if defined(__SANITIZE_ADDRESS__)
+  timeout_seconds *= 5;
+#endif
   TempDir io;
   WriteFile(io / "stdin", input);
   const std::string program = std::string(MORVANE_BIN_DIR) + "/" + name;

@@ -32,7 +32,8 @@ struct ProcessResult {
 };
 
 // Runs a deliverable (by name, from the build's bin directory) in dir with the given
-// standard input, killing it after timeout_seconds.
+// standard input, killing it after timeout_seconds (five times as long in a build with
+// AddressSanitizer, whose programs run about four times slower).
 ProcessResult RunDeliverable(const std::string& name, const std::filesystem::path& dir,
                              const std::string& input, int timeout_seconds = 60);
 
