@@ -13,124 +13,27 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "programs/child_process.hpp"
 #include "support/test_support.hpp"
 
 namespace morvane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ChildProcess;
 using test::CountOf;
 using test::DirectoryFiles;
 using test::ReadFile;
 using test::RunDeliverable;
 using test::TempDir;
 using test::WriteFile;
-
-// A deliverable started in dir with the given standard input, to be stopped by a signal.
-// A piped child reads its standard input from the test, which hands it over piece by piece
-// (Send): the program waits at its prompt until the test has done what it needs to do there.
-class Child {
- public:
-  Child(const std::string& name, const fs::path& dir, const std::string& input, bool piped = false) : dir_(dir) {
-    WriteFile(dir / "stdin.txt", input);
-    const std::string program = std::string(MORVANE_BIN_DIR) + "/" + name;
-    int pipe_ends[2] = {-1, -1};
-    if (piped) {
-      if (pipe(pipe_ends) != 0) ADD_FAILURE() << "no pipe";
-      signal(SIGPIPE, SIG_IGN);  // a child that has ended makes Send fail, not the test
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      if (piped) close(pipe_ends[1]);
-      const int in = piped ? pipe_ends[0] : open("stdin.txt", O_RDONLY);
-      const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0) _exit(126);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (piped) {
-      close(pipe_ends[0]);
-      input_ = pipe_ends[1];
-    }
-  }
-  // A child that a failed assertion left running is stopped.
-  ~Child() {
-    CloseInput();
-    if (waitpid(pid_, &status_, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status_, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  // Piped child: more standard input.
-  void Send(const std::string& text) {
-    for (std::size_t at = 0; at < text.size();) {
-      const ssize_t put = write(input_, text.data() + at, text.size() - at);
-      if (put <= 0) {
-        ADD_FAILURE() << "the child's input is closed";
-        return;
-      }
-      at += static_cast<std::size_t>(put);
-    }
-  }
-  void CloseInput() {
-    if (input_ >= 0) close(input_);
-    input_ = -1;
-  }
-  // Waits until condition holds while the process runs: true then; false when the process
-  // ended first (or was killed after a minute without either).
-  bool WaitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid_, &status_, WNOHANG) == pid_) return false;
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status_, 0);
-    timed_out_ = true;
-    ADD_FAILURE() << "the condition was never met";
-    return false;
-  }
-  // Waits until condition holds (then sends the signal) or the process ends by itself.
-  // True when the signal ended the process.
-  // A signal of 0 sends nothing: the process is waited for.
-  bool StopWhen(const std::function<bool()>& condition, int signal) {
-    if (!WaitFor(condition)) return timed_out_;
-    if (signal != 0) kill(pid_, signal);
-    waitpid(pid_, &status_, 0);
-    return WIFSIGNALED(status_);
-  }
-  // Sends a signal; after SIGSTOP returns when the process has stopped.
-  void Signal(int signal) {
-    kill(pid_, signal);
-    if (signal == SIGSTOP) waitpid(pid_, &status_, WUNTRACED);
-  }
-  // The exit status after a normal end, -1 after a signal.
-  int ExitStatus() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-
- private:
-  fs::path dir_;
-  pid_t pid_ = -1;
-  int status_ = 0;
-  int input_ = -1;
-  bool timed_out_ = false;
-};
 
 bool Contains(const fs::path& file, const std::string& text) {
   std::error_code ec;
@@ -234,7 +137,7 @@ TEST_P(InterruptedRun, KeepsEveryEarlierCodeAndTheNextRunTakesThemBack) {
     WriteFile(result, previous);
     fs::remove(dir / c.temp_name);
     fs::remove(dir / (c.result + ".new"));
-    Child child(c.program, dir.path(), c.keep_run);
+    ChildProcess child(c.program, dir.path(), c.keep_run);
     const bool killed = child.StopWhen([&] { return point.reached(dir.path(), c.result); }, point.signal);
     kills += killed ? 1 : 0;
     const std::string after = ReadFile(result);
@@ -285,7 +188,7 @@ TEST_P(InputFileDeleted, SaysSoKeepsThePreviousResultsAndEndsWithStatusOne) {
   const std::string previous = ReadFile(dir / c.result);
   ASSERT_GT(CountOf(previous, "AUT: "), 0);
 
-  Child child(c.program, dir.path(), c.keep_run);
+  ChildProcess child(c.program, dir.path(), c.keep_run);
   child.StopWhen(
       [&] {
         if (!Contains(dir / (c.result + ".new"), "Start matrix")) return false;
@@ -554,7 +457,7 @@ TEST_P(CutInputFile, SaysSoKeepsThePreviousResultsAndEndsWithStatusOne) {
       TempDir dir;
       for (const auto& entry : fs::directory_iterator(seed.path()))
         fs::copy(entry.path(), dir / entry.path().filename().string());
-      Child child(c.program, dir.path(), "", true);
+      ChildProcess child(c.program, dir.path(), test::PipedInput{});
       child.Send("4\n12 4 4\n");
       if (before_first_read) {
         // The input is counted before the output parameters are asked.
