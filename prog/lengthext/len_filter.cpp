@@ -1,8 +1,11 @@
 #include "lengthext/len_filter.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "build_config.hpp"
 #include "canon/v111_hp.hpp"
@@ -59,6 +62,262 @@ void ReduceFoldedCode() {
   }
   folded_code.n = n + extra;
 }
+
+// Partial codes of a run whose caps restrict the search, over GF(q) with q > 2.
+// The caps count, for every dimension d and row i >= d, the added columns that are equal over
+// rows 1..d-1 and row i. Scaling a row keeps which added columns are equal over any set of
+// rows; scaling a single column does not. Two partial codes are one here when a map of the
+// following kind carries the completed rows of one onto those of the other, the rest of the
+// start matrix staying as it is:
+// - a permutation of the added columns;
+// - a nonzero scalar per row: rows that share a nonzero input column take one scalar (those
+//   columns are scaled back by its inverse), rows with no input entry take any; with
+//   self-orthogonality a scalar of rows with input entries squares to 1, so that inner
+//   products are kept;
+// - where no input row or column holds two nonzero entries (the trivial start), a permutation
+//   of the completed rows within the runs of rows that the caps treat alike, the input columns
+//   following their rows: a dimension d whose cap is below the number of added columns and
+//   below the caps of all dimensions before it starts a run at row d (a smaller cap is implied
+//   by such a cap before it); rows 2..d - 1 of the first such d form a run, row 1 stays.
+// Such a map carries every filling of the remaining rows of one code onto a filling of the
+// other with the same caps counts, an equivalent code and (the last added column kept in place
+// where it must hold 0) the same restrictions, so the one code finds every class the other
+// would.
+//
+// The form: rows and scalars are chosen position by position so that the sorted added columns
+// over positions 1..i are least for i = 1, 2, ..., keeping every choice that ties; the form is
+// the sorted added columns over the completed rows, each column a number of 3 bits per row
+// (row 1 highest). A code with more than kMaxChoices ties is left unjoined, which costs only
+// time.
+class PartialCodeForm {
+ public:
+  // The form of full_code into canonical_form and its store hash; false when the code is left
+  // unjoined.
+  bool Build(Integer buckets, Integer& hash) {
+    const Integer a = out_n - in_n;
+    const Integer k = full_code.k;
+    const Integer r = completed_rows;
+    if (a > lib_nmax || k > kRowsMax || r > k || 3 * r > lib_rows)
+      RunTimeError(kRangeCheckError, "Range check error", "partial code form");
+    FindRowGroups(a, k);
+    FindRowRuns(a, k, r);
+    states_ = 1;
+    scale_.assign(kStride, 0);
+    used_.assign(1, 0);
+    codes_.assign(static_cast<std::size_t>(a), 0);
+    for (Integer i = 1; i <= r; ++i)
+      if (!ExtendByPosition(i, a, r)) return false;
+    hash = WriteForm(a, r, buckets);
+    return true;
+  }
+
+ private:
+  static constexpr Integer kRowsMax = 21;
+  static constexpr std::size_t kStride = kRowsMax + 1;
+  static constexpr Integer kMaxChoices = 4096;
+  static_assert(3 * kRowsMax <= 64, "a column's values fit one 64-bit number");
+
+  // group_[i]: the least row joined to row i by a chain of shared nonzero input columns;
+  // free_[g]: that group has no input entry; movable_: no input row or column holds two
+  // nonzero entries.
+  void FindRowGroups(Integer a, Integer k) {
+    for (Integer i = 1; i <= k; ++i) {
+      group_[i] = i;
+      free_[i] = true;
+      input_entries_[i] = 0;
+    }
+    movable_ = true;
+    for (Integer c = a + 1; c <= full_code.n; ++c) {
+      Integer first = 0;
+      for (Integer i = 1; i <= k; ++i) {
+        if (full_code.rows[i][c] == 0) continue;
+        if (++input_entries_[i] > 1) movable_ = false;
+        const Integer g = Root(i);
+        free_[g] = false;
+        if (first == 0) {
+          first = g;
+        } else {
+          movable_ = false;
+          if (g != first) {
+            const Integer low = std::min(g, first), high = std::max(g, first);
+            group_[high] = low;
+            first = low;
+          }
+        }
+      }
+    }
+    for (Integer i = 1; i <= k; ++i) group_[i] = Root(i);
+  }
+  Integer Root(Integer i) {
+    while (group_[i] != i) i = group_[i] = group_[group_[i]];
+    return i;
+  }
+  bool ScalarAllowed(Integer g, Integer s) const {
+    return free_[g] || self_orthogonal != 1 || gf_mul[s][s] == 1;
+  }
+
+  // run_[i]: the run of row i (row 1 alone); alike_[i]: the first completed row of the same run
+  // and kind whose added part is the same up to an allowed scalar (i itself when none).
+  void FindRowRuns(Integer a, Integer k, Integer r) {
+    Integer least = out_n;
+    Integer run = 2;
+    run_[1] = 1;
+    for (Integer d = 2; d <= k; ++d) {
+      const Integer cap = max_multiplicity[d];
+      if (cap < a && cap < least && d > 2) run = d;
+      least = std::min(least, cap);
+      run_[d] = run;
+    }
+    normal_.resize(static_cast<std::size_t>(r + 1) * static_cast<std::size_t>(a));
+    for (Integer i = 1; i <= r; ++i) {
+      Byte* best = &normal_[static_cast<std::size_t>(i) * static_cast<std::size_t>(a)];
+      bool first = true;
+      for (Integer v = 1; v < field_q; ++v) {
+        if (!ScalarAllowed(group_[i], v)) continue;
+        bool less = first;
+        for (Integer c = 1; c <= a && !less; ++c) {
+          const Byte x = gf_mul[v][full_code.rows[i][c]];
+          if (x != best[c - 1]) {
+            less = x < best[c - 1];
+            break;
+          }
+        }
+        if (!less) continue;
+        for (Integer c = 1; c <= a; ++c) best[c - 1] = gf_mul[v][full_code.rows[i][c]];
+        first = false;
+      }
+      alike_[i] = i;
+      if (!movable_) continue;
+      for (Integer j = 2; j < i; ++j)
+        if (alike_[j] == j && run_[j] == run_[i] && free_[j] == free_[i] &&
+            std::equal(best, best + a, &normal_[static_cast<std::size_t>(j) * static_cast<std::size_t>(a)])) {
+          alike_[i] = j;
+          break;
+        }
+    }
+  }
+
+  // Every kept choice extended by a row at position i; only the least sorted columns survive,
+  // each distinct choice once. False past kMaxChoices choices.
+  bool ExtendByPosition(Integer i, Integer a, Integer r) {
+    const std::size_t A = static_cast<std::size_t>(a);
+    next_scale_.clear();
+    next_used_.clear();
+    next_codes_.clear();
+    best_.clear();
+    Integer kept = 0;
+    for (Integer s = 0; s < states_; ++s) {
+      if (!movable_ || i == 1) {
+        if (!TryRow(s, i, a, r, A, kept)) return false;
+        continue;
+      }
+      const std::uint32_t used = used_[static_cast<std::size_t>(s)];
+      for (Integer j = 2; j <= r; ++j) {
+        if (run_[j] != run_[i] || free_[j] != free_[i] || (used >> j) & 1) continue;
+        // Of rows alike, the first one not yet placed.
+        bool earlier = false;
+        for (Integer t = alike_[j]; t < j && !earlier; ++t) earlier = alike_[t] == alike_[j] && !((used >> t) & 1);
+        if (earlier) continue;
+        if (!TryRow(s, j, a, r, A, kept)) return false;
+      }
+    }
+    states_ = kept;
+    scale_.swap(next_scale_);
+    used_.swap(next_used_);
+    codes_.swap(next_codes_);
+    return true;
+  }
+
+  // Row j at the next position of choice s, with every scalar its group may take.
+  bool TryRow(Integer s, Integer j, Integer a, Integer r, std::size_t A, Integer& kept) {
+    const Integer g = group_[j];
+    const Byte* scale = &scale_[static_cast<std::size_t>(s) * kStride];
+    const std::uint64_t* codes = &codes_[static_cast<std::size_t>(s) * A];
+    const std::uint32_t used = used_[static_cast<std::size_t>(s)] | (std::uint32_t{1} << j);
+    for (Integer v = 1; v < field_q; ++v) {
+      if (scale[g] != 0 ? v != scale[g] : !ScalarAllowed(g, v)) continue;
+      column_.resize(A);
+      for (Integer c = 1; c <= a; ++c)
+        column_[static_cast<std::size_t>(c - 1)] = (codes[c - 1] << 3) | gf_mul[v][full_code.rows[j][c]];
+      sorted_ = column_;
+      std::sort(sorted_.begin(), sorted_.end());
+      if (kept > 0) {
+        if (sorted_ > best_) continue;
+        if (sorted_ < best_) {
+          kept = 0;
+          next_scale_.clear();
+          next_used_.clear();
+          next_codes_.clear();
+        }
+      }
+      best_ = sorted_;
+      if (Kept(kept, used, g, v, r, A, scale)) continue;
+      if (kept == kMaxChoices) return false;
+      next_scale_.insert(next_scale_.end(), scale, scale + kStride);
+      next_scale_[static_cast<std::size_t>(kept) * kStride + static_cast<std::size_t>(g)] = static_cast<Byte>(v);
+      next_used_.push_back(used);
+      next_codes_.insert(next_codes_.end(), column_.begin(), column_.end());
+      ++kept;
+    }
+    return true;
+  }
+
+  // A choice already kept: the same columns, the same rows placed and the same scalars for the
+  // groups of the rows still to place.
+  bool Kept(Integer kept, std::uint32_t used, Integer g, Integer v, Integer r, std::size_t A,
+            const Byte* scale) const {
+    for (Integer t = 0; t < kept; ++t) {
+      if (next_used_[static_cast<std::size_t>(t)] != used) continue;
+      if (!std::equal(column_.begin(), column_.end(), next_codes_.begin() + static_cast<std::ptrdiff_t>(t * A)))
+        continue;
+      const Byte* other = &next_scale_[static_cast<std::size_t>(t) * kStride];
+      bool same = true;
+      for (Integer j = 1; j <= r && same; ++j) {
+        if ((used >> j) & 1) continue;
+        const Integer h = group_[j];
+        same = other[h] == (h == g ? v : scale[h]);
+      }
+      if (same) return true;
+    }
+    return false;
+  }
+
+  // canonical_form: 3r rows (bit b of the values at position i), a columns in sorted order.
+  Integer WriteForm(Integer a, Integer r, Integer buckets) {
+    canonical_form_rec& F = canonical_form;
+    F.m = 3 * r;
+    F.words = a / 32 + 1;
+    F.n = a;
+    F.flag = 1;
+    F.order = 0;
+    for (Integer w = 1; w <= F.words; ++w) F.reserved[w] = 0;
+    for (Integer c = 1; c <= a; ++c) F.colour[c] = 0;
+    for (Integer row = 1; row <= F.m; ++row)
+      for (Integer w = 1; w <= F.words; ++w) F.rows[row][w] = 0;
+    long long invariant = 0;
+    for (Integer c = 1; c <= a; ++c) {
+      const std::uint64_t code = best_[static_cast<std::size_t>(c - 1)];
+      invariant = (invariant * 31 + static_cast<long long>(code % 1000003)) % 1000003;
+      for (Integer i = 1; i <= r; ++i) {
+        const std::uint64_t value = (code >> (3 * (r - i))) & 7;
+        for (Integer b = 0; b < 3; ++b)
+          if ((value >> b) & 1) F.rows[3 * (i - 1) + b + 1][(c - 1) / 32 + 1] |= std::uint32_t{1} << ((c - 1) % 32);
+      }
+    }
+    return StoreHash(static_cast<Integer>(invariant), F, buckets);
+  }
+
+  Integer group_[kRowsMax + 1] = {};
+  bool free_[kRowsMax + 1] = {};
+  Integer input_entries_[kRowsMax + 1] = {};
+  Integer run_[kRowsMax + 1] = {};
+  Integer alike_[kRowsMax + 1] = {};
+  bool movable_ = false;
+  Integer states_ = 0;
+  std::vector<Byte> scale_, next_scale_, normal_;
+  std::vector<std::uint32_t> used_, next_used_;
+  std::vector<std::uint64_t> codes_, next_codes_, column_, sorted_, best_;
+};
 
 // A code whose dual distance could not be tested is not written; this line says so.
 constexpr const char* kDualUntested = "Code skipped: its dual code is too large for the dual-distance test";
@@ -186,9 +445,17 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
     ReduceFoldedCode();
     const bool complete = full_code.k == completed_rows;
     // Over GF(q), q > 2, the caps count equal columns, and an equivalence may scale a column
-    // (the reader folds proportional columns into one): with caps below the last dimension no
-    // partial code stands for another, and every one goes on to the next level.
+    // (the reader folds proportional columns into one): with caps below the last dimension
+    // partial codes are joined by the form above instead.
     if (!complete && build.q > 2 && CapsRestrictTheSearch()) {
+      static PartialCodeForm partial_form;
+      Integer hash = 0;
+      if (partial_form.Build(store_bucket_count, hash)) {
+        canonical_form.ordinal = found_codes;
+        bool found = false;
+        LookupOrInsertCanonical(store, tables, found, hash, found_codes);
+        if (found) continue;
+      }
       reps = CheckedAdd(reps, 1);
       WriteRepresentative(next, full_code);
       CheckWritten(next, next_level_name);
