@@ -214,6 +214,46 @@ struct FillingRules {
   std::vector<int> caps_by_dimension;
 };
 
+// The caps of the rules on the added columns of G.
+inline bool ObeysColumnCaps(const CodeMatrix& G, const FillingRules& rules) {
+  const int k = static_cast<int>(G.size());
+  if (rules.added_column_cap > 0) {
+    std::map<std::vector<int>, int> seen;
+    for (int c = 0; c < rules.added_columns; ++c) {
+      std::vector<int> column(k);
+      for (int r = 0; r < k; ++r) column[r] = G[r][c];
+      if (++seen[column] > rules.added_column_cap) return false;
+    }
+  }
+  for (int d = 2; d < static_cast<int>(rules.caps_by_dimension.size()) && d <= k; ++d) {
+    if (rules.caps_by_dimension[d] < 1) continue;
+    for (int i = d; i <= k; ++i) {
+      std::map<std::vector<int>, int> seen;
+      for (int c = 0; c < rules.added_columns; ++c) {
+        std::vector<int> column;
+        for (int r = 0; r < d - 1; ++r) column.push_back(G[r][c]);
+        column.push_back(G[i - 1][c]);
+        if (++seen[column] > rules.caps_by_dimension[d]) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// f(G) for every filling G of the free cells (row, column) of start with values 0..q-1.
+inline void ForEachFilling(int q, const CodeMatrix& start, const std::vector<std::pair<int, int>>& free_cells,
+                           const std::function<void(const CodeMatrix&)>& f) {
+  CodeMatrix G = start;
+  std::vector<int> values(free_cells.size(), 0);
+  for (;;) {
+    for (std::size_t i = 0; i < free_cells.size(); ++i) G[free_cells[i].first][free_cells[i].second] = values[i];
+    f(G);
+    std::size_t i = 0;
+    while (i < values.size() && ++values[i] == q) values[i++] = 0;
+    if (i == values.size()) break;
+  }
+}
+
 // Every filling of the free cells (row, column) of start whose code has rank k and obeys the
 // rules; the set of their keys.
 inline std::set<std::vector<int>> ClassesOfFillings(const CodeClassifier& C, const CodeMatrix& start,
@@ -221,12 +261,9 @@ inline std::set<std::vector<int>> ClassesOfFillings(const CodeClassifier& C, con
                                                     const FillingRules& rules) {
   const SmallField& F = C.field();
   std::set<std::vector<int>> keys;
-  CodeMatrix G = start;
-  const int k = static_cast<int>(G.size());
-  const int n = static_cast<int>(G[0].size());
-  std::vector<int> values(free_cells.size(), 0);
-  for (;;) {
-    for (std::size_t i = 0; i < free_cells.size(); ++i) G[free_cells[i].first][free_cells[i].second] = values[i];
+  const int k = static_cast<int>(start.size());
+  const int n = static_cast<int>(start[0].size());
+  ForEachFilling(F.q, start, free_cells, [&](const CodeMatrix& G) {
     bool ok = Rank(F, G) == k;
     if (ok) {
       bool all_ones = false;
@@ -255,37 +292,44 @@ inline std::set<std::vector<int>> ClassesOfFillings(const CodeClassifier& C, con
           cols.push_back(C.PointIndex(v));
         }
       }
-      if (ok && rules.added_column_cap > 0) {
-        std::map<std::vector<int>, int> seen;
-        for (int c = 0; c < rules.added_columns && ok; ++c) {
-          std::vector<int> column(k);
-          for (int r = 0; r < k; ++r) column[r] = G[r][c];
-          if (++seen[column] > rules.added_column_cap) ok = false;
-        }
-      }
-      for (int d = 2; ok && d < static_cast<int>(rules.caps_by_dimension.size()) && d <= k; ++d) {
-        if (rules.caps_by_dimension[d] < 1) continue;
-        for (int i = d; ok && i <= k; ++i) {
-          std::map<std::vector<int>, int> seen;
-          for (int c = 0; c < rules.added_columns && ok; ++c) {
-            std::vector<int> column;
-            for (int r = 0; r < d - 1; ++r) column.push_back(G[r][c]);
-            column.push_back(G[i - 1][c]);
-            if (++seen[column] > rules.caps_by_dimension[d]) ok = false;
-          }
-        }
-      }
+      ok = ok && ObeysColumnCaps(G, rules);
       if (ok && rules.dual_distance >= 3) {
         std::set<int> distinct(cols.begin(), cols.end());
         if (distinct.size() != cols.size()) ok = false;
       }
-      if (ok) keys.insert(C.Key(G));
     }
-    std::size_t i = 0;
-    while (i < values.size() && ++values[i] == F.q) values[i++] = 0;
-    if (i == values.size()) break;
-  }
+    if (ok) keys.insert(C.Key(G));
+  });
   return keys;
+}
+
+// Weight of the dual word of an [n, n - 1] code of full rank: the columns whose removal keeps
+// the rank (the dual is one word, and two such codes are equivalent exactly when their dual
+// words have one weight).
+inline int DualWordWeight(int q, const CodeMatrix& G) {
+  const int n = static_cast<int>(G[0].size());
+  int weight = 0;
+  for (int c = 0; c < n; ++c) {
+    CodeMatrix rest = G;
+    for (auto& row : rest) row.erase(row.begin() + c);
+    weight += oracle::Rank(q, rest) == n - 1;
+  }
+  return weight;
+}
+
+// The dual-word weights, at least dual_distance, of the fillings of an [n, n - 1] start that
+// have full rank and obey the caps of the rules (every nonzero weight permitted).
+inline std::set<int> DualWeightsOfFillings(int q, const CodeMatrix& start,
+                                           const std::vector<std::pair<int, int>>& free_cells,
+                                           const FillingRules& rules) {
+  std::set<int> weights;
+  const int k = static_cast<int>(start.size());
+  ForEachFilling(q, start, free_cells, [&](const CodeMatrix& G) {
+    if (!ObeysColumnCaps(G, rules) || oracle::Rank(q, G) != k) return;
+    const int w = DualWordWeight(q, G);
+    if (w >= rules.dual_distance) weights.insert(w);
+  });
+  return weights;
 }
 
 // The code records of a result file: '?' k n q comment ordinal, k rows of digits, the
