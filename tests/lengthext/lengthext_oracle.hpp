@@ -303,33 +303,62 @@ inline std::set<std::vector<int>> ClassesOfFillings(const CodeClassifier& C, con
   return keys;
 }
 
-// Weight of the dual word of an [n, n - 1] code of full rank: the columns whose removal keeps
-// the rank (the dual is one word, and two such codes are equivalent exactly when their dual
-// words have one weight).
-inline int DualWordWeight(int q, const CodeMatrix& G) {
+// A basis of the dual code of G (a generator matrix of rank k, n columns): n - k rows.
+inline CodeMatrix DualBasis(const SmallField& F, CodeMatrix G) {
+  const int k = static_cast<int>(G.size());
   const int n = static_cast<int>(G[0].size());
-  int weight = 0;
-  for (int c = 0; c < n; ++c) {
-    CodeMatrix rest = G;
-    for (auto& row : rest) row.erase(row.begin() + c);
-    weight += oracle::Rank(q, rest) == n - 1;
+  std::vector<int> pivot_of_row;
+  std::vector<bool> pivot_column(n, false);
+  int row = 0;
+  for (int c = 0; c < n && row < k; ++c) {
+    int p = row;
+    while (p < k && G[p][c] == 0) ++p;
+    if (p == k) continue;
+    std::swap(G[p], G[row]);
+    const int s = F.inv[G[row][c]];
+    for (int& x : G[row]) x = F.mul[s][x];
+    for (int r = 0; r < k; ++r) {
+      if (r == row || G[r][c] == 0) continue;
+      const int f = G[r][c];
+      const int minus_f = oracle::Neg(F.q, f);
+      for (int j = 0; j < n; ++j) G[r][j] = F.add[G[r][j]][F.mul[minus_f][G[row][j]]];
+    }
+    pivot_of_row.push_back(c);
+    pivot_column[c] = true;
+    ++row;
   }
-  return weight;
+  CodeMatrix dual;
+  for (int free = 0; free < n; ++free) {
+    if (pivot_column[free]) continue;
+    std::vector<int> word(n, 0);
+    word[free] = 1;
+    for (int r = 0; r < row; ++r) word[pivot_of_row[r]] = oracle::Neg(F.q, G[r][free]);
+    dual.push_back(word);
+  }
+  return dual;
 }
 
-// The dual-word weights, at least dual_distance, of the fillings of an [n, n - 1] start that
-// have full rank and obey the caps of the rules (every nonzero weight permitted).
-inline std::set<int> DualWeightsOfFillings(int q, const CodeMatrix& start,
-                                           const std::vector<std::pair<int, int>>& free_cells,
-                                           const FillingRules& rules) {
-  std::set<int> weights;
+// The classes, as keys of their dual codes (classified by D, of dimension n - k), of the
+// fillings of start that have rank k and obey the caps of the rules, every nonzero weight
+// permitted; with dual distance 2 no column may be zero.
+inline std::set<std::vector<int>> DualClassesOfFillings(const CodeClassifier& D, const CodeMatrix& start,
+                                                        const std::vector<std::pair<int, int>>& free_cells,
+                                                        const FillingRules& rules) {
+  const SmallField& F = D.field();
+  std::set<std::vector<int>> keys;
   const int k = static_cast<int>(start.size());
-  ForEachFilling(q, start, free_cells, [&](const CodeMatrix& G) {
-    if (!ObeysColumnCaps(G, rules) || oracle::Rank(q, G) != k) return;
-    const int w = DualWordWeight(q, G);
-    if (w >= rules.dual_distance) weights.insert(w);
+  const int n = static_cast<int>(start[0].size());
+  ForEachFilling(F.q, start, free_cells, [&](const CodeMatrix& G) {
+    if (!ObeysColumnCaps(G, rules) || Rank(F, G) != k) return;
+    if (rules.dual_distance >= 2)
+      for (int c = 0; c < n; ++c) {
+        bool zero = true;
+        for (int r = 0; r < k; ++r) zero = zero && G[r][c] == 0;
+        if (zero) return;
+      }
+    keys.insert(D.Key(DualBasis(F, G)));
   });
-  return weights;
+  return keys;
 }
 
 // The code records of a result file: '?' k n q comment ordinal, k rows of digits, the

@@ -566,40 +566,44 @@ TEST(LengthOptionsMore, CapsBelowTheLastDimensionKeepEveryClass) {
 }
 
 TEST(LengthOptionsMore, CapsBelowTheLastDimensionOfLongCodes) {
-  // [k,k,1] -> [k+2,k+1,1]: one added column and the separator column, caps on the
-  // dimensions k' - 4..k' as the dialog asks them. An [n, n - 1] code's class is the weight of
-  // its dual word; the runs must find every weight some filling obeying the caps gives.
+  // [k,k,1] -> [n',k+1,d'] with two or three added columns, the last of them the separator,
+  // caps on the dimensions k' - 4..k' as the dialog asks them; every nonzero weight permitted.
+  // The codes are classified by their duals, of dimension 1 or 2: the runs must find the
+  // class of every filling that obeys the caps, each once.
   struct LongCase {
     const char* name;
-    int q, k;
+    int q, k, n2, d2;
     std::vector<int> caps;  // dimensions k' - 4..k'
   };
   const std::vector<LongCase> cases = {
-      {"QuaternaryIssueRun", 4, 7, {1, 1, 1, 1, 1}},
-      {"TernaryTwoRuns", 3, 8, {10, 1, 10, 10, 10}},
-      {"QuinaryCapsAtThree", 5, 6, {1, 8, 1, 8, 8}},
-      {"QuinaryLastCapsOnly", 5, 6, {8, 8, 8, 1, 1}},
+      {"QuaternaryIssueRun", 4, 7, 9, 1, {1, 1, 1, 1, 1}},
+      {"TernaryTwoRuns", 3, 8, 10, 1, {10, 1, 10, 10, 10}},
+      {"QuinaryCapsAtThree", 5, 6, 8, 1, {1, 8, 1, 8, 8}},
+      {"QuinaryLastCapsOnly", 5, 6, 8, 1, {8, 8, 8, 1, 1}},
+      // Rows 2 and 3 are alike for the caps, rows 4..7 are not alike to them.
+      {"TernaryRowsAlike", 3, 6, 9, 1, {2, 1, 2, 2, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const int k2 = c.k + 1, n2 = c.k + 2;
+    const int k2 = c.k + 1;
     test::TempDir dir;
     test::CopyBitCountTable(dir.path());
     std::string menu = "3\n";
     for (int cap : c.caps) menu += std::to_string(cap) + "\n";
-    const auto r = test::RunDeliverable(Exe(c.q), dir.path(), Params(c.k, c.k, 1, n2, k2, 1) + menu + StartAndExit(c.q));
+    const auto r =
+        test::RunDeliverable(Exe(c.q), dir.path(), Params(c.k, c.k, 1, c.n2, k2, c.d2) + menu + StartAndExit(c.q));
     ASSERT_EQ(r.status, 0) << r.err;
-    const StartForm s = NewRowStart(Identity(c.k), 2);
+    const StartForm s = NewRowStart(Identity(c.k), c.n2 - c.k);
     FillingRules rules = Rules({});
-    rules.added_columns = 2;
+    rules.added_columns = c.n2 - c.k;
     rules.caps_by_dimension.assign(k2 + 1, 0);
     for (std::size_t i = 0; i < c.caps.size(); ++i) rules.caps_by_dimension[k2 - 4 + i] = c.caps[i];
-    const std::set<int> expected = test::DualWeightsOfFillings(c.q, s.start, s.free_cells, rules);
+    const CodeClassifier D(c.q, c.n2 - k2);
+    const auto expected = test::DualClassesOfFillings(D, s.start, s.free_cells, rules);
     EXPECT_GT(expected.size(), 1u);
-    const std::string result = test::ReadFile(dir / CodeName(n2, k2, 1, c.q));
-    const auto codes = test::ReadResultCodes(result);
-    std::set<int> found;
-    for (const auto& code : codes) found.insert(test::DualWordWeight(c.q, code.rows));
+    const auto codes = test::ReadResultCodes(test::ReadFile(dir / CodeName(c.n2, k2, c.d2, c.q)));
+    std::set<std::vector<int>> found;
+    for (const auto& code : codes) found.insert(D.Key(test::DualBasis(D.field(), code.rows)));
     EXPECT_EQ(found.size(), codes.size()) << "two equivalent codes in the result";
     EXPECT_EQ(found, expected);
   }
