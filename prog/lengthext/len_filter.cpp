@@ -85,7 +85,8 @@ void ReduceFoldedCode() {
 // where it must hold 0) the same restrictions, so the one code finds every class the other
 // would. A complete code needs none of the caps: any permutation of its rows and scaling of
 // its added columns may join in as well, and two complete codes with one form are equivalent,
-// so only the first of them needs a canonical form.
+// so only the first of them needs a canonical form (such a form is built from the first least
+// choice alone).
 //
 // The form: rows and scalars are chosen position by position so that the sorted columns over
 // positions 1..i are least for i = 1, 2, ..., keeping every choice that ties (an added column
@@ -262,7 +263,9 @@ class ScaledForm {
       sorted_ = column_;
       std::sort(sorted_.begin(), sorted_.end());
       if (kept > 0) {
-        if (sorted_ > best_) continue;
+        // A complete code keeps the first least choice only: its form then need not be the
+        // same for every equivalent code, but codes with one form are still equivalent.
+        if (sorted_ > best_ || (complete_ && sorted_ == best_)) continue;
         if (sorted_ < best_) {
           kept = 0;
           next_scale_.clear();
