@@ -490,7 +490,6 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
     if (ch != code_marker) continue;
     Integer marked = 0;
     ReadCodeFoldColumns(candidates, folded_code, full_code, input_columns, marked, build.q);
-    ReduceFoldedCode();
     const bool complete = full_code.k == completed_rows;
     // Over GF(q), q > 2, the caps count equal columns, and an equivalence may scale a column
     // (the reader folds proportional columns into one): with caps below the last dimension
@@ -506,6 +505,7 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
     // A complete code that such a map carries onto an earlier one is equivalent to it: it
     // needs neither a dual-distance test nor a canonical form of its own.
     if (complete && by_scaled_form && FoundByScaledForm(store, tables, found_codes)) continue;
+    ReduceFoldedCode();
     Integer reported = 0;
     bool computed = false;
     if (complete && !TestDualDistance(dd, enumerator, reported, computed, result)) continue;
