@@ -83,10 +83,10 @@ void ReduceFoldedCode() {
 // Such a map carries every filling of the remaining rows of one code onto a filling of the
 // other with the same caps counts, an equivalent code and (the last added column kept in place
 // where it must hold 0) the same restrictions, so the one code finds every class the other
-// would. A complete code needs none of the caps: any permutation of its rows and scaling of
-// its added columns may join in as well, and two complete codes with one form are equivalent,
-// so only the first of them needs a canonical form (such a form is built from the first least
-// choice alone).
+// would. A complete code needs none of the caps: any permutation of its rows that the input
+// part allows and any scaling of its added columns may join in as well (its form takes every
+// row as one run), and two complete codes with one form are equivalent, so only the first of
+// them needs a canonical form (such a form is built from the first least choice alone).
 //
 // The form: rows and scalars are chosen position by position so that the sorted columns over
 // positions 1..i are least for i = 1, 2, ..., keeping every choice that ties (an added column
