@@ -1,8 +1,11 @@
 #include "lengthext/len_filter.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "build_config.hpp"
 #include "canon/v111_hp.hpp"
@@ -59,6 +62,313 @@ void ReduceFoldedCode() {
   }
   folded_code.n = n + extra;
 }
+
+// Codes of a run whose caps restrict the search, over GF(q) with q > 2.
+// The caps count, for every dimension d and row i >= d, the added columns that are equal over
+// rows 1..d-1 and row i. Scaling a row keeps which added columns are equal over any set of
+// rows; scaling a single column does not. Two partial codes are one here when a map of the
+// following kind carries the completed rows of one onto those of the other, the rest of the
+// start matrix staying as it is:
+// - a permutation of the added columns;
+// - a nonzero scalar per row: rows that share a nonzero input column take one scalar (those
+//   columns are scaled back by its inverse), rows with no input entry take any; with
+//   self-orthogonality a scalar of rows with input entries squares to 1, so that inner
+//   products are kept;
+// - where no input row or column holds two nonzero entries (the trivial start), a permutation
+//   of the completed rows within the runs of rows that the caps treat alike, the input columns
+//   following their rows: a dimension d whose cap is below the number of added columns and
+//   below the caps of all dimensions before it starts a run at row d (the cap of a dimension
+//   is implied by any cap not above it of a dimension before); rows 2..d - 1 of the first such
+//   d form a run, row 1 stays.
+// Such a map carries every filling of the remaining rows of one code onto a filling of the
+// other with the same caps counts, an equivalent code and (the last added column kept in place
+// where it must hold 0) the same restrictions, so the one code finds every class the other
+// would. A complete code needs none of the caps: any permutation of its rows that the input
+// part allows and any scaling of its added columns may join in as well (its form takes every
+// row as one run), and two complete codes with one form are equivalent, so only the first of
+// them needs a canonical form (such a form is built from the first least choice alone).
+//
+// The form: rows and scalars are chosen position by position so that the sorted columns over
+// positions 1..i are least for i = 1, 2, ..., keeping every choice that ties (an added column
+// of a complete code is scaled so that its first nonzero entry is 1); the form is the number
+// of completed rows, the sorted added columns, each a number of 3 bits per row (row 1
+// highest), and the input part. A code with more than kMaxChoices ties gets no form and is
+// left unjoined, which costs only time.
+class ScaledForm {
+ public:
+  // The form of full_code into canonical_form and its store hash; false when the code is left
+  // without one.
+  bool Build(Integer buckets, Integer& hash) {
+    const Integer k = full_code.k;
+    const Integer r = completed_rows;
+    complete_ = r == k;
+    width_ = out_n - in_n;
+    if (full_code.n > lib_nmax || width_ > full_code.n || k > kRowsMax || r > k || 3 * k > lib_rows)
+      RunTimeError(kRangeCheckError, "Range check error", "scaled form");
+    FindRowGroups(k);
+    FindRowRuns(k, r);
+    states_ = 1;
+    const std::size_t W = static_cast<std::size_t>(width_);
+    scale_.assign(kStride, 0);
+    used_.assign(1, 0);
+    codes_.assign(W, 0);
+    // Added columns of a partial code keep their scale; those of a complete code take theirs
+    // from their first nonzero entry.
+    column_scale_.assign(W, complete_ ? 0 : 1);
+    for (Integer i = 1; i <= r; ++i)
+      if (!ExtendByPosition(i, r)) return false;
+    hash = WriteForm(r, buckets);
+    return true;
+  }
+
+ private:
+  static constexpr Integer kRowsMax = 21;
+  static constexpr std::size_t kStride = kRowsMax + 1;
+  static constexpr Integer kMaxChoices = 4096;
+  static_assert(3 * kRowsMax <= 64, "a column's values fit one 64-bit number");
+
+  // group_[i]: the least row joined to row i by a chain of shared nonzero input columns;
+  // free_[g]: that group has no input entry; movable_: no input row or column holds two
+  // nonzero entries.
+  void FindRowGroups(Integer k) {
+    for (Integer i = 1; i <= k; ++i) {
+      group_[i] = i;
+      free_[i] = true;
+      input_entries_[i] = 0;
+    }
+    movable_ = true;
+    for (Integer c = width_ + 1; c <= full_code.n; ++c) {
+      Integer first = 0;
+      for (Integer i = 1; i <= k; ++i) {
+        if (full_code.rows[i][c] == 0) continue;
+        if (++input_entries_[i] > 1) movable_ = false;
+        const Integer g = Root(i);
+        free_[g] = false;
+        if (first == 0) {
+          first = g;
+        } else {
+          movable_ = false;
+          if (g != first) {
+            const Integer low = std::min(g, first), high = std::max(g, first);
+            group_[high] = low;
+            first = low;
+          }
+        }
+      }
+    }
+    for (Integer i = 1; i <= k; ++i) group_[i] = Root(i);
+  }
+  Integer Root(Integer i) {
+    while (group_[i] != i) i = group_[i] = group_[group_[i]];
+    return i;
+  }
+  bool ScalarAllowed(Integer g, Integer s) const {
+    return complete_ || free_[g] || self_orthogonal != 1 || gf_mul[s][s] == 1;
+  }
+
+  // run_[i]: the run of row i (row 1 alone in a partial code, one run in a complete code);
+  // alike_[i]: the first completed row of the same run and kind whose part in the form is the
+  // same up to an allowed scalar (i itself when none).
+  void FindRowRuns(Integer k, Integer r) {
+    Integer least = out_n;
+    Integer run = 2;
+    run_[1] = complete_ ? 2 : 1;
+    for (Integer d = 2; d <= k; ++d) {
+      const Integer cap = max_multiplicity[d];
+      if (!complete_ && cap < width_ && cap < least && d > 2) run = d;
+      least = std::min(least, cap);
+      run_[d] = run;
+    }
+    first_movable_ = complete_ ? 1 : 2;
+    const std::size_t W = static_cast<std::size_t>(width_);
+    normal_.resize(static_cast<std::size_t>(r + 1) * W);
+    for (Integer i = 1; i <= r; ++i) {
+      Byte* best = &normal_[static_cast<std::size_t>(i) * W];
+      bool first = true;
+      for (Integer v = 1; v < field_q; ++v) {
+        if (!ScalarAllowed(group_[i], v)) continue;
+        bool less = first;
+        for (Integer c = 1; c <= width_ && !less; ++c) {
+          const Byte x = gf_mul[v][full_code.rows[i][c]];
+          if (x != best[c - 1]) {
+            less = x < best[c - 1];
+            break;
+          }
+        }
+        if (!less) continue;
+        for (Integer c = 1; c <= width_; ++c) best[c - 1] = gf_mul[v][full_code.rows[i][c]];
+        first = false;
+      }
+      alike_[i] = i;
+      if (!movable_) continue;
+      for (Integer j = first_movable_; j < i; ++j)
+        if (alike_[j] == j && run_[j] == run_[i] && free_[j] == free_[i] &&
+            std::equal(best, best + width_, &normal_[static_cast<std::size_t>(j) * W])) {
+          alike_[i] = j;
+          break;
+        }
+    }
+  }
+
+  // Every kept choice extended by a row at position i; only the least sorted columns survive,
+  // each distinct choice once. False past kMaxChoices choices.
+  bool ExtendByPosition(Integer i, Integer r) {
+    next_scale_.clear();
+    next_used_.clear();
+    next_codes_.clear();
+    next_column_scale_.clear();
+    best_.clear();
+    Integer kept = 0;
+    for (Integer s = 0; s < states_; ++s) {
+      if (!movable_ || i < first_movable_) {
+        if (!TryRow(s, i, r, kept)) return false;
+        continue;
+      }
+      const std::uint32_t used = used_[static_cast<std::size_t>(s)];
+      for (Integer j = first_movable_; j <= r; ++j) {
+        if (run_[j] != run_[i] || free_[j] != free_[i] || (used >> j) & 1) continue;
+        // Of rows alike, the first one not yet placed.
+        bool earlier = false;
+        for (Integer t = alike_[j]; t < j && !earlier; ++t) earlier = alike_[t] == alike_[j] && !((used >> t) & 1);
+        if (earlier) continue;
+        if (!TryRow(s, j, r, kept)) return false;
+      }
+    }
+    states_ = kept;
+    scale_.swap(next_scale_);
+    used_.swap(next_used_);
+    codes_.swap(next_codes_);
+    column_scale_.swap(next_column_scale_);
+    return true;
+  }
+
+  // Row j at the next position of choice s, with every scalar its group may take.
+  bool TryRow(Integer s, Integer j, Integer r, Integer& kept) {
+    const std::size_t W = static_cast<std::size_t>(width_);
+    const Integer g = group_[j];
+    const Byte* scale = &scale_[static_cast<std::size_t>(s) * kStride];
+    const std::uint64_t* codes = &codes_[static_cast<std::size_t>(s) * W];
+    const Byte* column_scale = &column_scale_[static_cast<std::size_t>(s) * W];
+    const std::uint32_t used = used_[static_cast<std::size_t>(s)] | (std::uint32_t{1} << j);
+    for (Integer v = 1; v < field_q; ++v) {
+      if (scale[g] != 0 ? v != scale[g] : !ScalarAllowed(g, v)) continue;
+      column_.resize(W);
+      new_column_scale_.assign(column_scale, column_scale + W);
+      for (std::size_t c = 0; c < W; ++c) {
+        Byte x = gf_mul[v][full_code.rows[j][static_cast<Integer>(c) + 1]];
+        if (new_column_scale_[c] == 0 && x != 0) new_column_scale_[c] = gf_inv[x];
+        x = gf_mul[new_column_scale_[c]][x];
+        column_[c] = (codes[c] << 3) | x;
+      }
+      sorted_ = column_;
+      std::sort(sorted_.begin(), sorted_.end());
+      if (kept > 0) {
+        // A complete code keeps the first least choice only: its form then need not be the
+        // same for every equivalent code, but codes with one form are still equivalent.
+        if (sorted_ > best_ || (complete_ && sorted_ == best_)) continue;
+        if (sorted_ < best_) {
+          kept = 0;
+          next_scale_.clear();
+          next_used_.clear();
+          next_codes_.clear();
+          next_column_scale_.clear();
+        }
+      }
+      best_ = sorted_;
+      if (Kept(kept, used, g, v, r, scale)) continue;
+      if (kept == kMaxChoices) return false;
+      next_scale_.insert(next_scale_.end(), scale, scale + kStride);
+      next_scale_[static_cast<std::size_t>(kept) * kStride + static_cast<std::size_t>(g)] = static_cast<Byte>(v);
+      next_used_.push_back(used);
+      next_codes_.insert(next_codes_.end(), column_.begin(), column_.end());
+      next_column_scale_.insert(next_column_scale_.end(), new_column_scale_.begin(), new_column_scale_.end());
+      ++kept;
+    }
+    return true;
+  }
+
+  // A choice already kept: the same columns and column scales, the same rows placed and the
+  // same scalars for the groups of the rows still to place.
+  bool Kept(Integer kept, std::uint32_t used, Integer g, Integer v, Integer r, const Byte* scale) const {
+    const std::size_t W = static_cast<std::size_t>(width_);
+    for (Integer t = 0; t < kept; ++t) {
+      const std::size_t at = static_cast<std::size_t>(t) * W;
+      if (next_used_[static_cast<std::size_t>(t)] != used ||
+          !std::equal(column_.begin(), column_.end(), next_codes_.begin() + static_cast<std::ptrdiff_t>(at)) ||
+          !std::equal(new_column_scale_.begin(), new_column_scale_.end(),
+                      next_column_scale_.begin() + static_cast<std::ptrdiff_t>(at)))
+        continue;
+      const Byte* other = &next_scale_[static_cast<std::size_t>(t) * kStride];
+      bool same = true;
+      for (Integer j = 1; j <= r && same; ++j) {
+        if ((used >> j) & 1) continue;
+        const Integer h = group_[j];
+        same = other[h] == (h == g ? v : scale[h]);
+      }
+      if (same) return true;
+    }
+    return false;
+  }
+
+  // canonical_form: the completed rows r in the first reserved word; 3k rows, row 3(i - 1) + b
+  // + 1 holding bit b of the entries at position i: over the sorted added columns, then over
+  // the input columns as they are (the input part, which every map keeps).
+  Integer WriteForm(Integer r, Integer buckets) {
+    canonical_form_rec& F = canonical_form;
+    const Integer k = full_code.k;
+    const Integer n = full_code.n;
+    F.m = 3 * k;
+    F.words = n / 32 + 1;
+    F.n = n;
+    F.flag = 1;
+    F.order = 0;
+    for (Integer w = 1; w <= F.words; ++w) F.reserved[w] = 0;
+    F.reserved[1] = r;
+    for (Integer c = 1; c <= n; ++c) F.colour[c] = 0;
+    for (Integer row = 1; row <= F.m; ++row)
+      for (Integer w = 1; w <= F.words; ++w) F.rows[row][w] = 0;
+    long long invariant = r;
+    for (Integer c = 1; c <= n; ++c) {
+      const std::uint64_t code = c <= width_ ? best_[static_cast<std::size_t>(c - 1)] : 0;
+      invariant = (invariant * 31 + static_cast<long long>(code % 1000003)) % 1000003;
+      for (Integer i = 1; i <= k; ++i) {
+        const std::uint64_t value = c > width_ ? full_code.rows[i][c] : i <= r ? (code >> (3 * (r - i))) & 7 : 0;
+        for (Integer b = 0; b < 3; ++b)
+          if ((value >> b) & 1) F.rows[3 * (i - 1) + b + 1][(c - 1) / 32 + 1] |= std::uint32_t{1} << ((c - 1) % 32);
+      }
+    }
+    return StoreHash(static_cast<Integer>(invariant), F, buckets);
+  }
+
+  bool complete_ = false;
+  Integer width_ = 0;
+  Integer group_[kRowsMax + 1] = {};
+  bool free_[kRowsMax + 1] = {};
+  Integer input_entries_[kRowsMax + 1] = {};
+  Integer run_[kRowsMax + 1] = {};
+  Integer alike_[kRowsMax + 1] = {};
+  bool movable_ = false;
+  Integer first_movable_ = 2;
+  Integer states_ = 0;
+  std::vector<Byte> scale_, next_scale_, normal_, column_scale_, next_column_scale_, new_column_scale_;
+  std::vector<std::uint32_t> used_, next_used_;
+  std::vector<std::uint64_t> codes_, next_codes_, column_, sorted_, best_;
+};
+
+// Looks the scaled form of full_code up in the store (inserting it when new); false also when
+// the form was not built.
+bool FoundByScaledForm(store_file_rec& store, store_tables& tables, Integer ordinal) {
+  static ScaledForm form;
+  Integer hash = 0;
+  if (!form.Build(store_bucket_count, hash)) return false;
+  canonical_form.ordinal = ordinal;
+  bool found = false;
+  LookupOrInsertCanonical(store, tables, found, hash, ordinal);
+  return found;
+}
+
+// A code whose dual distance could not be tested is not written; this line says so.
+constexpr const char* kDualUntested = "Code skipped: its dual code is too large for the dual-distance test";
 
 // Dual distance of a complete code. Full rank and q^k below the program's bound: the
 // distribution, completed (times q - 1, A_0 = 1) whatever the bound, and reported the code's
@@ -182,17 +492,22 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
     if (ch != code_marker) continue;
     Integer marked = 0;
     ReadCodeFoldColumns(candidates, folded_code, full_code, input_columns, marked, build.q);
-    ReduceFoldedCode();
     const bool complete = full_code.k == completed_rows;
     // Over GF(q), q > 2, the caps count equal columns, and an equivalence may scale a column
-    // (the reader folds proportional columns into one): with caps below the last dimension no
-    // partial code stands for another, and every one goes on to the next level.
-    if (!complete && build.q > 2 && CapsRestrictTheSearch()) {
+    // (the reader folds proportional columns into one): with caps below the last dimension
+    // partial codes are joined by the form above instead.
+    const bool by_scaled_form = build.q > 2 && CapsRestrictTheSearch();
+    if (!complete && by_scaled_form) {
+      if (FoundByScaledForm(store, tables, found_codes)) continue;
       reps = CheckedAdd(reps, 1);
       WriteRepresentative(next, full_code);
       CheckWritten(next, next_level_name);
       continue;
     }
+    // A complete code that such a map carries onto an earlier one is equivalent to it: it
+    // needs neither a dual-distance test nor a canonical form of its own.
+    if (complete && by_scaled_form && FoundByScaledForm(store, tables, found_codes)) continue;
+    ReduceFoldedCode();
     Integer reported = 0;
     bool computed = false;
     if (complete && !TestDualDistance(dd, enumerator, reported, computed)) continue;

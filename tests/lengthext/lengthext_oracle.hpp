@@ -214,6 +214,46 @@ struct FillingRules {
   std::vector<int> caps_by_dimension;
 };
 
+// The caps of the rules on the added columns of G.
+inline bool ObeysColumnCaps(const CodeMatrix& G, const FillingRules& rules) {
+  const int k = static_cast<int>(G.size());
+  if (rules.added_column_cap > 0) {
+    std::map<std::vector<int>, int> seen;
+    for (int c = 0; c < rules.added_columns; ++c) {
+      std::vector<int> column(k);
+      for (int r = 0; r < k; ++r) column[r] = G[r][c];
+      if (++seen[column] > rules.added_column_cap) return false;
+    }
+  }
+  for (int d = 2; d < static_cast<int>(rules.caps_by_dimension.size()) && d <= k; ++d) {
+    if (rules.caps_by_dimension[d] < 1) continue;
+    for (int i = d; i <= k; ++i) {
+      std::map<std::vector<int>, int> seen;
+      for (int c = 0; c < rules.added_columns; ++c) {
+        std::vector<int> column;
+        for (int r = 0; r < d - 1; ++r) column.push_back(G[r][c]);
+        column.push_back(G[i - 1][c]);
+        if (++seen[column] > rules.caps_by_dimension[d]) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// f(G) for every filling G of the free cells (row, column) of start with values 0..q-1.
+inline void ForEachFilling(int q, const CodeMatrix& start, const std::vector<std::pair<int, int>>& free_cells,
+                           const std::function<void(const CodeMatrix&)>& f) {
+  CodeMatrix G = start;
+  std::vector<int> values(free_cells.size(), 0);
+  for (;;) {
+    for (std::size_t i = 0; i < free_cells.size(); ++i) G[free_cells[i].first][free_cells[i].second] = values[i];
+    f(G);
+    std::size_t i = 0;
+    while (i < values.size() && ++values[i] == q) values[i++] = 0;
+    if (i == values.size()) break;
+  }
+}
+
 // Every filling of the free cells (row, column) of start whose code has rank k and obeys the
 // rules; the set of their keys.
 inline std::set<std::vector<int>> ClassesOfFillings(const CodeClassifier& C, const CodeMatrix& start,
@@ -221,12 +261,9 @@ inline std::set<std::vector<int>> ClassesOfFillings(const CodeClassifier& C, con
                                                     const FillingRules& rules) {
   const SmallField& F = C.field();
   std::set<std::vector<int>> keys;
-  CodeMatrix G = start;
-  const int k = static_cast<int>(G.size());
-  const int n = static_cast<int>(G[0].size());
-  std::vector<int> values(free_cells.size(), 0);
-  for (;;) {
-    for (std::size_t i = 0; i < free_cells.size(); ++i) G[free_cells[i].first][free_cells[i].second] = values[i];
+  const int k = static_cast<int>(start.size());
+  const int n = static_cast<int>(start[0].size());
+  ForEachFilling(F.q, start, free_cells, [&](const CodeMatrix& G) {
     bool ok = Rank(F, G) == k;
     if (ok) {
       bool all_ones = false;
@@ -255,36 +292,72 @@ inline std::set<std::vector<int>> ClassesOfFillings(const CodeClassifier& C, con
           cols.push_back(C.PointIndex(v));
         }
       }
-      if (ok && rules.added_column_cap > 0) {
-        std::map<std::vector<int>, int> seen;
-        for (int c = 0; c < rules.added_columns && ok; ++c) {
-          std::vector<int> column(k);
-          for (int r = 0; r < k; ++r) column[r] = G[r][c];
-          if (++seen[column] > rules.added_column_cap) ok = false;
-        }
-      }
-      for (int d = 2; ok && d < static_cast<int>(rules.caps_by_dimension.size()) && d <= k; ++d) {
-        if (rules.caps_by_dimension[d] < 1) continue;
-        for (int i = d; ok && i <= k; ++i) {
-          std::map<std::vector<int>, int> seen;
-          for (int c = 0; c < rules.added_columns && ok; ++c) {
-            std::vector<int> column;
-            for (int r = 0; r < d - 1; ++r) column.push_back(G[r][c]);
-            column.push_back(G[i - 1][c]);
-            if (++seen[column] > rules.caps_by_dimension[d]) ok = false;
-          }
-        }
-      }
+      ok = ok && ObeysColumnCaps(G, rules);
       if (ok && rules.dual_distance >= 3) {
         std::set<int> distinct(cols.begin(), cols.end());
         if (distinct.size() != cols.size()) ok = false;
       }
-      if (ok) keys.insert(C.Key(G));
     }
-    std::size_t i = 0;
-    while (i < values.size() && ++values[i] == F.q) values[i++] = 0;
-    if (i == values.size()) break;
+    if (ok) keys.insert(C.Key(G));
+  });
+  return keys;
+}
+
+// A basis of the dual code of G (a generator matrix of rank k, n columns): n - k rows.
+inline CodeMatrix DualBasis(const SmallField& F, CodeMatrix G) {
+  const int k = static_cast<int>(G.size());
+  const int n = static_cast<int>(G[0].size());
+  std::vector<int> pivot_of_row;
+  std::vector<bool> pivot_column(n, false);
+  int row = 0;
+  for (int c = 0; c < n && row < k; ++c) {
+    int p = row;
+    while (p < k && G[p][c] == 0) ++p;
+    if (p == k) continue;
+    std::swap(G[p], G[row]);
+    const int s = F.inv[G[row][c]];
+    for (int& x : G[row]) x = F.mul[s][x];
+    for (int r = 0; r < k; ++r) {
+      if (r == row || G[r][c] == 0) continue;
+      const int f = G[r][c];
+      const int minus_f = oracle::Neg(F.q, f);
+      for (int j = 0; j < n; ++j) G[r][j] = F.add[G[r][j]][F.mul[minus_f][G[row][j]]];
+    }
+    pivot_of_row.push_back(c);
+    pivot_column[c] = true;
+    ++row;
   }
+  CodeMatrix dual;
+  for (int free = 0; free < n; ++free) {
+    if (pivot_column[free]) continue;
+    std::vector<int> word(n, 0);
+    word[free] = 1;
+    for (int r = 0; r < row; ++r) word[pivot_of_row[r]] = oracle::Neg(F.q, G[r][free]);
+    dual.push_back(word);
+  }
+  return dual;
+}
+
+// The classes, as keys of their dual codes (classified by D, of dimension n - k), of the
+// fillings of start that have rank k and obey the caps of the rules, every nonzero weight
+// permitted; with dual distance 2 no column may be zero.
+inline std::set<std::vector<int>> DualClassesOfFillings(const CodeClassifier& D, const CodeMatrix& start,
+                                                        const std::vector<std::pair<int, int>>& free_cells,
+                                                        const FillingRules& rules) {
+  const SmallField& F = D.field();
+  std::set<std::vector<int>> keys;
+  const int k = static_cast<int>(start.size());
+  const int n = static_cast<int>(start[0].size());
+  ForEachFilling(F.q, start, free_cells, [&](const CodeMatrix& G) {
+    if (!ObeysColumnCaps(G, rules) || Rank(F, G) != k) return;
+    if (rules.dual_distance >= 2)
+      for (int c = 0; c < n; ++c) {
+        bool zero = true;
+        for (int r = 0; r < k; ++r) zero = zero && G[r][c] == 0;
+        if (zero) return;
+      }
+    keys.insert(D.Key(DualBasis(F, G)));
+  });
   return keys;
 }
 

@@ -333,6 +333,14 @@ FillingRules CappedRules(std::set<int> weights, int cap, bool so = false) {
   return r;
 }
 
+// Caps by dimension d = 2, 3, ... as the length search applies them (0: none).
+FillingRules CapsBelowRules(std::set<int> weights, std::vector<int> caps_from_two, bool so = false) {
+  FillingRules r = Rules(std::move(weights), 2, so);
+  r.caps_by_dimension = {0, 0};
+  r.caps_by_dimension.insert(r.caps_by_dimension.end(), caps_from_two.begin(), caps_from_two.end());
+  return r;
+}
+
 const CodeMatrix kTernary432 = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
 const CodeMatrix kTernary422 = {{1, 2, 0, 0}, {0, 0, 1, 1}};
 const CodeMatrix kTetracode = {{1, 0, 1, 1}, {0, 1, 1, 2}};
@@ -362,7 +370,18 @@ INSTANTIATE_TEST_SUITE_P(
         FillingCase{"BinaryCapTwo", 2, {}, 3, 1, 9, 3, 3, "3\n9\n2\n", CappedRules(WeightRange(3, 9), 2)},
         FillingCase{"BinaryCapOne", 2, {}, 3, 1, 8, 3, 3, "3\n8\n1\n", CappedRules(WeightRange(3, 8), 1)},
         FillingCase{"TernaryNewRowCapOne", 3, kTetracode, 2, 3, 8, 3, 3, "3\n8\n1\n",
-                    CappedRules(WeightRange(3, 8), 1)}),
+                    CappedRules(WeightRange(3, 8), 1)},
+        // Caps below the last dimension over GF(q > 2): partial codes are joined only by row
+        // scalars (one for rows sharing an input column), column and row permutations that
+        // keep what the caps count.
+        FillingCase{"TernaryNewRowCapsBelow", 3, kTetracode, 2, 3, 8, 3, 3, "3\n2\n8\n",
+                    CapsBelowRules(WeightRange(3, 8), {2})},
+        FillingCase{"TernaryCapsBelowSelfOrthogonal", 3, {}, 3, 1, 8, 3, 3, "7\n8\n2\n3\n2\n8\n",
+                    CapsBelowRules(WeightRange(3, 8), {2}, true), 2},
+        FillingCase{"QuaternaryNewRowCapsBelow", 4, kQuaternary322, 2, 2, 6, 3, 2, "3\n1\n6\n",
+                    CapsBelowRules(WeightRange(2, 6), {1})},
+        FillingCase{"QuaternaryCapsBelowSelfOrthogonal", 4, {}, 3, 1, 6, 3, 2, "7\n3\n1\n6\n",
+                    CapsBelowRules(WeightRange(2, 6), {1}, true), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // k = k' = 1: the start matrix is the whole code, so no row is searched; every such run
@@ -543,6 +562,50 @@ TEST(LengthOptionsMore, CapsBelowTheLastDimensionKeepEveryClass) {
     const auto expected = test::ClassesOfFillings(C, s.start, s.free_cells, rules);
     EXPECT_GT(expected.size(), 1u);
     ExpectClasses(C, test::ReadFile(dir / CodeName(c.n2, c.k, c.d2, c.q)), expected);
+  }
+}
+
+TEST(LengthOptionsMore, CapsBelowTheLastDimensionOfLongCodes) {
+  // [k,k,1] -> [n',k+1,d'] with two or three added columns, the last of them the separator,
+  // caps on the dimensions k' - 4..k' as the dialog asks them; every nonzero weight permitted.
+  // The codes are classified by their duals, of dimension 1 or 2: the runs must find the
+  // class of every filling that obeys the caps, each once.
+  struct LongCase {
+    const char* name;
+    int q, k, n2, d2;
+    std::vector<int> caps;  // dimensions k' - 4..k'
+  };
+  const std::vector<LongCase> cases = {
+      {"QuaternaryIssueRun", 4, 7, 9, 1, {1, 1, 1, 1, 1}},
+      {"TernaryTwoRuns", 3, 8, 10, 1, {10, 1, 10, 10, 10}},
+      {"QuinaryCapsAtThree", 5, 6, 8, 1, {1, 8, 1, 8, 8}},
+      {"QuinaryLastCapsOnly", 5, 6, 8, 1, {8, 8, 8, 1, 1}},
+      // Rows 2 and 3 are alike for the caps, rows 4..7 are not alike to them.
+      {"TernaryRowsAlike", 3, 6, 9, 1, {2, 1, 2, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int k2 = c.k + 1;
+    test::TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    std::string menu = "3\n";
+    for (int cap : c.caps) menu += std::to_string(cap) + "\n";
+    const auto r =
+        test::RunDeliverable(Exe(c.q), dir.path(), Params(c.k, c.k, 1, c.n2, k2, c.d2) + menu + StartAndExit(c.q));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const StartForm s = NewRowStart(Identity(c.k), c.n2 - c.k);
+    FillingRules rules = Rules({});
+    rules.added_columns = c.n2 - c.k;
+    rules.caps_by_dimension.assign(k2 + 1, 0);
+    for (std::size_t i = 0; i < c.caps.size(); ++i) rules.caps_by_dimension[k2 - 4 + i] = c.caps[i];
+    const CodeClassifier D(c.q, c.n2 - k2);
+    const auto expected = test::DualClassesOfFillings(D, s.start, s.free_cells, rules);
+    EXPECT_GT(expected.size(), 1u);
+    const auto codes = test::ReadResultCodes(test::ReadFile(dir / CodeName(c.n2, k2, c.d2, c.q)));
+    std::set<std::vector<int>> found;
+    for (const auto& code : codes) found.insert(D.Key(test::DualBasis(D.field(), code.rows)));
+    EXPECT_EQ(found.size(), codes.size()) << "two equivalent codes in the result";
+    EXPECT_EQ(found, expected);
   }
 }
 
