@@ -92,12 +92,11 @@ bool splitting_mask_ready = false;  // splitting_mask holds split_snapshot's poi
 Integer row_words_used = 0, column_words_used = 0;
 
 // Splitting cells counted through the neighbours of their points, where that is less work
-// than counting every point of the other kind: the position of every column and row in the
-// partition being refined, and the positions of a single splitting point's neighbours marked
-// as bits (with the marked positions, to clear them).
+// than counting every point of the other kind (chosen cell by cell from the degrees): the
+// position of every column and row in the partition being refined, and the positions of a
+// single splitting point's neighbours marked as bits (with the marked positions, to clear them).
 bool sparse_refinement = true;
-// Below this many points counting point by point costs less than keeping the positions.
-constexpr Integer kSparsePoints = 128;
+RefinementPaths refinement_paths;
 bool degrees_ready = false;  // row_degree and column_degree hold the packed matrix's
 bool positions_ready = false;
 Integer column_position[lib_nmax + 1];
@@ -749,6 +748,8 @@ void SkipUnmarkedCells(const partition_rec& P, Integer& c, Integer& h, Integer t
 
 void SetSparseRefinement(bool on) { sparse_refinement = on; }
 
+RefinementPaths& RefinementPathCounts() { return refinement_paths; }
+
 void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer& h) {
   const Integer points = incidence_matrix.width + incidence_matrix.count;
   if (level < 1 || level > max_search_level)
@@ -825,6 +826,7 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
         positions_possible = positions_ready;
       }
       if (positions_ready && 2 * neighbours < large_points[1 - t_kind] * per_point + 2) {
+        ++refinement_paths.through_neighbours;
         if (t_size == 1) {
           sparse = true;
           MarkNeighbours(t_points[0], t_kind);
@@ -834,6 +836,7 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
         }
       }
     }
+    if (!sparse && !counted) ++refinement_paths.point_by_point;
     Integer c = 1;
     const Integer last = T.cell_kind[1] == 0 ? points : n;
     while (c <= P.cell_count) {
@@ -941,19 +944,15 @@ void PackIncidenceMatrix() {
         packed_columns[static_cast<std::size_t>(p) * column_words_used + column_word] |= column_bit;
       }
   }
-  degrees_ready = false;
-  if (n + m >= kSparsePoints) {
-    const bool hardware = HardwarePopcount();
-    MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_rows, row_words_used, m, row_words_used, row_degree));
-    MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_columns, column_words_used, n, column_words_used,
-                                                      column_degree));
-    degrees_ready = true;
-  }
+  const bool hardware = HardwarePopcount();
+  MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_rows, row_words_used, m, row_words_used, row_degree));
+  MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_columns, column_words_used, n, column_words_used,
+                                                    column_degree));
+  degrees_ready = true;
   // A leaf row costs about four steps per one and per word, entry by entry one per column.
   long long ones = 0;
-  if (degrees_ready)
-    for (Integer r = 1; r <= m; ++r) ones += row_degree[r];
-  packed_leaves = degrees_ready && zero_one &&
+  for (Integer r = 1; r <= m; ++r) ones += row_degree[r];
+  packed_leaves = zero_one &&
                   4 * (ones + static_cast<long long>(m) * row_words_used) < static_cast<long long>(m) * n;
   packed_ready = true;
 }
