@@ -97,6 +97,9 @@ Integer row_words_used = 0, column_words_used = 0;
 // single splitting point's neighbours marked as bits (with the marked positions, to clear them).
 bool sparse_refinement = true;
 RefinementPaths refinement_paths;
+// Below this many points a structure with entries other than 0 and 1 is counted point by
+// point: keeping the positions costs more than the neighbours save there.
+constexpr Integer kSparsePoints = 128;
 bool degrees_ready = false;  // row_degree and column_degree hold the packed matrix's
 bool positions_ready = false;
 Integer column_position[lib_nmax + 1];
@@ -944,15 +947,19 @@ void PackIncidenceMatrix() {
         packed_columns[static_cast<std::size_t>(p) * column_words_used + column_word] |= column_bit;
       }
   }
-  const bool hardware = HardwarePopcount();
-  MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_rows, row_words_used, m, row_words_used, row_degree));
-  MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_columns, column_words_used, n, column_words_used,
-                                                    column_degree));
-  degrees_ready = true;
+  degrees_ready = false;
+  if (zero_one || n + m >= kSparsePoints) {
+    const bool hardware = HardwarePopcount();
+    MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_rows, row_words_used, m, row_words_used, row_degree));
+    MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_columns, column_words_used, n, column_words_used,
+                                                      column_degree));
+    degrees_ready = true;
+  }
   // A leaf row costs about four steps per one and per word, entry by entry one per column.
   long long ones = 0;
-  for (Integer r = 1; r <= m; ++r) ones += row_degree[r];
-  packed_leaves = zero_one &&
+  if (degrees_ready)
+    for (Integer r = 1; r <= m; ++r) ones += row_degree[r];
+  packed_leaves = degrees_ready && zero_one &&
                   4 * (ones + static_cast<long long>(m) * row_words_used) < static_cast<long long>(m) * n;
   packed_ready = true;
 }
