@@ -92,11 +92,13 @@ bool splitting_mask_ready = false;  // splitting_mask holds split_snapshot's poi
 Integer row_words_used = 0, column_words_used = 0;
 
 // Splitting cells counted through the neighbours of their points, where that is less work
-// than counting every point of the other kind: the position of every column and row in the
-// partition being refined, and the positions of a single splitting point's neighbours marked
-// as bits (with the marked positions, to clear them).
+// than counting every point of the other kind (chosen cell by cell from the degrees): the
+// position of every column and row in the partition being refined, and the positions of a
+// single splitting point's neighbours marked as bits (with the marked positions, to clear them).
 bool sparse_refinement = true;
-// Below this many points counting point by point costs less than keeping the positions.
+RefinementPaths refinement_paths;
+// Below this many points a structure with entries other than 0 and 1 is counted point by
+// point: keeping the positions costs more than the neighbours save there.
 constexpr Integer kSparsePoints = 128;
 bool degrees_ready = false;  // row_degree and column_degree hold the packed matrix's
 bool positions_ready = false;
@@ -749,6 +751,8 @@ void SkipUnmarkedCells(const partition_rec& P, Integer& c, Integer& h, Integer t
 
 void SetSparseRefinement(bool on) { sparse_refinement = on; }
 
+RefinementPaths& RefinementPathCounts() { return refinement_paths; }
+
 void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer& h) {
   const Integer points = incidence_matrix.width + incidence_matrix.count;
   if (level < 1 || level > max_search_level)
@@ -825,6 +829,7 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
         positions_possible = positions_ready;
       }
       if (positions_ready && 2 * neighbours < large_points[1 - t_kind] * per_point + 2) {
+        ++refinement_paths.through_neighbours;
         if (t_size == 1) {
           sparse = true;
           MarkNeighbours(t_points[0], t_kind);
@@ -834,6 +839,7 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
         }
       }
     }
+    if (!sparse && !counted) ++refinement_paths.point_by_point;
     Integer c = 1;
     const Integer last = T.cell_kind[1] == 0 ? points : n;
     while (c <= P.cell_count) {
@@ -942,7 +948,7 @@ void PackIncidenceMatrix() {
       }
   }
   degrees_ready = false;
-  if (n + m >= kSparsePoints) {
+  if (zero_one || n + m >= kSparsePoints) {
     const bool hardware = HardwarePopcount();
     MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_rows, row_words_used, m, row_words_used, row_degree));
     MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_columns, column_words_used, n, column_words_used,

@@ -58,6 +58,14 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
 // hashes. For the tests, which compare the two.
 void SetSparseRefinement(bool on);
 
+// The splitting cells the refinement counted each way since the counts were last zeroed
+// (for the tests, to see that both ways were taken).
+struct RefinementPaths {
+  long long through_neighbours = 0;
+  long long point_by_point = 0;
+};
+RefinementPaths& RefinementPathCounts();
+
 // Split cell c of P by the number of ones each of its points has against the points of the
 // snapshot cell T (cell 1 of T). pieces returns the pieces in ascending count order,
 // piece_count their number and largest the first largest piece. Adds the split's terms to h.

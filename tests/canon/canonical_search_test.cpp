@@ -429,7 +429,8 @@ TEST_F(CanonicalSearchTest, NeighbourCountsGiveTheSameFormsAsPointByPointCounts)
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
   struct Case { int q, k, n, count; };
-  const Case cases[] = {{3, 3, 9, 6}, {4, 3, 8, 8}, {4, 4, 12, 4}, {5, 3, 8, 8}, {7, 2, 6, 6}, {7, 3, 7, 3}};
+  const Case cases[] = {{3, 3, 9, 6}, {4, 3, 8, 8}, {4, 4, 12, 4}, {5, 3, 8, 8}, {7, 2, 6, 6}, {7, 3, 7, 3},
+                        {5, 4, 12, 2}, {7, 3, 10, 2}};
   for (const Case& cs : cases)
     for (int i = 0; i < cs.count; ++i) {
       SCOPED_TRACE(testing::Message() << "q " << cs.q << " k " << cs.k << " n " << cs.n << " trial " << i);
@@ -486,12 +487,16 @@ TEST_F(CanonicalSearchTest, ShortcutRefinementGivesTheSamePartitionsAndHashesAtE
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
   struct Case { int q, k, n, count; };
-  const Case cases[] = {{4, 3, 9, 3}, {4, 4, 10, 2}, {5, 3, 8, 3}, {5, 4, 9, 2}, {7, 2, 7, 3}, {7, 3, 6, 2}};
+  // Small structures and ones of some hundred points, where the refinement chooses cell by
+  // cell between counting through the neighbours and point by point: both must be taken.
+  const Case cases[] = {{4, 3, 9, 3}, {4, 4, 10, 2}, {5, 3, 8, 3}, {5, 4, 9, 2}, {7, 2, 7, 3}, {7, 3, 6, 2},
+                        {4, 4, 16, 1}, {5, 4, 13, 1}, {7, 3, 12, 1}};
   static partition_rec initial, queue, general;
   int nodes = 0;
   for (const Case& cs : cases)
     for (int i = 0; i < cs.count; ++i) {
       SCOPED_TRACE(testing::Message() << "q " << cs.q << " k " << cs.k << " n " << cs.n << " trial " << i);
+      RefinementPaths shortcut_paths;
       Code c = RandomCode(rng, cs.q, cs.k, cs.n);
       if (i == 1) {  // a repeated column
         for (auto& row : c.rows) row[1] = row[0];
@@ -522,8 +527,15 @@ TEST_F(CanonicalSearchTest, ShortcutRefinementGivesTheSamePartitionsAndHashesAtE
             queue.cell_points[1] = v;
           }
           Integer h;
+          RefinementPathCounts() = RefinementPaths{};
           RefinePartition(P, queue, level, h);
-          if (!shortcuts) CopyPartition(general, P);
+          if (shortcuts) {
+            shortcut_paths.through_neighbours += RefinementPathCounts().through_neighbours;
+            shortcut_paths.point_by_point += RefinementPathCounts().point_by_point;
+          } else {
+            EXPECT_EQ(RefinementPathCounts().through_neighbours, 0);
+            CopyPartition(general, P);
+          }
         }
         EXPECT_EQ(Cells(level_partition[level]), Cells(general)) << "level " << level << " column " << v;
         EXPECT_EQ(level_partition[level].invariant_hash, general.invariant_hash) << "level " << level;
@@ -545,6 +557,8 @@ TEST_F(CanonicalSearchTest, ShortcutRefinementGivesTheSamePartitionsAndHashesAtE
       }
       ReleasePackedIncidenceMatrix();
       SetSparseRefinement(true);
+      EXPECT_GT(shortcut_paths.through_neighbours, 0);
+      EXPECT_GT(shortcut_paths.point_by_point, 0);
     }
   EXPECT_GT(nodes, 100);
 }
