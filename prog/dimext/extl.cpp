@@ -80,11 +80,11 @@ int ReadInputCode(Integer i) {
     std::getline(in, line);  // the header is not used
     for (Integer r = 1; r <= in_k; ++r) {
       if (!std::getline(in, line))
-        refuse(in_code_file_name + ", record " + Decimal(found) + " cut short: row " + Decimal(r) + " missing");
+        refuse(RecordPlace(in_code_file_name, found) + " cut short: row " + Decimal(r) + " missing");
       for (Integer col = 1; col <= in_n; ++col) {
         const int v = col <= static_cast<Integer>(line.size()) ? static_cast<unsigned char>(line[col - 1]) - 48 : -1;
         if (v < 0 || v >= build.q)
-          refuse(in_code_file_name + ", record " + Decimal(found) + ", row " + Decimal(r) + ", column " + Decimal(col));
+          refuse(RecordPlace(in_code_file_name, found) + ", row " + Decimal(r) + ", column " + Decimal(col));
         input_matrix[r][col] = v;
       }
     }
