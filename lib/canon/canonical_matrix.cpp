@@ -100,6 +100,11 @@ Integer CanonicalFormOfIncidence(Integer coordinate_rows, Integer buckets, Integ
 
 Integer CanonicalFormOfCode(Integer n, Integer q, Integer buckets) {
   NumberPointColours(q > 2 ? n : 0, 0, static_cast<Integer>(constants::ScalarCycleRows(n, q)), q == 4 ? 1 : 2);
+  // The structures over GF(q >= 4) hash by position; GF(2) and GF(3) keep their stores.
+  struct PositionHashScope {
+    explicit PositionHashScope(bool on) { SetPositionHash(on); }
+    ~PositionHashScope() { SetPositionHash(false); }
+  } hash_scope(q >= 4);
   CanonicalSearch();
   BuildCanonicalMatrix();
   return StoreHash(incidence_matrix.leaf_invariant, canonical_form, buckets);

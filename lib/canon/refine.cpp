@@ -747,9 +747,213 @@ void SkipUnmarkedCells(const partition_rec& P, Integer& c, Integer& h, Integer t
   if (last_b >= 0) h = static_cast<Integer>((sum - last_b) % 1000000 + last_b);
 }
 
+// The refinement that hashes cell positions keeps the cells by their first position while it
+// runs: a split then changes only the positions of the cell it splits, and a splitting cell
+// costs the ones of its points and the cells they meet, not a pass over every cell. Size and
+// kind of the cell starting at a position, the cells a pass met (their starts) and the
+// points of the cell being split in their new order.
+bool position_hash = false;
+Integer size_at[lib_points + 1];
+Byte kind_at[lib_points + 1];
+Integer met_cells[lib_points];
+Integer met_cell_count = 0;
+Integer split_order[lib_points];
+
+// Adds `ones` ones at position x, noting the position and its cell when they are first met.
+inline void AddOnesAt(Integer x, Integer ones) {
+  if (ones_at_position[x] == 0) {
+    marked_position[marked_count++] = x;
+    const Integer start = cell_of_position[x];
+    if (marks_in_cell[start]++ == 0) met_cells[met_cell_count++] = start;
+  }
+  ones_at_position[x] += ones;
+}
+
+void ClearMet() {
+  for (Integer i = 0; i < marked_count; ++i) ones_at_position[marked_position[i]] = 0;
+  for (Integer i = 0; i < met_cell_count; ++i) marks_in_cell[met_cells[i]] = 0;
+  marked_count = 0;
+  met_cell_count = 0;
+}
+
+// Queue entry e := the cell of P at start (its size, kind and points); noted as the entry
+// starting there.
+inline void QueueCell(partition_rec& Q, const partition_rec& P, Integer start, Integer e) {
+  Q.cell_start[e] = start;
+  Q.cell_size[e] = size_at[start];
+  Q.cell_kind[e] = kind_at[start];
+  std::memcpy(Q.cell_points.at_unchecked(start), P.cell_points.at_unchecked(start),
+              sizeof(Integer) * size_at[start]);
+  queued_entry[start] = e;
+}
+
+// Splits the cell of P at `start` by the ones its positions hold (ones_at_position, 0 where
+// none): the pieces in ascending order of their counts, each keeping its points' order, as
+// SplitByTally makes them. Hashes the cell (its start and size against the splitting cell's
+// terms t_terms) and its pieces by position, queues the pieces as RefinePartition does, and
+// returns the number of pieces.
+Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, Integer qi, long long t_terms,
+                             Integer& h) {
+  const Integer size = size_at[start];
+  const Byte kind = kind_at[start];
+  Integer* points = P.cell_points.at_unchecked(start);
+  const Integer* ones = ones_at_position + start;
+  h = HashModulo(HashAdd(h, t_terms + start + size));
+  value_tally_rec& R = split_tally;
+  Integer K = 0;
+  for (Integer i = 0; i < size; ++i) {
+    Integer& slot = count_slot[ones[i]];
+    if (slot == 0) {
+      slot = ++K;
+      R.value[K] = ones[i];
+      R.multiplicity[K] = 1;
+    } else {
+      ++R.multiplicity[slot];
+    }
+  }
+  R.value_count = K;
+  SortColourValues(R);
+  for (Integer i = 1; i <= K; ++i)
+    h = HashAdd(h, static_cast<long long>(start) + i + R.sorted_value[i] + R.sorted_multiplicity[i]);
+  if (K == 1) {
+    count_slot[R.value[1]] = 0;
+    return 1;
+  }
+  Integer largest = 1;
+  for (Integer i = 2; i <= K; ++i)
+    if (R.sorted_multiplicity[i] > R.sorted_multiplicity[largest]) largest = i;
+  // piece_fill[i]: next place (from 0) of piece i in the cell.
+  for (Integer i = 1, next = 0; i <= K; ++i) {
+    slot_rank[R.order[i]] = i;
+    piece_fill[i] = next;
+    next += R.sorted_multiplicity[i];
+  }
+  for (Integer i = 0; i < size; ++i) split_order[piece_fill[slot_rank[count_slot[ones[i]]]]++] = points[i];
+  for (Integer i = 1; i <= K; ++i) count_slot[R.value[i]] = 0;
+  std::memcpy(points, split_order, sizeof(Integer) * size);
+  Integer* position = kind == 0 ? column_position : row_position;
+  for (Integer i = 0; i < size; ++i) position[points[i]] = start + i;
+  // The pieces by position; the queue entry of the cell, if not yet processed, becomes the
+  // largest piece and the others are appended.
+  const Integer entry = queued_entry[start];
+  const bool queued = entry >= qi && entry <= Q.cell_count && Q.cell_start[entry] == start &&
+                      Q.cell_size[entry] == size;
+  large_points[kind] -= size;
+  for (Integer i = 1, piece = start; i <= K; ++i) {
+    const Integer piece_size = R.sorted_multiplicity[i];
+    size_at[piece] = piece_size;
+    kind_at[piece] = kind;
+    std::fill_n(cell_of_position + piece, piece_size, piece);
+    if (piece_size >= 2) large_points[kind] += piece_size;
+    piece += piece_size;
+  }
+  for (Integer i = 1, piece = start; i <= K; ++i) {
+    if (i == largest) {
+      if (queued) QueueCell(Q, P, piece, entry);
+    } else {
+      if (Q.cell_count >= lib_points) RunTimeError(kRangeCheckError, "Range check error", "RefinePartition: queue");
+      QueueCell(Q, P, piece, ++Q.cell_count);
+    }
+    piece += R.sorted_multiplicity[i];
+  }
+  return K;
+}
+
+// RefinePartition for 0/1 structures under the position hash (complexity 1, the packed matrix
+// at hand): the same cells in the same order, with a hash of positions over the cells that a
+// splitting cell meets. False, with P and Q untouched, when P is not a partition of the
+// points or Q holds a cell outside them.
+bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
+  const Integer n = incidence_matrix.width;
+  const Integer points = n + incidence_matrix.count;
+  if (P.cell_count < 1 || P.cell_count > points || Q.cell_count < 0 || Q.cell_count > lib_points) return false;
+  for (Integer i = 1; i <= Q.cell_count; ++i) {
+    const Integer start = Q.cell_start[i], size = Q.cell_size[i];
+    if (start < 1 || size < 1 || start + size - 1 > points || Q.cell_kind[i] > 1) return false;
+    const Integer limit = Q.cell_kind[i] == 1 ? incidence_matrix.count : n;
+    for (Integer pos = start; pos < start + size; ++pos)
+      if (Q.cell_points[pos] < 1 || Q.cell_points[pos] > limit) return false;
+  }
+  if (!NotePositions(P)) return false;
+  large_points[0] = large_points[1] = 0;
+  for (Integer i = 1; i <= P.cell_count; ++i) {
+    const Integer start = P.cell_start[i];
+    size_at[start] = P.cell_size[i];
+    kind_at[start] = P.cell_kind[i];
+    if (P.cell_size[i] >= 2) large_points[P.cell_kind[i]] += P.cell_size[i];
+  }
+  const bool hardware = HardwarePopcount();
+  Integer cells = P.cell_count;
+  Integer qi = 1;
+  marked_count = 0;
+  met_cell_count = 0;
+  while (cells != points && qi <= Q.cell_count) {
+    const Integer t_start = Q.cell_start[qi];
+    const Integer t_size = Q.cell_size[qi];
+    const Byte t_kind = Q.cell_kind[qi];
+    const Integer* t_points = Q.cell_points.at_unchecked(t_start);
+    ++qi;
+    const Byte kind = 1 - t_kind;
+    if (large_points[kind] == 0) continue;
+    // The ones against the splitting cell: through the neighbours of its points, or point by
+    // point under a mask of its points where that is less work.
+    const Integer* degree = t_kind == 1 ? row_degree : column_degree;
+    const Integer words = t_kind == 1 ? column_words_used : row_words_used;
+    long long neighbours = 0;
+    for (Integer k = 0; k < t_size; ++k) neighbours += degree[t_points[k]];
+    if (sparse_refinement && neighbours < static_cast<long long>(large_points[kind]) * words + 2) {
+      ++refinement_paths.through_neighbours;
+      for (Integer k = 0; k < t_size; ++k) {
+        const Neighbours nb = NeighboursOf(t_points[k], t_kind);
+        for (Integer w = 0; w < nb.words; ++w)
+          for (std::uint64_t word = nb.bits[w]; word != 0; word &= word - 1)
+            AddOnesAt(nb.position[(w << 6) + std::countr_zero(word) + 1], 1);
+      }
+    } else {
+      ++refinement_paths.point_by_point;
+      std::fill_n(splitting_mask, words, std::uint64_t{0});
+      for (Integer k = 0; k < t_size; ++k) {
+        const Integer x = t_points[k] - 1;
+        splitting_mask[x >> 6] |= std::uint64_t{1} << (x & 63);
+      }
+      const std::uint64_t* packed = kind == 0 ? packed_columns : packed_rows;
+      const Integer first = kind == 0 ? 1 : n + 1, last = kind == 0 ? n : points;
+      for (Integer start = first; start <= last; start += size_at[start]) {
+        const Integer size = size_at[start];
+        if (size < 2) continue;
+        const Integer* cell = P.cell_points.at_unchecked(start);
+        MORVANE_POPCOUNT_DISPATCH(hardware, CountOnesUnderMask(cell, size, packed, words, splitting_mask, words,
+                                                               point_count));
+        for (Integer i = 0; i < size; ++i)
+          if (point_count[cell[i]] != 0) AddOnesAt(start + i, point_count[cell[i]]);
+      }
+    }
+    // The cells met, in position order; a cell of one point cannot split.
+    std::sort(met_cells, met_cells + met_cell_count);
+    const long long t_terms = static_cast<long long>(t_start) + t_size + (t_kind == 1 ? 1 : 3);
+    for (Integer i = 0; i < met_cell_count; ++i) {
+      const Integer start = met_cells[i];
+      if (size_at[start] >= 2) cells += SplitCellByPositions(P, Q, start, qi, t_terms, h) - 1;
+    }
+    ClearMet();
+  }
+  // The cells back in order of their positions.
+  Integer c = 0;
+  for (Integer start = 1; start <= points; start += size_at[start]) {
+    ++c;
+    P.cell_start[c] = start;
+    P.cell_size[c] = size_at[start];
+    P.cell_kind[c] = kind_at[start];
+  }
+  P.cell_count = c;
+  return true;
+}
+
 }  // namespace
 
 void SetSparseRefinement(bool on) { sparse_refinement = on; }
+
+void SetPositionHash(bool on) { position_hash = on; }
 
 RefinementPaths& RefinementPathCounts() { return refinement_paths; }
 
@@ -761,6 +965,11 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
   const Byte complexity = global_invariant_complexity[level];
   const bool hardware = HardwarePopcount();
   for (Integer i = 1; i <= Q.cell_count; ++i) queued_entry[Q.cell_start[i]] = i;
+  if (position_hash && complexity == 1 && packed_ready && degrees_ready && RefineByPositions(P, Q, h)) {
+    P.target_cell = 0;
+    P.invariant_hash = h;
+    return;
+  }
   const Integer n = incidence_matrix.width;
   std::fill_n(cell_start_bits, points / 64 + 1, std::uint64_t{0});
   std::fill_n(large_cell_bits, points / 64 + 1, std::uint64_t{0});

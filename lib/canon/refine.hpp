@@ -58,6 +58,13 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
 // hashes. For the tests, which compare the two.
 void SetSparseRefinement(bool on);
 
+// The position hash (off by default): a refinement at complexity 1 of a 0/1 structure keeps its
+// cells by position while it runs and hashes the positions of the cells that each splitting
+// cell meets, instead of passing over every cell. The partitions, and so the leaves, forms,
+// automorphisms and group orders, are the same either way; only the hash, and with it the
+// store bucket of a form, differs. The code structures over GF(q), q >= 4, use it.
+void SetPositionHash(bool on);
+
 // The splitting cells the refinement counted each way since the counts were last zeroed
 // (for the tests, to see that both ways were taken).
 struct RefinementPaths {
