@@ -788,59 +788,85 @@ inline void QueueCell(partition_rec& Q, const partition_rec& P, Integer start, I
 }
 
 // Splits the cell of P at `start` by the ones its positions hold (ones_at_position, 0 where
-// none): the pieces in ascending order of their counts, each keeping its points' order, as
-// SplitByTally makes them. Hashes the cell (its start and size against the splitting cell's
-// terms t_terms) and its pieces by position, queues the pieces as RefinePartition does, and
-// returns the number of pieces.
+// none; at most 1 when zero_one): the pieces in ascending order of their counts, each keeping
+// its points' order, as SplitByTally makes them. Hashes the cell (its start and size against
+// the splitting cell's terms t_terms) and its pieces (count and size) by position, queues the
+// pieces as RefinePartition does, and returns the number of pieces.
 Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, Integer qi, long long t_terms,
-                             Integer& h) {
+                             bool zero_one, Integer& h) {
   const Integer size = size_at[start];
   const Byte kind = kind_at[start];
   Integer* points = P.cell_points.at_unchecked(start);
   const Integer* ones = ones_at_position + start;
   h = HashModulo(HashAdd(h, t_terms + start + size));
-  value_tally_rec& R = split_tally;
-  Integer K = 0;
-  for (Integer i = 0; i < size; ++i) {
-    Integer& slot = count_slot[ones[i]];
-    if (slot == 0) {
-      slot = ++K;
-      R.value[K] = ones[i];
-      R.multiplicity[K] = 1;
+  // Pieces 1..K: their counts and sizes in ascending order of the counts.
+  Integer* value = split_tally.sorted_value.at_unchecked(1) - 1;
+  Integer* multiplicity = split_tally.sorted_multiplicity.at_unchecked(1) - 1;
+  Integer K;
+  if (zero_one) {
+    const Integer marked = marks_in_cell[start];
+    if (marked == size) {
+      K = 1;
+      value[1] = 1;
+      multiplicity[1] = size;
     } else {
-      ++R.multiplicity[slot];
+      K = 2;
+      value[1] = 0;
+      multiplicity[1] = size - marked;
+      value[2] = 1;
+      multiplicity[2] = marked;
     }
+  } else {
+    value_tally_rec& R = split_tally;
+    Integer* slot_of = count_slot.at_unchecked(0);
+    K = 0;
+    for (Integer i = 0; i < size; ++i) {
+      Integer& slot = slot_of[ones[i]];
+      if (slot == 0) {
+        slot = ++K;
+        R.value.at_unchecked(1)[K - 1] = ones[i];
+        R.multiplicity.at_unchecked(1)[K - 1] = 1;
+      } else {
+        ++R.multiplicity.at_unchecked(1)[slot - 1];
+      }
+    }
+    R.value_count = K;
+    SortColourValues(R);
+    for (Integer i = 1; i <= K; ++i) slot_of[value[i]] = i;  // a count's piece
   }
-  R.value_count = K;
-  SortColourValues(R);
   for (Integer i = 1; i <= K; ++i)
-    h = HashAdd(h, static_cast<long long>(start) + i + R.sorted_value[i] + R.sorted_multiplicity[i]);
+    h = HashAdd(h, static_cast<long long>(start) + i + value[i] + multiplicity[i]);
   if (K == 1) {
-    count_slot[R.value[1]] = 0;
+    if (!zero_one) count_slot.at_unchecked(0)[value[1]] = 0;
     return 1;
   }
   Integer largest = 1;
   for (Integer i = 2; i <= K; ++i)
-    if (R.sorted_multiplicity[i] > R.sorted_multiplicity[largest]) largest = i;
-  // piece_fill[i]: next place (from 0) of piece i in the cell.
-  for (Integer i = 1, next = 0; i <= K; ++i) {
-    slot_rank[R.order[i]] = i;
-    piece_fill[i] = next;
-    next += R.sorted_multiplicity[i];
+    if (multiplicity[i] > multiplicity[largest]) largest = i;
+  if (zero_one) {
+    Integer zero_fill = 0, one_fill = multiplicity[1];
+    for (Integer i = 0; i < size; ++i) split_order[ones[i] != 0 ? one_fill++ : zero_fill++] = points[i];
+  } else {
+    Integer* fill = piece_fill.at_unchecked(1) - 1;
+    Integer* slot_of = count_slot.at_unchecked(0);
+    for (Integer i = 1, next = 0; i <= K; ++i) {
+      fill[i] = next;
+      next += multiplicity[i];
+    }
+    for (Integer i = 0; i < size; ++i) split_order[fill[slot_of[ones[i]]]++] = points[i];
+    for (Integer i = 1; i <= K; ++i) slot_of[value[i]] = 0;
   }
-  for (Integer i = 0; i < size; ++i) split_order[piece_fill[slot_rank[count_slot[ones[i]]]]++] = points[i];
-  for (Integer i = 1; i <= K; ++i) count_slot[R.value[i]] = 0;
   std::memcpy(points, split_order, sizeof(Integer) * size);
   Integer* position = kind == 0 ? column_position : row_position;
   for (Integer i = 0; i < size; ++i) position[points[i]] = start + i;
   // The pieces by position; the queue entry of the cell, if not yet processed, becomes the
   // largest piece and the others are appended.
-  const Integer entry = queued_entry[start];
+  const Integer entry = queued_entry.at_unchecked(1)[start - 1];
   const bool queued = entry >= qi && entry <= Q.cell_count && Q.cell_start[entry] == start &&
                       Q.cell_size[entry] == size;
   large_points[kind] -= size;
   for (Integer i = 1, piece = start; i <= K; ++i) {
-    const Integer piece_size = R.sorted_multiplicity[i];
+    const Integer piece_size = multiplicity[i];
     size_at[piece] = piece_size;
     kind_at[piece] = kind;
     std::fill_n(cell_of_position + piece, piece_size, piece);
@@ -854,7 +880,7 @@ Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, 
       if (Q.cell_count >= lib_points) RunTimeError(kRangeCheckError, "Range check error", "RefinePartition: queue");
       QueueCell(Q, P, piece, ++Q.cell_count);
     }
-    piece += R.sorted_multiplicity[i];
+    piece += multiplicity[i];
   }
   return K;
 }
@@ -899,8 +925,8 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
     // point under a mask of its points where that is less work.
     const Integer* degree = t_kind == 1 ? row_degree : column_degree;
     const Integer words = t_kind == 1 ? column_words_used : row_words_used;
-    long long neighbours = 0;
-    for (Integer k = 0; k < t_size; ++k) neighbours += degree[t_points[k]];
+    long long neighbours = degree[t_points[0]];
+    for (Integer k = 1; k < t_size; ++k) neighbours += degree[t_points[k]];
     if (sparse_refinement && neighbours < static_cast<long long>(large_points[kind]) * words + 2) {
       ++refinement_paths.through_neighbours;
       for (Integer k = 0; k < t_size; ++k) {
@@ -928,12 +954,22 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
           if (point_count[cell[i]] != 0) AddOnesAt(start + i, point_count[cell[i]]);
       }
     }
-    // The cells met, in position order; a cell of one point cannot split.
-    std::sort(met_cells, met_cells + met_cell_count);
+    // The cells met, in position order; a cell of one point cannot split. Against one point
+    // every count is 0 or 1.
+    if (met_cell_count <= 16) {
+      for (Integer i = 1; i < met_cell_count; ++i) {
+        const Integer x = met_cells[i];
+        Integer j = i;
+        for (; j > 0 && met_cells[j - 1] > x; --j) met_cells[j] = met_cells[j - 1];
+        met_cells[j] = x;
+      }
+    } else {
+      std::sort(met_cells, met_cells + met_cell_count);
+    }
     const long long t_terms = static_cast<long long>(t_start) + t_size + (t_kind == 1 ? 1 : 3);
     for (Integer i = 0; i < met_cell_count; ++i) {
       const Integer start = met_cells[i];
-      if (size_at[start] >= 2) cells += SplitCellByPositions(P, Q, start, qi, t_terms, h) - 1;
+      if (size_at[start] >= 2) cells += SplitCellByPositions(P, Q, start, qi, t_terms, t_size == 1, h) - 1;
     }
     ClearMet();
   }
