@@ -749,15 +749,17 @@ void SkipUnmarkedCells(const partition_rec& P, Integer& c, Integer& h, Integer t
 
 // The refinement that hashes cell positions keeps the cells by their first position while it
 // runs: a split then changes only the positions of the cell it splits, and a splitting cell
-// costs the ones of its points and the cells they meet, not a pass over every cell. Size and
-// kind of the cell starting at a position, the cells a pass met (their starts) and the
-// points of the cell being split in their new order.
+// costs the ones of its points and the cells they meet, not a pass over every cell. Against a
+// single point the points met move to the end of their cell as they are met, so that cutting
+// them off costs only their number; the points of a cell then stand in no particular order,
+// which nothing reads: the search takes from a cell only which points it holds.
 bool position_hash = false;
-Integer size_at[lib_points + 1];
-Byte kind_at[lib_points + 1];
-Integer met_cells[lib_points];
+Integer size_at[lib_points + 1];     // size of the cell starting at a position
+Byte kind_at[lib_points + 1];        // and its kind
+Integer met_cells[lib_points];       // the cells a pass met (their starts)
 Integer met_cell_count = 0;
-Integer split_order[lib_points];
+Integer split_order[lib_points];     // the points of a cell split by counts, in their new order
+Byte entry_in_partition[lib_points + 1];  // queue entries whose points are those of P's cell
 
 // Adds `ones` ones at position x, noting the position and its cell when they are first met.
 inline void AddOnesAt(Integer x, Integer ones) {
@@ -769,6 +771,23 @@ inline void AddOnesAt(Integer x, Integer ones) {
   ones_at_position[x] += ones;
 }
 
+// Marks position x of P against a single splitting point: its point moves to the front of the
+// marked points at the end of its cell. Points of single cells are passed over.
+inline void MarkToCellEnd(partition_rec& P, Integer x, Integer* position) {
+  const Integer start = cell_of_position[x];
+  const Integer size = size_at[start];
+  if (size < 2) return;
+  const Integer k = marks_in_cell[start]++;
+  if (k == 0) met_cells[met_cell_count++] = start;
+  const Integer to = start + size - 1 - k;
+  Integer* points = P.cell_points.at_unchecked(1) - 1;
+  const Integer a = points[x], b = points[to];
+  points[x] = b;
+  points[to] = a;
+  position[b] = x;
+  position[a] = to;
+}
+
 void ClearMet() {
   for (Integer i = 0; i < marked_count; ++i) ones_at_position[marked_position[i]] = 0;
   for (Integer i = 0; i < met_cell_count; ++i) marks_in_cell[met_cells[i]] = 0;
@@ -776,112 +795,107 @@ void ClearMet() {
   met_cell_count = 0;
 }
 
-// Queue entry e := the cell of P at start (its size, kind and points); noted as the entry
-// starting there.
-inline void QueueCell(partition_rec& Q, const partition_rec& P, Integer start, Integer e) {
+// Queue entry e := the cell of P at start, whose points are read from P when it is processed.
+inline void QueueCell(partition_rec& Q, Integer start, Integer e) {
   Q.cell_start[e] = start;
   Q.cell_size[e] = size_at[start];
   Q.cell_kind[e] = kind_at[start];
-  std::memcpy(Q.cell_points.at_unchecked(start), P.cell_points.at_unchecked(start),
-              sizeof(Integer) * size_at[start]);
   queued_entry[start] = e;
+  entry_in_partition[e] = 1;
 }
 
-// Splits the cell of P at `start` by the ones its positions hold (ones_at_position, 0 where
-// none; at most 1 when zero_one): the pieces in ascending order of their counts, each keeping
-// its points' order, as SplitByTally makes them. Hashes the cell (its start and size against
-// the splitting cell's terms t_terms) and its pieces (count and size) by position, queues the
-// pieces as RefinePartition does, and returns the number of pieces.
-Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, Integer qi, long long t_terms,
-                             bool zero_one, Integer& h) {
-  const Integer size = size_at[start];
-  const Byte kind = kind_at[start];
-  Integer* points = P.cell_points.at_unchecked(start);
-  const Integer* ones = ones_at_position + start;
-  h = HashModulo(HashAdd(h, t_terms + start + size));
-  // Pieces 1..K: their counts and sizes in ascending order of the counts.
-  Integer* value = split_tally.sorted_value.at_unchecked(1) - 1;
-  Integer* multiplicity = split_tally.sorted_multiplicity.at_unchecked(1) - 1;
-  Integer K;
-  if (zero_one) {
-    const Integer marked = marks_in_cell[start];
-    if (marked == size) {
-      K = 1;
-      value[1] = 1;
-      multiplicity[1] = size;
-    } else {
-      K = 2;
-      value[1] = 0;
-      multiplicity[1] = size - marked;
-      value[2] = 1;
-      multiplicity[2] = marked;
-    }
-  } else {
-    value_tally_rec& R = split_tally;
-    Integer* slot_of = count_slot.at_unchecked(0);
-    K = 0;
-    for (Integer i = 0; i < size; ++i) {
-      Integer& slot = slot_of[ones[i]];
-      if (slot == 0) {
-        slot = ++K;
-        R.value.at_unchecked(1)[K - 1] = ones[i];
-        R.multiplicity.at_unchecked(1)[K - 1] = 1;
-      } else {
-        ++R.multiplicity.at_unchecked(1)[slot - 1];
-      }
-    }
-    R.value_count = K;
-    SortColourValues(R);
-    for (Integer i = 1; i <= K; ++i) slot_of[value[i]] = i;  // a count's piece
-  }
-  for (Integer i = 1; i <= K; ++i)
-    h = HashAdd(h, static_cast<long long>(start) + i + value[i] + multiplicity[i]);
-  if (K == 1) {
-    if (!zero_one) count_slot.at_unchecked(0)[value[1]] = 0;
-    return 1;
-  }
-  Integer largest = 1;
-  for (Integer i = 2; i <= K; ++i)
-    if (multiplicity[i] > multiplicity[largest]) largest = i;
-  if (zero_one) {
-    Integer zero_fill = 0, one_fill = multiplicity[1];
-    for (Integer i = 0; i < size; ++i) split_order[ones[i] != 0 ? one_fill++ : zero_fill++] = points[i];
-  } else {
-    Integer* fill = piece_fill.at_unchecked(1) - 1;
-    Integer* slot_of = count_slot.at_unchecked(0);
-    for (Integer i = 1, next = 0; i <= K; ++i) {
-      fill[i] = next;
-      next += multiplicity[i];
-    }
-    for (Integer i = 0; i < size; ++i) split_order[fill[slot_of[ones[i]]]++] = points[i];
-    for (Integer i = 1; i <= K; ++i) slot_of[value[i]] = 0;
-  }
-  std::memcpy(points, split_order, sizeof(Integer) * size);
-  Integer* position = kind == 0 ? column_position : row_position;
-  for (Integer i = 0; i < size; ++i) position[points[i]] = start + i;
-  // The pieces by position; the queue entry of the cell, if not yet processed, becomes the
-  // largest piece and the others are appended.
+// The cell of P at `start` becomes the pieces of the given sizes (multiplicity[1..K], their
+// points already in place): cells by position, the cell of every position and the large
+// points; the queue entry of the cell, if not yet processed, becomes the largest piece and the
+// others are appended, as RefinePartition does.
+void SetPieces(partition_rec& Q, Integer start, Integer size, Byte kind, const Integer* multiplicity, Integer K,
+               Integer qi) {
   const Integer entry = queued_entry.at_unchecked(1)[start - 1];
   const bool queued = entry >= qi && entry <= Q.cell_count && Q.cell_start[entry] == start &&
                       Q.cell_size[entry] == size;
+  Integer largest = 1;
+  for (Integer i = 2; i <= K; ++i)
+    if (multiplicity[i] > multiplicity[largest]) largest = i;
   large_points[kind] -= size;
   for (Integer i = 1, piece = start; i <= K; ++i) {
     const Integer piece_size = multiplicity[i];
     size_at[piece] = piece_size;
     kind_at[piece] = kind;
-    std::fill_n(cell_of_position + piece, piece_size, piece);
+    if (i > 1) std::fill_n(cell_of_position + piece, piece_size, piece);
     if (piece_size >= 2) large_points[kind] += piece_size;
-    piece += piece_size;
-  }
-  for (Integer i = 1, piece = start; i <= K; ++i) {
     if (i == largest) {
-      if (queued) QueueCell(Q, P, piece, entry);
+      if (queued) QueueCell(Q, piece, entry);
     } else {
       if (Q.cell_count >= lib_points) RunTimeError(kRangeCheckError, "Range check error", "RefinePartition: queue");
-      QueueCell(Q, P, piece, ++Q.cell_count);
+      QueueCell(Q, piece, ++Q.cell_count);
     }
-    piece += multiplicity[i];
+    piece += piece_size;
   }
+}
+
+// Splits the cell of P at `start` (two or more points) by the ones of its points against the
+// splitting cell: the pieces in ascending order of their counts, as SplitByTally makes them.
+// Against a single point (to_end) the points met stand at the end of the cell and every count
+// is 0 or 1; otherwise ones_at_position holds the counts (0 where none). Hashes the cell (its
+// start and size against the splitting cell's terms t_terms) and its pieces (count and size)
+// by position, and returns the number of pieces.
+Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, Integer qi, long long t_terms,
+                             bool to_end, Integer& h) {
+  const Integer size = size_at[start];
+  const Byte kind = kind_at[start];
+  h = HashModulo(HashAdd(h, t_terms + start + size));
+  // Pieces 1..K: their counts and sizes in ascending order of the counts.
+  Integer* value = split_tally.sorted_value.at_unchecked(1) - 1;
+  Integer* multiplicity = split_tally.sorted_multiplicity.at_unchecked(1) - 1;
+  if (to_end) {
+    const Integer marked = marks_in_cell[start];
+    if (marked == size) {
+      h = HashAdd(h, static_cast<long long>(start) + 1 + 1 + size);
+      return 1;
+    }
+    value[1] = 0;
+    multiplicity[1] = size - marked;
+    value[2] = 1;
+    multiplicity[2] = marked;
+    h = HashAdd(h, static_cast<long long>(start) + 1 + 0 + multiplicity[1]);
+    h = HashAdd(h, static_cast<long long>(start) + 2 + 1 + marked);
+    SetPieces(Q, start, size, kind, multiplicity, 2, qi);
+    return 2;
+  }
+  Integer* points = P.cell_points.at_unchecked(start);
+  const Integer* ones = ones_at_position + start;
+  value_tally_rec& R = split_tally;
+  Integer* slot_of = count_slot.at_unchecked(0);
+  Integer K = 0;
+  for (Integer i = 0; i < size; ++i) {
+    Integer& slot = slot_of[ones[i]];
+    if (slot == 0) {
+      slot = ++K;
+      R.value.at_unchecked(1)[K - 1] = ones[i];
+      R.multiplicity.at_unchecked(1)[K - 1] = 1;
+    } else {
+      ++R.multiplicity.at_unchecked(1)[slot - 1];
+    }
+  }
+  R.value_count = K;
+  SortColourValues(R);
+  for (Integer i = 1; i <= K; ++i) {
+    slot_of[value[i]] = i;  // a count's piece
+    h = HashAdd(h, static_cast<long long>(start) + i + value[i] + multiplicity[i]);
+  }
+  if (K > 1) {
+    Integer* fill = piece_fill.at_unchecked(1) - 1;
+    for (Integer i = 1, next = 0; i <= K; ++i) {
+      fill[i] = next;
+      next += multiplicity[i];
+    }
+    for (Integer i = 0; i < size; ++i) split_order[fill[slot_of[ones[i]]]++] = points[i];
+    std::memcpy(points, split_order, sizeof(Integer) * size);
+    Integer* position = kind == 0 ? column_position : row_position;
+    for (Integer i = 0; i < size; ++i) position[points[i]] = start + i;
+  }
+  for (Integer i = 1; i <= K; ++i) slot_of[value[i]] = 0;
+  if (K > 1) SetPieces(Q, start, size, kind, multiplicity, K, qi);
   return K;
 }
 
@@ -901,6 +915,7 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
       if (Q.cell_points[pos] < 1 || Q.cell_points[pos] > limit) return false;
   }
   if (!NotePositions(P)) return false;
+  std::fill_n(entry_in_partition + 1, Q.cell_count, Byte{0});
   large_points[0] = large_points[1] = 0;
   for (Integer i = 1; i <= P.cell_count; ++i) {
     const Integer start = P.cell_start[i];
@@ -917,7 +932,7 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
     const Integer t_start = Q.cell_start[qi];
     const Integer t_size = Q.cell_size[qi];
     const Byte t_kind = Q.cell_kind[qi];
-    const Integer* t_points = Q.cell_points.at_unchecked(t_start);
+    const Integer* t_points = (entry_in_partition[qi] != 0 ? P.cell_points : Q.cell_points).at_unchecked(t_start);
     ++qi;
     const Byte kind = 1 - t_kind;
     if (large_points[kind] == 0) continue;
@@ -927,7 +942,17 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
     const Integer words = t_kind == 1 ? column_words_used : row_words_used;
     long long neighbours = degree[t_points[0]];
     for (Integer k = 1; k < t_size; ++k) neighbours += degree[t_points[k]];
-    if (sparse_refinement && neighbours < static_cast<long long>(large_points[kind]) * words + 2) {
+    const bool through_neighbours =
+        sparse_refinement && neighbours < static_cast<long long>(large_points[kind]) * words + 2;
+    const bool to_end = through_neighbours && t_size == 1;
+    if (to_end) {
+      ++refinement_paths.through_neighbours;
+      const Neighbours nb = NeighboursOf(t_points[0], t_kind);
+      Integer* position = kind == 0 ? column_position : row_position;
+      for (Integer w = 0; w < nb.words; ++w)
+        for (std::uint64_t word = nb.bits[w]; word != 0; word &= word - 1)
+          MarkToCellEnd(P, nb.position[(w << 6) + std::countr_zero(word) + 1], position);
+    } else if (through_neighbours) {
       ++refinement_paths.through_neighbours;
       for (Integer k = 0; k < t_size; ++k) {
         const Neighbours nb = NeighboursOf(t_points[k], t_kind);
@@ -954,8 +979,7 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
           if (point_count[cell[i]] != 0) AddOnesAt(start + i, point_count[cell[i]]);
       }
     }
-    // The cells met, in position order; a cell of one point cannot split. Against one point
-    // every count is 0 or 1.
+    // The cells met, in position order; a cell of one point cannot split.
     if (met_cell_count <= 16) {
       for (Integer i = 1; i < met_cell_count; ++i) {
         const Integer x = met_cells[i];
@@ -969,7 +993,7 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
     const long long t_terms = static_cast<long long>(t_start) + t_size + (t_kind == 1 ? 1 : 3);
     for (Integer i = 0; i < met_cell_count; ++i) {
       const Integer start = met_cells[i];
-      if (size_at[start] >= 2) cells += SplitCellByPositions(P, Q, start, qi, t_terms, t_size == 1, h) - 1;
+      if (size_at[start] >= 2) cells += SplitCellByPositions(P, Q, start, qi, t_terms, to_end, h) - 1;
     }
     ClearMet();
   }
