@@ -759,20 +759,11 @@ Byte kind_at[lib_points + 1];        // and its kind
 Integer met_cells[lib_points];       // the cells a pass met (their starts)
 Integer met_cell_count = 0;
 Integer split_order[lib_points];     // the points of a cell split by counts, in their new order
+Integer point_ones[lib_points + 1];  // ones of every point against the splitting cell (kept 0)
 Byte entry_in_partition[lib_points + 1];  // queue entries whose points are those of P's cell
 
-// Adds `ones` ones at position x, noting the position and its cell when they are first met.
-inline void AddOnesAt(Integer x, Integer ones) {
-  if (ones_at_position[x] == 0) {
-    marked_position[marked_count++] = x;
-    const Integer start = cell_of_position[x];
-    if (marks_in_cell[start]++ == 0) met_cells[met_cell_count++] = start;
-  }
-  ones_at_position[x] += ones;
-}
-
-// Marks position x of P against a single splitting point: its point moves to the front of the
-// marked points at the end of its cell. Points of single cells are passed over.
+// Marks position x of P against the splitting cell: its point moves to the front of the marked
+// points at the end of its cell. Points of single cells are passed over.
 inline void MarkToCellEnd(partition_rec& P, Integer x, Integer* position) {
   const Integer start = cell_of_position[x];
   const Integer size = size_at[start];
@@ -788,8 +779,20 @@ inline void MarkToCellEnd(partition_rec& P, Integer x, Integer* position) {
   position[a] = to;
 }
 
+// Adds `ones` ones to the point at position x of P; a point met for the first time moves to the
+// end of its cell as MarkToCellEnd moves it.
+inline void AddOnesAt(partition_rec& P, Integer x, Integer ones, Integer* position) {
+  const Integer p = P.cell_points.at_unchecked(1)[x - 1];
+  if (point_ones[p] == 0) {
+    marked_position[marked_count++] = p;
+    MarkToCellEnd(P, x, position);
+  }
+  point_ones[p] += ones;
+}
+
+// Clears the ones of the points met (marked_position holds them) and the marks of their cells.
 void ClearMet() {
-  for (Integer i = 0; i < marked_count; ++i) ones_at_position[marked_position[i]] = 0;
+  for (Integer i = 0; i < marked_count; ++i) point_ones[marked_position[i]] = 0;
   for (Integer i = 0; i < met_cell_count; ++i) marks_in_cell[met_cells[i]] = 0;
   marked_count = 0;
   met_cell_count = 0;
@@ -835,8 +838,8 @@ void SetPieces(partition_rec& Q, Integer start, Integer size, Byte kind, const I
 
 // Splits the cell of P at `start` (two or more points) by the ones of its points against the
 // splitting cell: the pieces in ascending order of their counts, as SplitByTally makes them.
-// Against a single point (to_end) the points met stand at the end of the cell and every count
-// is 0 or 1; otherwise ones_at_position holds the counts (0 where none). Hashes the cell (its
+// The points met stand at the end of the cell; against a single point (to_end) every count is
+// 0 or 1, otherwise point_ones holds the counts of the points met. Hashes the cell (its
 // start and size against the splitting cell's terms t_terms) and its pieces (count and size)
 // by position, and returns the number of pieces.
 Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, Integer qi, long long t_terms,
@@ -862,16 +865,25 @@ Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, 
     SetPieces(Q, start, size, kind, multiplicity, 2, qi);
     return 2;
   }
-  Integer* points = P.cell_points.at_unchecked(start);
-  const Integer* ones = ones_at_position + start;
+  // The points met stand at the end of the cell; the others, with count 0, form the first piece.
+  const Integer marked = marks_in_cell[start];
+  const Integer first_marked = start + size - marked;
+  Integer* points = P.cell_points.at_unchecked(first_marked);
   value_tally_rec& R = split_tally;
   Integer* slot_of = count_slot.at_unchecked(0);
   Integer K = 0;
-  for (Integer i = 0; i < size; ++i) {
-    Integer& slot = slot_of[ones[i]];
+  if (marked < size) {
+    K = 1;
+    slot_of[0] = 1;
+    R.value.at_unchecked(1)[0] = 0;
+    R.multiplicity.at_unchecked(1)[0] = size - marked;
+  }
+  for (Integer i = 0; i < marked; ++i) {
+    const Integer v = point_ones[points[i]];
+    Integer& slot = slot_of[v];
     if (slot == 0) {
       slot = ++K;
-      R.value.at_unchecked(1)[K - 1] = ones[i];
+      R.value.at_unchecked(1)[K - 1] = v;
       R.multiplicity.at_unchecked(1)[K - 1] = 1;
     } else {
       ++R.multiplicity.at_unchecked(1)[slot - 1];
@@ -884,15 +896,18 @@ Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, 
     h = HashAdd(h, static_cast<long long>(start) + i + value[i] + multiplicity[i]);
   }
   if (K > 1) {
+    // The marked points by piece: piece i (i > 1, or from 1 when every point is marked) fills
+    // its places counted from first_marked.
     Integer* fill = piece_fill.at_unchecked(1) - 1;
-    for (Integer i = 1, next = 0; i <= K; ++i) {
+    const Integer first_piece = marked < size ? 2 : 1;
+    for (Integer i = first_piece, next = 0; i <= K; ++i) {
       fill[i] = next;
       next += multiplicity[i];
     }
-    for (Integer i = 0; i < size; ++i) split_order[fill[slot_of[ones[i]]]++] = points[i];
-    std::memcpy(points, split_order, sizeof(Integer) * size);
+    for (Integer i = 0; i < marked; ++i) split_order[fill[slot_of[point_ones[points[i]]]]++] = points[i];
+    std::memcpy(points, split_order, sizeof(Integer) * marked);
     Integer* position = kind == 0 ? column_position : row_position;
-    for (Integer i = 0; i < size; ++i) position[points[i]] = start + i;
+    for (Integer i = 0; i < marked; ++i) position[points[i]] = first_marked + i;
   }
   for (Integer i = 1; i <= K; ++i) slot_of[value[i]] = 0;
   if (K > 1) SetPieces(Q, start, size, kind, multiplicity, K, qi);
@@ -954,11 +969,12 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
           MarkToCellEnd(P, nb.position[(w << 6) + std::countr_zero(word) + 1], position);
     } else if (through_neighbours) {
       ++refinement_paths.through_neighbours;
+      Integer* position = kind == 0 ? column_position : row_position;
       for (Integer k = 0; k < t_size; ++k) {
         const Neighbours nb = NeighboursOf(t_points[k], t_kind);
         for (Integer w = 0; w < nb.words; ++w)
           for (std::uint64_t word = nb.bits[w]; word != 0; word &= word - 1)
-            AddOnesAt(nb.position[(w << 6) + std::countr_zero(word) + 1], 1);
+            AddOnesAt(P, nb.position[(w << 6) + std::countr_zero(word) + 1], 1, position);
       }
     } else {
       ++refinement_paths.point_by_point;
@@ -975,8 +991,10 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
         const Integer* cell = P.cell_points.at_unchecked(start);
         MORVANE_POPCOUNT_DISPATCH(hardware, CountOnesUnderMask(cell, size, packed, words, splitting_mask, words,
                                                                point_count));
-        for (Integer i = 0; i < size; ++i)
-          if (point_count[cell[i]] != 0) AddOnesAt(start + i, point_count[cell[i]]);
+        // From the end: a point moved to the end trades places with one already seen.
+        Integer* position = kind == 0 ? column_position : row_position;
+        for (Integer i = size - 1; i >= 0; --i)
+          if (point_count[cell[i]] != 0) AddOnesAt(P, start + i, point_count[cell[i]], position);
       }
     }
     // The cells met, in position order; a cell of one point cannot split.
