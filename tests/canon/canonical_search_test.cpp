@@ -563,6 +563,128 @@ TEST_F(CanonicalSearchTest, ShortcutRefinementGivesTheSamePartitionsAndHashesAtE
   EXPECT_GT(nodes, 100);
 }
 
+// Cells of a partition with their points in ascending order (rows offset by 1000): what the
+// search reads of a cell.
+std::vector<std::vector<int>> CellSets(const partition_rec& p) {
+  std::vector<std::vector<int>> cells = Cells(p);
+  for (auto& c : cells) std::sort(c.begin(), c.end());
+  return cells;
+}
+
+// The structures of codes over GF(4), GF(5) and GF(7) refine by position: at the root and at
+// the nodes below it the cells must be those of the general refinement, in the same order;
+// whole searches must give the same forms, labellings and group orders; and the position hash
+// must be an invariant of the code (the same for a monomially equivalent code).
+TEST_F(CanonicalSearchTest, PositionRefinementGivesTheSameCellsFormsAndGroups) {
+  const unsigned seed = 31337;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  struct Case { int q, k, n, count; };
+  const Case cases[] = {{4, 3, 9, 4}, {4, 4, 12, 2}, {5, 3, 8, 4}, {5, 4, 10, 2}, {7, 2, 7, 3},
+                        {7, 3, 8, 2}, {4, 2, 10, 2}, {5, 3, 13, 1}};
+  static partition_rec initial, queue, general;
+  int nodes = 0;
+  for (const Case& cs : cases)
+    for (int i = 0; i < cs.count; ++i) {
+      SCOPED_TRACE(testing::Message() << "q " << cs.q << " k " << cs.k << " n " << cs.n << " trial " << i);
+      Code c = RandomCode(rng, cs.q, cs.k, cs.n);
+      if (i % 2 == 1) {  // a repeated and a zero column
+        for (auto& row : c.rows) {
+          row[1] = row[0];
+          row[cs.n - 1] = 0;
+        }
+        if (Rank(c.rows, cs.q) != cs.k) continue;
+      }
+      std::vector<int> colours(cs.n, 1);
+      if (i % 3 == 2) colours[2] = 2;
+      const Integer cycle_rows = static_cast<Integer>(constants::ScalarCycleRows(cs.n, cs.q));
+      SetFilterSearchSettings();
+
+      // Node by node, the general way and by position.
+      LoadCodeStructure(c, colours);
+      NumberPointColours(cs.n, 0, cycle_rows, cs.q == 4 ? 1 : 2);
+      PackIncidenceMatrix();
+      PartitionFromColouring(initial, colour_of_point);
+      auto refine_both_ways = [&](Integer level, Integer v) {
+        for (const bool by_position : {false, true}) {
+          SetPositionHash(by_position);
+          partition_rec& P = level_partition[level];
+          if (v == 0) {
+            CopyPartition(P, initial);
+            CopyPartition(queue, initial);
+          } else {
+            CopyPartition(P, level_partition[level - 1]);
+            Integer cell;
+            IndividualisePoint(P, v, cell);
+            queue.cell_count = 1;
+            queue.cell_start[1] = 1;
+            queue.cell_size[1] = 1;
+            queue.cell_kind[1] = 0;
+            queue.cell_points[1] = v;
+          }
+          Integer h;
+          RefinePartition(P, queue, level, h);
+          if (!by_position) CopyPartition(general, P);
+        }
+        SetPositionHash(false);
+        EXPECT_EQ(CellSets(level_partition[level]), CellSets(general)) << "level " << level << " column " << v;
+        ++nodes;
+      };
+      auto target_columns = [&](Integer level) {
+        Integer size, target, first;
+        ChooseTargetCell(level_partition[level], colour_of_point, size, target, first);
+        const partition_rec& P = level_partition[level];
+        std::vector<Integer> columns(P.cell_points.at_unchecked(P.cell_start[target]),
+                                     P.cell_points.at_unchecked(P.cell_start[target]) + size);
+        std::sort(columns.begin(), columns.end());
+        return columns;
+      };
+      refine_both_ways(1, 0);
+      for (const Integer v : target_columns(1)) {
+        refine_both_ways(2, v);
+        const std::vector<Integer> below = target_columns(2);
+        if (below.size() > 1) {
+          refine_both_ways(3, below.front());
+          refine_both_ways(3, below.back());
+        }
+      }
+      ReleasePackedIncidenceMatrix();
+
+      // Whole searches: the general refinement against the one by position.
+      std::vector<Integer> labels[2];
+      Canon forms[2];
+      for (const bool by_position : {false, true}) {
+        LoadCodeStructure(c, colours);
+        NumberPointColours(cs.n, 0, cycle_rows, cs.q == 4 ? 1 : 2);
+        SetPositionHash(by_position);
+        CanonicalSearch();
+        SetPositionHash(false);
+        BuildCanonicalMatrix();
+        forms[by_position] = CurrentCanon(0);
+        labels[by_position].assign(incidence_matrix.canon_pos.at_unchecked(1),
+                                   incidence_matrix.canon_pos.at_unchecked(1) + canonical_form.n);
+      }
+      EXPECT_TRUE(forms[0] == forms[1]);
+      EXPECT_EQ(labels[0], labels[1]);
+
+      // The programs' form, and that of an equivalent code.
+      std::vector<Integer> unused;
+      const Canon base = CodeStructureCanon(c, colours, unused);
+      EXPECT_TRUE(base.form == forms[1].form);
+      EXPECT_EQ(base.group_order, forms[1].group_order);
+      EXPECT_EQ(base.leaf_invariant, forms[1].leaf_invariant);
+      for (int e = 0; e < 2; ++e) {
+        const Code d = RandomEquivalent(rng, c, cs.q == 4 && e == 1);
+        // The colours follow the columns only when every column has the same colour.
+        if (i % 3 == 2) break;
+        const Canon other = CodeStructureCanon(d, colours, unused);
+        EXPECT_TRUE(other == base) << "equivalent code " << e;
+        EXPECT_EQ(other.leaf_invariant, base.leaf_invariant) << "equivalent code " << e;
+      }
+    }
+  EXPECT_GT(nodes, 100);
+}
+
 TEST_F(CanonicalSearchTest, PackedLeafComparisonAgreesWithEntryByEntry) {
   const unsigned seed = 99;
   SCOPED_TRACE(testing::Message() << "seed " << seed);
