@@ -7,6 +7,7 @@
 #include "canon/byte_bits.hpp"
 #include "canon/refine.hpp"
 #include "canon/search.hpp"
+#include "weights/vector_list.hpp"
 
 namespace morvane {
 
@@ -105,6 +106,14 @@ Integer CanonicalFormOfCode(Integer n, Integer q, Integer buckets) {
     explicit PositionHashScope(bool on) { SetPositionHash(on); }
     ~PositionHashScope() { SetPositionHash(false); }
   } hash_scope(q >= 4);
+  // The extension programs give the search the scaling of every coordinate by one scalar, an
+  // automorphism of every such structure; the tools program, which reports the automorphisms
+  // its search finds, searches for it.
+  if (lib.program != constants::Program::tools && q >= 4 &&
+      incidence_matrix.width == constants::IncidenceWidth(n, q)) {
+    ScalarCycleAutomorphism(n, q, root_automorphism.image);
+    root_automorphism_known = true;
+  }
   CanonicalSearch();
   BuildCanonicalMatrix();
   return StoreHash(incidence_matrix.leaf_invariant, canonical_form, buckets);

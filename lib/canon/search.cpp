@@ -18,6 +18,8 @@ Array<automorphism_rec, 1, max_generators> generator_store;
 orbit_rec search_orbits;
 bool orbit_blocks_flag;
 Array<Integer, 1, lib_nmax> zero_coordinate_of;
+automorphism_rec root_automorphism;
+bool root_automorphism_known = false;
 
 namespace {
 
@@ -165,6 +167,15 @@ void StoreIfRoom(const automorphism_rec& g) {
   }
 }
 
+// The first path level has come back to the root: the caller's automorphism joins the orbits
+// (it need not fix any column, and at the root no column is fixed).
+void MergeRootAutomorphism() {
+  if (!root_automorphism_known) return;
+  FillCycles(root_automorphism);
+  MergeOrbits(leaf_labels, root_automorphism, search_orbits);
+  root_automorphism_known = false;
+}
+
 bool InFirstPathOrbit(Integer column) {
   const Integer id = search_orbits.orbit_id[column];
   return id != 0 && id == search_orbits.orbit_id[first_leaf_path[first_path_level]];
@@ -268,6 +279,14 @@ Integer CompareLeafAndPermutation(leaf_pair& pair, automorphism_rec& g) {
     g.image[a[j]] = b[j];
     pair.image_of[a[j]] = b[j];
   }
+  FillCycles(g);
+  for (Integer j = 1; j <= n; ++j) pair.cycle_of[j] = g.cycle_id[j];
+  pair.cycle_total = g.moved_cycle_count;
+  return 0;
+}
+
+void FillCycles(automorphism_rec& g) {
+  const Integer n = incidence_matrix.width;
   for (Integer j = 1; j <= n; ++j) {
     g.fixed[j] = 0;
     g.cycle_start[j] = 0;
@@ -292,15 +311,11 @@ Integer CompareLeafAndPermutation(leaf_pair& pair, automorphism_rec& g) {
       x = g.image[x];
     } while (x != j);
   }
-  for (Integer j = 1; j <= n; ++j) {
+  for (Integer j = 1; j <= n; ++j)
     if (g.fixed[j] != 0) {
       g.cycle_start[j] = 1;
       ++g.cycle_count;
     }
-    pair.cycle_of[j] = g.cycle_id[j];
-  }
-  pair.cycle_total = g.moved_cycle_count;
-  return 0;
 }
 
 bool MergeOrbits(const leaf_pair& /*pair*/, const automorphism_rec& g, orbit_rec& orbits) {
@@ -473,6 +488,10 @@ void CanonicalSearch() {
       for (Integer j = 1; j <= width; ++j) zero_coordinate_of[j] = 0;
     }
   } zero_scope;
+  // So does the caller's automorphism.
+  struct RootAutomorphismScope {
+    ~RootAutomorphismScope() { root_automorphism_known = false; }
+  } root_scope;
   for (Integer t = 1; t <= n; ++t) zero_touched[t] = 0;
   zero_stamp = 0;
   bad_leaves = 0;
@@ -523,6 +542,7 @@ void CanonicalSearch() {
   }
   search_orbits.orbit_total = 0;
   for (Integer i = 1; i < leaf; ++i) candidates_taken[i] = 1;
+  if (first_path_level == 1) MergeRootAutomorphism();
 
   while (search_level != 0) {
     const Integer level = search_level;
@@ -534,6 +554,7 @@ void CanonicalSearch() {
         first_path_level = search_level;
         MultiplyOrder(orbit_counter);
         orbit_counter = 1;
+        if (first_path_level == 1) MergeRootAutomorphism();
       }
       continue;
     }

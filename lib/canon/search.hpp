@@ -65,6 +65,16 @@ extern bool orbit_blocks_flag;
 // columns 1..n when it ends; left 0, the search is unchanged.
 extern Array<Integer, 1, lib_nmax> zero_coordinate_of;
 
+// An automorphism of the structure at hand that the caller knows without a search: the image
+// of every column 1..n in root_automorphism.image, with root_automorphism_known set, before
+// CanonicalSearch. When the search comes back to its first level it merges the automorphism's
+// cycles into the column orbits, so that no leaf is searched for the candidates it carries
+// onto the first path's column; it is not stored as a generator. The search forgets it when it
+// ends. It must map the structure and the point colours onto themselves: the orbits, group
+// order and canonical form are then those of the search without it.
+extern automorphism_rec root_automorphism;
+extern bool root_automorphism_known;
+
 // Canonical labelling, automorphisms and group order of incidence_matrix (rows 1..count,
 // columns 1..width, search_orbit_length, search_orbit_count) with the point colours in
 // colour_of_point (cell numbers, column colours below row colours; see NumberPointColours).
@@ -80,6 +90,8 @@ bool CompareLeaves(const genmatl& matrix, const Array<Integer, 1, lib_points>& A
                    const Array<Integer, 1, lib_points>& B, Integer& result);
 // CompareLeaves of pair's labellings; when equal, also the permutation a[j] -> b[j] in g.
 Integer CompareLeafAndPermutation(leaf_pair& pair, automorphism_rec& g);
+// The fixed columns and cycles of g from its images.
+void FillCycles(automorphism_rec& g);
 // Merges the cycles of g into the orbits; true when the orbits changed.
 bool MergeOrbits(const leaf_pair& pair, const automorphism_rec& g, orbit_rec& orbits);
 void StoreGenerator(Integer slot, const automorphism_rec& g);

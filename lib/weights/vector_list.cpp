@@ -91,6 +91,22 @@ void AppendScalarCycles(genmatl& list, Integer n, Integer q) {
 
 }  // namespace
 
+void ScalarCycleAutomorphism(Integer n, Integer q, Array<Integer, 1, lib_nmax>& image) {
+  const Integer listed = n * (q - 1);
+  const Integer width = static_cast<Integer>(constants::IncidenceWidth(n, q));
+  if (q < 4 || width > lib_nmax) RequireIncidenceWidth(n, q, "ScalarCycleAutomorphism");
+  SetFieldTables(q);
+  const Byte g = PrimitiveElement(q);
+  for (Integer j = 1; j <= width; ++j) image[j] = j;
+  for (Integer t = 0; t < n; ++t)
+    for (Integer c = 1; c <= q - 1; ++c) {
+      const Integer column = t * (q - 1) + c;
+      const Integer next = t * (q - 1) + gf_mul[g][c];
+      image[column] = next;
+      image[listed + column] = listed + next;
+    }
+}
+
 // For q > 2: n coordinate rows (row i covers the q - 1 columns of coordinate i), then every
 // entry of the list becomes 1 where it equals 1 and 0 elsewhere.
 void AppendCoordinateRows(genmatl& list, Integer n, Integer q) {

@@ -39,4 +39,12 @@ void RequireIncidenceWidth(Integer n, Integer q, const char* where);
 // the n(q-1) first cycle rows, then the n(q-1) second ones, follow the coordinate rows.
 void AppendCoordinateRows(genmatl& list, Integer n, Integer q);
 
+// The permutation of the columns of such a structure over GF(q), q >= 4, that multiplies
+// every coordinate by the primitive element g of the scalar cycles, into image[1..width]:
+// column (t, c) goes to (t, g c), a(t, c) to a(t, g c), the orientation columns stay. It
+// carries the multiples of every word onto one another, every coordinate row and cycle row
+// onto itself or one of its own half, and keeps the colours: an automorphism of the structure
+// when its word rows hold every multiple of each word, as the spanning-word collections store them.
+void ScalarCycleAutomorphism(Integer n, Integer q, Array<Integer, 1, lib_nmax>& image);
+
 }  // namespace morvane
