@@ -13,7 +13,9 @@ namespace morvane {
 
 namespace {
 
-MatrixRow work_row;                      // one row while its columns are moved
+// The nonzero entries of one row while its columns are moved: their columns (from 0), values.
+Array<Integer, 1, lib_nmax> nonzero_column;
+Byte nonzero_value[lib_nmax];
 Array<Integer, 1, lib_rows> row_order;   // rows of canonical_buffer in sorted order
 
 // Row a before row b when a is greater, words compared as unsigned numbers.
@@ -36,27 +38,30 @@ void BuildCanonicalMatrix() {
       RunTimeError(kRangeCheckError, "Range check error", "BuildCanonicalMatrix: canonical position");
 
   // Every row's columns move to their canonical places, and the row is packed on the way: the
-  // nonzero entries are found eight at a time, and only they are moved and set as bits.
+  // nonzero entries are found eight at a time and noted, cleared, then set at their places.
   canonical_form_rec& B = canonical_buffer;
   const Integer* place = M.canon_pos.at_unchecked(1);  // place[j - 1]: canonical column of j
-  Byte* moved = work_row.at_unchecked(1);
+  Integer* from = nonzero_column.at_unchecked(1);
   for (Integer r = 1; r <= m; ++r) {
     Byte* entries = M.rows[r].at_unchecked(1);
     PackedRow& packed = B.rows[r];
     for (Integer w = 1; w <= packed_row_words; ++w) packed[w] = 0;
-    std::memset(moved, 0, static_cast<std::size_t>(n));
-    auto move = [&](Integer j) {  // column j + 1
-      const Integer to = place[j] - 1;
-      moved[to] = entries[j];
-      packed[to / 32 + 1] |= std::uint32_t{1} << (to % 32);
-    };
-    Integer j = 0;  // columns j + 1.. are still to move
+    Integer count = 0;
+    Integer j = 0;  // columns j + 1.. are still to scan
     for (; j + 8 <= n; j += 8)
       for (std::uint32_t bits = NonzeroBits8(entries + j); bits != 0; bits &= bits - 1)
-        move(j + std::countr_zero(bits));
+        from[count++] = j + std::countr_zero(bits);
     for (; j < n; ++j)
-      if (entries[j] != 0) move(j);
-    std::memcpy(entries, moved, static_cast<std::size_t>(n));
+      if (entries[j] != 0) from[count++] = j;
+    for (Integer i = 0; i < count; ++i) {
+      nonzero_value[i] = entries[from[i]];
+      entries[from[i]] = 0;
+    }
+    for (Integer i = 0; i < count; ++i) {
+      const Integer to = place[from[i]] - 1;
+      entries[to] = nonzero_value[i];
+      packed[to / 32 + 1] |= std::uint32_t{1} << (to % 32);
+    }
     row_order[r] = r;
   }
 
