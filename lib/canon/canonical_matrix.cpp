@@ -17,6 +17,12 @@ namespace {
 Array<Integer, 1, lib_nmax> nonzero_column;
 Byte nonzero_value[lib_nmax];
 Array<Integer, 1, lib_rows> row_order;   // rows of canonical_buffer in sorted order
+// A row of at most four words as the numbers of words 1-2 and 3-4 (words beyond the row's are 0).
+struct RowKey {
+  std::uint64_t high, low;
+  Integer row;
+};
+RowKey row_keys[lib_rows];
 
 // Row a before row b when a is greater, words compared as unsigned numbers.
 bool RowGreater(const PackedRow& a, const PackedRow& b, Integer words) {
@@ -77,10 +83,25 @@ void BuildCanonicalMatrix() {
 
   B.m = m;
   B.words = words;
-  // Descending order; equal rows are equal words, so the result is the stable one.
-  std::sort(row_order.at_unchecked(1), row_order.at_unchecked(1) + m,
-            [&](Integer a, Integer b) { return RowGreater(B.rows[a], B.rows[b], words); });
-  for (Integer r = 1; r <= m; ++r) F.rows[r] = B.rows[row_order[r]];
+  // Descending order; equal rows are equal words, so the result is the stable one. Rows of up to
+  // four words are sorted as two 64-bit keys held together.
+  if (words <= 4) {
+    for (Integer r = 1; r <= m; ++r) {
+      const PackedRow& row = B.rows[r];
+      RowKey& key = row_keys[r - 1];
+      key.high = std::uint64_t{row[1]} << 32 | row[2];
+      key.low = std::uint64_t{row[3]} << 32 | row[4];
+      key.row = r;
+    }
+    std::sort(row_keys, row_keys + m, [](const RowKey& a, const RowKey& b) {
+      return a.high != b.high ? a.high > b.high : a.low > b.low;
+    });
+    for (Integer r = 1; r <= m; ++r) F.rows[r] = B.rows[row_keys[r - 1].row];
+  } else {
+    std::sort(row_order.at_unchecked(1), row_order.at_unchecked(1) + m,
+              [&](Integer a, Integer b) { return RowGreater(B.rows[a], B.rows[b], words); });
+    for (Integer r = 1; r <= m; ++r) F.rows[r] = B.rows[row_order[r]];
+  }
 }
 
 Integer StoreHash(Integer leaf_invariant, const canonical_form_rec& form, Integer buckets) {
