@@ -1513,6 +1513,34 @@ void ChooseTargetCell(partition_rec& P, Array<Integer, 0, lib_points>& point_cel
   P.target_first_column = first_column;
 }
 
+void ChooseTargetCellOnly(partition_rec& P) {
+  const Integer n = incidence_matrix.width;
+  const Integer points = n + incidence_matrix.count;
+  if (P.cell_count < 1 || P.cell_count > lib_points || points < 0 || points > lib_points)
+    RunTimeError(kRangeCheckError, "Range check error", "ChooseTargetCell");
+  Integer target = 0, target_size = 0;
+  for (Integer i = 1; i <= P.cell_count; ++i) {
+    const Integer size = P.cell_size[i];
+    if (P.cell_kind[i] == 0 && size > target_size && size >= 2) {
+      target = i;
+      target_size = size;
+    }
+  }
+  if (target == 0) target = 1;
+  const Integer start = P.cell_start[target];
+  const Integer size = P.cell_size[target];
+  if (start < 1 || size < 1 || start + size - 1 > points)
+    RunTimeError(kRangeCheckError, "Range check error", "ChooseTargetCell");
+  Integer first_column = -1;
+  if (P.cell_kind[target] == 0) {
+    const Integer* cell = P.cell_points.at_unchecked(start);
+    first_column = cell[0];
+    for (Integer k = 1; k < size; ++k) first_column = std::min(first_column, cell[k]);
+  }
+  P.target_cell = target;
+  P.target_first_column = first_column;
+}
+
 Integer CountColumnCells(const partition_rec& P) {
   Integer count = 0;
   for (Integer i = 1; i <= P.cell_count; ++i)

@@ -102,6 +102,10 @@ void IndividualiseBlock(partition_rec& P, Integer v, Integer& cell);
 void ChooseTargetCell(partition_rec& P, Array<Integer, 0, lib_points>& point_cell,
                       Integer& target_size, Integer& target, Integer& first_column);
 
+// The same target and first column without the cell of every point (P's target_cell and
+// target_first_column only).
+void ChooseTargetCellOnly(partition_rec& P);
+
 // Number of column cells (P is a leaf when it equals n).
 Integer CountColumnCells(const partition_rec& P);
 

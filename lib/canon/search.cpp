@@ -93,10 +93,25 @@ bool CandidateAdmissible(Integer level, Integer p) {
   return p % block_length == 1;
 }
 
+// The target cell of a level. Block mode reads the cell of every point; otherwise that is
+// left to the end of the search (LeaveLastCells).
+Integer last_target_level = 0;
 void ChooseLevelTarget(Integer level) {
   Integer target_size, target, first_column;
+  last_target_level = level;
+  if (block_length == 1) {
+    ChooseTargetCellOnly(level_partition[level]);
+    return;
+  }
   ChooseTargetCell(level_partition[level], colour_of_point, target_size, target, first_column);
-  if (block_length > 1) block_flag[level] = CheckBlockColouring();
+  block_flag[level] = CheckBlockColouring();
+}
+
+// colour_of_point := the cells of the last partition whose target was chosen.
+void LeaveLastCells() {
+  if (block_length > 1 || last_target_level < 1) return;
+  Integer target_size, target, first_column;
+  ChooseTargetCell(level_partition[last_target_level], colour_of_point, target_size, target, first_column);
 }
 
 // Enters the node of `level` below column v of level-1.
@@ -499,6 +514,7 @@ void CanonicalSearch() {
   for (Integer i = 1; i <= max_search_level; ++i) block_flag[i] = false;
 
   // Level 1: the refined partition of the point colours.
+  last_target_level = 0;
   PartitionFromColouring(initial_partition, colour_of_point);
   CopyPartition(level_partition[1], initial_partition);
   CopyPartition(refine_queue, initial_partition);
@@ -590,6 +606,7 @@ void CanonicalSearch() {
     ProcessLeaf(next);
   }
 
+  LeaveLastCells();
   for (Integer j = 1; j <= n; ++j) M.canon_pos[best_leaf.cell_points[j]] = j;
   MultiplyOrder(block_length);
   M.group_order = running_order;
