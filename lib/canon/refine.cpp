@@ -790,9 +790,28 @@ inline void AddOnesAt(partition_rec& P, Integer x, Integer ones, Integer* positi
   point_ones[p] += ones;
 }
 
-// Clears the ones of the points met (marked_position holds them) and the marks of their cells.
-void ClearMet() {
-  for (Integer i = 0; i < marked_count; ++i) point_ones[marked_position[i]] = 0;
+// Adds a one at position x of P, its point staying in place: for splitting cells that meet
+// most points, where moving every point met would cost more than passing over the cells met.
+inline void AddOneInPlace(Integer x) {
+  if (ones_at_position[x]++ == 0) {
+    marked_position[marked_count++] = x;
+    const Integer start = cell_of_position[x];
+    if (marks_in_cell[start]++ == 0) met_cells[met_cell_count++] = start;
+  }
+}
+
+// How a pass counts the ones against its splitting cell: against a single point, moving the
+// points met to the end of their cells (MarkToCellEnd); against several, moving them and
+// counting by point (AddOnesAt), or in place by position (AddOneInPlace).
+enum class CountWay { to_end, by_point, in_place };
+
+// Clears the ones of the points or positions met (marked_position holds them) and the marks of
+// their cells.
+void ClearMet(CountWay way) {
+  if (way == CountWay::in_place)
+    for (Integer i = 0; i < marked_count; ++i) ones_at_position[marked_position[i]] = 0;
+  else
+    for (Integer i = 0; i < marked_count; ++i) point_ones[marked_position[i]] = 0;
   for (Integer i = 0; i < met_cell_count; ++i) marks_in_cell[met_cells[i]] = 0;
   marked_count = 0;
   met_cell_count = 0;
@@ -838,19 +857,19 @@ void SetPieces(partition_rec& Q, Integer start, Integer size, Byte kind, const I
 
 // Splits the cell of P at `start` (two or more points) by the ones of its points against the
 // splitting cell: the pieces in ascending order of their counts, as SplitByTally makes them.
-// The points met stand at the end of the cell; against a single point (to_end) every count is
-// 0 or 1, otherwise point_ones holds the counts of the points met. Hashes the cell (its
+// Counted to the end, the points met stand at the end of the cell (every count 0 or 1, or in
+// point_ones by point); counted in place, ones_at_position holds the counts (0 where none). Hashes the cell (its
 // start and size against the splitting cell's terms t_terms) and its pieces (count and size)
 // by position, and returns the number of pieces.
 Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, Integer qi, long long t_terms,
-                             bool to_end, Integer& h) {
+                             CountWay way, Integer& h) {
   const Integer size = size_at[start];
   const Byte kind = kind_at[start];
   h = HashModulo(HashAdd(h, t_terms + start + size));
   // Pieces 1..K: their counts and sizes in ascending order of the counts.
   Integer* value = split_tally.sorted_value.at_unchecked(1) - 1;
   Integer* multiplicity = split_tally.sorted_multiplicity.at_unchecked(1) - 1;
-  if (to_end) {
+  if (way == CountWay::to_end) {
     const Integer marked = marks_in_cell[start];
     if (marked == size) {
       h = HashAdd(h, static_cast<long long>(start) + 1 + 1 + size);
@@ -864,6 +883,43 @@ Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, 
     h = HashAdd(h, static_cast<long long>(start) + 2 + 1 + marked);
     SetPieces(Q, start, size, kind, multiplicity, 2, qi);
     return 2;
+  }
+  if (way == CountWay::in_place) {
+    Integer* points = P.cell_points.at_unchecked(start);
+    const Integer* ones = ones_at_position + start;
+    value_tally_rec& R = split_tally;
+    Integer* slot_of = count_slot.at_unchecked(0);
+    Integer K = 0;
+    for (Integer i = 0; i < size; ++i) {
+      Integer& slot = slot_of[ones[i]];
+      if (slot == 0) {
+        slot = ++K;
+        R.value.at_unchecked(1)[K - 1] = ones[i];
+        R.multiplicity.at_unchecked(1)[K - 1] = 1;
+      } else {
+        ++R.multiplicity.at_unchecked(1)[slot - 1];
+      }
+    }
+    R.value_count = K;
+    SortColourValues(R);
+    for (Integer i = 1; i <= K; ++i) {
+      slot_of[value[i]] = i;  // a count's piece
+      h = HashAdd(h, static_cast<long long>(start) + i + value[i] + multiplicity[i]);
+    }
+    if (K > 1) {
+      Integer* fill = piece_fill.at_unchecked(1) - 1;
+      for (Integer i = 1, next = 0; i <= K; ++i) {
+        fill[i] = next;
+        next += multiplicity[i];
+      }
+      for (Integer i = 0; i < size; ++i) split_order[fill[slot_of[ones[i]]]++] = points[i];
+      std::memcpy(points, split_order, sizeof(Integer) * size);
+      Integer* position = kind == 0 ? column_position : row_position;
+      for (Integer i = 0; i < size; ++i) position[points[i]] = start + i;
+    }
+    for (Integer i = 1; i <= K; ++i) slot_of[value[i]] = 0;
+    if (K > 1) SetPieces(Q, start, size, kind, multiplicity, K, qi);
+    return K;
   }
   // The points met stand at the end of the cell; the others, with count 0, form the first piece.
   const Integer marked = marks_in_cell[start];
@@ -959,8 +1015,12 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
     for (Integer k = 1; k < t_size; ++k) neighbours += degree[t_points[k]];
     const bool through_neighbours =
         sparse_refinement && neighbours < static_cast<long long>(large_points[kind]) * words + 2;
-    const bool to_end = through_neighbours && t_size == 1;
-    if (to_end) {
+    // Moving the points met pays where they are few against the points that could split.
+    const CountWay way = !through_neighbours                       ? CountWay::in_place
+                         : t_size == 1                             ? CountWay::to_end
+                         : 2 * neighbours < large_points[kind] ? CountWay::by_point
+                                                                   : CountWay::in_place;
+    if (way == CountWay::to_end) {
       ++refinement_paths.through_neighbours;
       const Neighbours nb = NeighboursOf(t_points[0], t_kind);
       Integer* position = kind == 0 ? column_position : row_position;
@@ -973,8 +1033,13 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
       for (Integer k = 0; k < t_size; ++k) {
         const Neighbours nb = NeighboursOf(t_points[k], t_kind);
         for (Integer w = 0; w < nb.words; ++w)
-          for (std::uint64_t word = nb.bits[w]; word != 0; word &= word - 1)
-            AddOnesAt(P, nb.position[(w << 6) + std::countr_zero(word) + 1], 1, position);
+          for (std::uint64_t word = nb.bits[w]; word != 0; word &= word - 1) {
+            const Integer x = nb.position[(w << 6) + std::countr_zero(word) + 1];
+            if (way == CountWay::by_point)
+              AddOnesAt(P, x, 1, position);
+            else if (size_at[cell_of_position[x]] >= 2)
+              AddOneInPlace(x);
+          }
       }
     } else {
       ++refinement_paths.point_by_point;
@@ -991,10 +1056,13 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
         const Integer* cell = P.cell_points.at_unchecked(start);
         MORVANE_POPCOUNT_DISPATCH(hardware, CountOnesUnderMask(cell, size, packed, words, splitting_mask, words,
                                                                point_count));
-        // From the end: a point moved to the end trades places with one already seen.
-        Integer* position = kind == 0 ? column_position : row_position;
-        for (Integer i = size - 1; i >= 0; --i)
-          if (point_count[cell[i]] != 0) AddOnesAt(P, start + i, point_count[cell[i]], position);
+        for (Integer i = 0; i < size; ++i)
+          if (point_count[cell[i]] != 0) {
+            const Integer x = start + i;
+            ones_at_position[x] = point_count[cell[i]];
+            marked_position[marked_count++] = x;
+            if (marks_in_cell[start]++ == 0) met_cells[met_cell_count++] = start;
+          }
       }
     }
     // The cells met, in position order; a cell of one point cannot split.
@@ -1011,9 +1079,9 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
     const long long t_terms = static_cast<long long>(t_start) + t_size + (t_kind == 1 ? 1 : 3);
     for (Integer i = 0; i < met_cell_count; ++i) {
       const Integer start = met_cells[i];
-      if (size_at[start] >= 2) cells += SplitCellByPositions(P, Q, start, qi, t_terms, to_end, h) - 1;
+      if (size_at[start] >= 2) cells += SplitCellByPositions(P, Q, start, qi, t_terms, way, h) - 1;
     }
-    ClearMet();
+    ClearMet(way);
   }
   // The cells back in order of their positions.
   Integer c = 0;
