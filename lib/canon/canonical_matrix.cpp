@@ -135,9 +135,16 @@ Integer CanonicalFormOfCode(Integer n, Integer q, Integer buckets) {
   // The extension programs give the search the scaling of every coordinate by one scalar, an
   // automorphism of every such structure; the tools program, which reports the automorphisms
   // its search finds, searches for it.
+  // It depends on n and q alone and is kept for the next code of the same shape.
+  static Integer scaling_n = 0, scaling_q = 0;
   if (lib.program != constants::Program::tools && q >= 4 &&
       incidence_matrix.width == constants::IncidenceWidth(n, q)) {
-    ScalarCycleAutomorphism(n, q, root_automorphism.image);
+    if (n != scaling_n || q != scaling_q) {
+      ScalarCycleAutomorphism(n, q, root_automorphism.image);
+      FillCycles(root_automorphism);
+      scaling_n = n;
+      scaling_q = q;
+    }
     root_automorphism_known = true;
   }
   CanonicalSearch();

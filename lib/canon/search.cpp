@@ -186,7 +186,6 @@ void StoreIfRoom(const automorphism_rec& g) {
 // (it need not fix any column, and at the root no column is fixed).
 void MergeRootAutomorphism() {
   if (!root_automorphism_known) return;
-  FillCycles(root_automorphism);
   MergeOrbits(leaf_labels, root_automorphism, search_orbits);
   root_automorphism_known = false;
 }

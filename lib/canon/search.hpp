@@ -66,8 +66,8 @@ extern bool orbit_blocks_flag;
 extern Array<Integer, 1, lib_nmax> zero_coordinate_of;
 
 // An automorphism of the structure at hand that the caller knows without a search: the image
-// of every column 1..n in root_automorphism.image, with root_automorphism_known set, before
-// CanonicalSearch. When the search comes back to its first level it merges the automorphism's
+// of every column 1..n in root_automorphism.image and its cycles (FillCycles), with
+// root_automorphism_known set, before CanonicalSearch. When the search comes back to its first level it merges the automorphism's
 // cycles into the column orbits, so that no leaf is searched for the candidates it carries
 // onto the first path's column; it is not stored as a generator. The search forgets it when it
 // ends. It must map the structure and the point colours onto themselves: the orbits, group

@@ -1,5 +1,6 @@
 #include "weights/vector_list.hpp"
 
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -61,15 +62,9 @@ void AppendScalarCycles(genmatl& list, Integer n, Integer q) {
   if (static_cast<long long>(list.count) + cycle_rows > lib_rows) TooManyVectors();
   SetFieldTables(q);
   const Byte g = PrimitiveElement(q);
-  for (Integer r = 0; r <= list.count; ++r) {
-    Byte* row = list.rows[r].data();
-    for (Integer c = listed; c < width; ++c) row[c] = 0;
-  }
+  for (Integer r = 0; r <= list.count; ++r) std::memset(list.rows[r].data() + listed, 0, width - listed);
   const Integer first = list.count + 1;
-  for (Integer r = first; r < first + cycle_rows; ++r) {
-    Byte* row = list.rows[r].data();
-    for (Integer c = 0; c < width; ++c) row[c] = 0;
-  }
+  for (Integer r = first; r < first + cycle_rows; ++r) std::memset(list.rows[r].data(), 0, width);
   for (Integer t = 0; t < n; ++t)
     for (Integer c = 1; c <= q - 1; ++c) {
       const Integer column = t * (q - 1) + c;  // 1-based
@@ -113,8 +108,8 @@ void AppendCoordinateRows(genmatl& list, Integer n, Integer q) {
   if (static_cast<long long>(list.count) + n > list_rows) TooManyVectors();
   for (Integer i = 0; i < n; ++i) {
     Byte* row = list.rows[list.count + 1 + i].data();
-    for (Integer c = 0; c < list.width; ++c) row[c] = 0;
-    for (Integer c = 1; c <= q - 1; ++c) row[(q - 1) * i + c - 1] = 1;
+    std::memset(row, 0, list.width);
+    std::memset(row + (q - 1) * i, 1, q - 1);
   }
   list.count += n;
   for (Integer r = 1; r <= list.count; ++r) {
