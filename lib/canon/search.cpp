@@ -43,6 +43,7 @@ Integer block_count;    // N (width div L when the setting is 0)
 Integer bad_leaves;     // leaves that differ from the first leaf
 GroupOrder running_order;
 Integer orbit_counter;  // c: the first path column's orbit at the first path level
+bool best_is_first;     // no leaf has been greater than the first leaf
 
 void ConsistencyMessage(const char* text) {
   std::cout << text << std::endl;
@@ -229,10 +230,14 @@ void ProcessLeaf(Integer level) {
     CopyPartition(best_leaf, P);
     KeepLeafRows(1, &best_leaf.cell_points);
   }
+  // While the best leaf is the first leaf, the comparison with the first leaf is the one just
+  // made (an automorphism found by it is merged already).
+  const bool same_as_best = best_is_first;
+  if (r > 0) best_is_first = false;
   leaf_labels.labels_b = &first_leaf.cell_points;
-  const Integer r2 = CompareLeafAndPermutation(leaf_labels, last_automorphism);
+  const Integer r2 = same_as_best ? r : CompareLeafAndPermutation(leaf_labels, last_automorphism);
   if (r2 == 0) {
-    if (MergeOrbits(leaf_labels, last_automorphism, search_orbits)) {
+    if (!same_as_best && MergeOrbits(leaf_labels, last_automorphism, search_orbits)) {
       if (block_length > 1 && !orbit_blocks_flag) CheckOrbitBlocks();
       StoreIfRoom(last_automorphism);
       ++orbit_counter;
@@ -546,6 +551,7 @@ void CanonicalSearch() {
   }
   CopyPartition(first_leaf, level_partition[leaf]);
   CopyPartition(best_leaf, level_partition[leaf]);
+  best_is_first = true;
   KeepLeafRows(1, &best_leaf.cell_points);
   KeepLeafRows(2, &first_leaf.cell_points);
   M.leaf_invariant = level_partition[leaf].invariant_hash;
