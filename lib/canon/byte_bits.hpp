@@ -8,6 +8,10 @@
 
 #include "field/runtime.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morvane {
 
 namespace detail {
@@ -48,6 +52,20 @@ inline std::uint32_t OneBits8(const Byte* entries) {
     for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint32_t>(entries[i] == 1) << i;
     return bits;
   }
+}
+
+// Sixteen entries at a time: bit i set where entries[i] != 0 (nonzero) and where entries[i] == 1
+// (ones), i = 0..15.
+inline void EntryBits16(const Byte* entries, std::uint32_t& nonzero, std::uint32_t& ones) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries));
+  const __m128i zero = _mm_cmpeq_epi8(x, _mm_setzero_si128());
+  nonzero = ~static_cast<std::uint32_t>(_mm_movemask_epi8(zero)) & 0xFFFFu;
+  ones = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(1))));
+#else
+  nonzero = NonzeroBits8(entries) | NonzeroBits8(entries + 8) << 8;
+  ones = OneBits8(entries) | OneBits8(entries + 8) << 8;
+#endif
 }
 
 }  // namespace morvane

@@ -54,6 +54,11 @@ void BuildCanonicalMatrix() {
     for (Integer w = 1; w <= packed_row_words; ++w) packed[w] = 0;
     Integer count = 0;
     Integer j = 0;  // columns j + 1.. are still to scan
+    for (; j + 16 <= n; j += 16) {
+      std::uint32_t nonzero, ones;
+      EntryBits16(entries + j, nonzero, ones);
+      for (std::uint32_t bits = nonzero; bits != 0; bits &= bits - 1) from[count++] = j + std::countr_zero(bits);
+    }
     for (; j + 8 <= n; j += 8)
       for (std::uint32_t bits = NonzeroBits8(entries + j); bits != 0; bits &= bits - 1)
         from[count++] = j + std::countr_zero(bits);

@@ -855,6 +855,25 @@ void SetPieces(partition_rec& Q, Integer start, Integer size, Byte kind, const I
   }
 }
 
+// The K distinct counts of R (value, multiplicity) in ascending order into sorted_value and
+// sorted_multiplicity (value_count and order are not set).
+inline void SortCounts(value_tally_rec& R, Integer K) {
+  R.value_count = K;
+  const Integer* value = R.value.at_unchecked(1);
+  const Integer* multiplicity = R.multiplicity.at_unchecked(1);
+  Integer* sorted_value = R.sorted_value.at_unchecked(1);
+  Integer* sorted_multiplicity = R.sorted_multiplicity.at_unchecked(1);
+  for (Integer i = 0; i < K; ++i) {
+    Integer j = i;
+    for (; j > 0 && sorted_value[j - 1] > value[i]; --j) {
+      sorted_value[j] = sorted_value[j - 1];
+      sorted_multiplicity[j] = sorted_multiplicity[j - 1];
+    }
+    sorted_value[j] = value[i];
+    sorted_multiplicity[j] = multiplicity[i];
+  }
+}
+
 // Splits the cell of P at `start` (two or more points) by the ones of its points against the
 // splitting cell: the pieces in ascending order of their counts, as SplitByTally makes them.
 // Counted to the end, the points met stand at the end of the cell (every count 0 or 1, or in
@@ -900,8 +919,7 @@ Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, 
         ++R.multiplicity.at_unchecked(1)[slot - 1];
       }
     }
-    R.value_count = K;
-    SortColourValues(R);
+    SortCounts(R, K);
     for (Integer i = 1; i <= K; ++i) {
       slot_of[value[i]] = i;  // a count's piece
       h = HashAdd(h, static_cast<long long>(start) + i + value[i] + multiplicity[i]);
@@ -945,8 +963,7 @@ Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, 
       ++R.multiplicity.at_unchecked(1)[slot - 1];
     }
   }
-  R.value_count = K;
-  SortColourValues(R);
+  SortCounts(R, K);
   for (Integer i = 1; i <= K; ++i) {
     slot_of[value[i]] = i;  // a count's piece
     h = HashAdd(h, static_cast<long long>(start) + i + value[i] + multiplicity[i]);
@@ -1284,6 +1301,12 @@ void PackIncidenceMatrix() {
     std::uint64_t* bits = packed_rows + static_cast<std::size_t>(r) * row_words_used;
     const Byte* entries = incidence_matrix.rows[r].at_unchecked(1);
     Integer j = 0;  // columns j + 1.. are still to pack
+    for (; j + 16 <= n; j += 16) {
+      std::uint32_t nonzero, ones;
+      EntryBits16(entries + j, nonzero, ones);
+      if (ones != nonzero) zero_one = false;
+      bits[j >> 6] |= std::uint64_t{ones} << (j & 63);  // j is a multiple of 16: within one word
+    }
     for (; j + 8 <= n; j += 8) {
       const std::uint32_t ones = OneBits8(entries + j);
       if (ones != NonzeroBits8(entries + j)) zero_one = false;

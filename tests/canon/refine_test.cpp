@@ -302,21 +302,25 @@ TEST_F(RefineTest, InstructionAndPortableBitCountsGiveTheSameForms) {
   }
 }
 
-TEST_F(RefineTest, EightEntriesToBitsAgainstOneByOne) {
+TEST_F(RefineTest, EightAndSixteenEntriesToBitsAgainstOneByOne) {
   const unsigned seed = 1357;
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
   const Byte values[] = {0, 1, 2, 3, 127, 128, 129, 254, 255};
-  Byte entries[8];
+  Byte entries[16];
   for (int trial = 0; trial < 20000; ++trial) {
     std::uint32_t ones = 0, nonzero = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 16; ++i) {
       entries[i] = values[rng() % 9];
       ones |= static_cast<std::uint32_t>(entries[i] == 1) << i;
       nonzero |= static_cast<std::uint32_t>(entries[i] != 0) << i;
     }
-    ASSERT_EQ(OneBits8(entries), ones) << "trial " << trial;
-    ASSERT_EQ(NonzeroBits8(entries), nonzero) << "trial " << trial;
+    ASSERT_EQ(OneBits8(entries), ones & 0xFF) << "trial " << trial;
+    ASSERT_EQ(NonzeroBits8(entries), nonzero & 0xFF) << "trial " << trial;
+    std::uint32_t nonzero16 = 0, ones16 = 0;
+    EntryBits16(entries, nonzero16, ones16);
+    ASSERT_EQ(ones16, ones) << "trial " << trial;
+    ASSERT_EQ(nonzero16, nonzero) << "trial " << trial;
   }
 }
 
