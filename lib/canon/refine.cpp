@@ -874,6 +874,59 @@ inline void SortCounts(value_tally_rec& R, Integer K) {
   }
 }
 
+// The split of the cell of P at `start` by counts: its first `zeros` points have count 0 and
+// form the first piece; the count of each later point is count_of(i, point) for the i-th of
+// them. Pieces in ascending order of their counts, hashed by position; returns their number.
+template <class CountOf>
+Integer SplitByTallyAt(partition_rec& P, partition_rec& Q, Integer start, Integer size, Byte kind, Integer zeros,
+                       Integer qi, Integer& h, CountOf count_of) {
+  const Integer first = start + zeros;
+  const Integer counted = size - zeros;
+  Integer* points = P.cell_points.at_unchecked(first);
+  value_tally_rec& R = split_tally;
+  Integer* value = R.sorted_value.at_unchecked(1) - 1;
+  Integer* multiplicity = R.sorted_multiplicity.at_unchecked(1) - 1;
+  Integer* slot_of = count_slot.at_unchecked(0);
+  Integer K = 0;
+  if (zeros > 0) {
+    K = 1;
+    slot_of[0] = 1;
+    R.value.at_unchecked(1)[0] = 0;
+    R.multiplicity.at_unchecked(1)[0] = zeros;
+  }
+  for (Integer i = 0; i < counted; ++i) {
+    const Integer v = count_of(i, points[i]);
+    Integer& slot = slot_of[v];
+    if (slot == 0) {
+      slot = ++K;
+      R.value.at_unchecked(1)[K - 1] = v;
+      R.multiplicity.at_unchecked(1)[K - 1] = 1;
+    } else {
+      ++R.multiplicity.at_unchecked(1)[slot - 1];
+    }
+  }
+  SortCounts(R, K);
+  for (Integer i = 1; i <= K; ++i) {
+    slot_of[value[i]] = i;  // a count's piece
+    h = HashAdd(h, static_cast<long long>(start) + i + value[i] + multiplicity[i]);
+  }
+  if (K > 1) {
+    // The counted points by piece, each piece's places counted from first.
+    Integer* fill = piece_fill.at_unchecked(1) - 1;
+    for (Integer i = zeros > 0 ? 2 : 1, next = 0; i <= K; ++i) {
+      fill[i] = next;
+      next += multiplicity[i];
+    }
+    for (Integer i = 0; i < counted; ++i) split_order[fill[slot_of[count_of(i, points[i])]]++] = points[i];
+    std::memcpy(points, split_order, sizeof(Integer) * counted);
+    Integer* position = kind == 0 ? column_position : row_position;
+    for (Integer i = 0; i < counted; ++i) position[points[i]] = first + i;
+  }
+  for (Integer i = 1; i <= K; ++i) slot_of[value[i]] = 0;
+  if (K > 1) SetPieces(Q, start, size, kind, multiplicity, K, qi);
+  return K;
+}
+
 // Splits the cell of P at `start` (two or more points) by the ones of its points against the
 // splitting cell: the pieces in ascending order of their counts, as SplitByTally makes them.
 // Counted to the end, the points met stand at the end of the cell (every count 0 or 1, or in
@@ -903,88 +956,14 @@ Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, 
     SetPieces(Q, start, size, kind, multiplicity, 2, qi);
     return 2;
   }
+  // Counted in place every point has its count; counted by point the points met stand at the
+  // end of the cell, and the others, with count 0, form the first piece.
   if (way == CountWay::in_place) {
-    Integer* points = P.cell_points.at_unchecked(start);
     const Integer* ones = ones_at_position + start;
-    value_tally_rec& R = split_tally;
-    Integer* slot_of = count_slot.at_unchecked(0);
-    Integer K = 0;
-    for (Integer i = 0; i < size; ++i) {
-      Integer& slot = slot_of[ones[i]];
-      if (slot == 0) {
-        slot = ++K;
-        R.value.at_unchecked(1)[K - 1] = ones[i];
-        R.multiplicity.at_unchecked(1)[K - 1] = 1;
-      } else {
-        ++R.multiplicity.at_unchecked(1)[slot - 1];
-      }
-    }
-    SortCounts(R, K);
-    for (Integer i = 1; i <= K; ++i) {
-      slot_of[value[i]] = i;  // a count's piece
-      h = HashAdd(h, static_cast<long long>(start) + i + value[i] + multiplicity[i]);
-    }
-    if (K > 1) {
-      Integer* fill = piece_fill.at_unchecked(1) - 1;
-      for (Integer i = 1, next = 0; i <= K; ++i) {
-        fill[i] = next;
-        next += multiplicity[i];
-      }
-      for (Integer i = 0; i < size; ++i) split_order[fill[slot_of[ones[i]]]++] = points[i];
-      std::memcpy(points, split_order, sizeof(Integer) * size);
-      Integer* position = kind == 0 ? column_position : row_position;
-      for (Integer i = 0; i < size; ++i) position[points[i]] = start + i;
-    }
-    for (Integer i = 1; i <= K; ++i) slot_of[value[i]] = 0;
-    if (K > 1) SetPieces(Q, start, size, kind, multiplicity, K, qi);
-    return K;
+    return SplitByTallyAt(P, Q, start, size, kind, 0, qi, h, [ones](Integer i, Integer) { return ones[i]; });
   }
-  // The points met stand at the end of the cell; the others, with count 0, form the first piece.
-  const Integer marked = marks_in_cell[start];
-  const Integer first_marked = start + size - marked;
-  Integer* points = P.cell_points.at_unchecked(first_marked);
-  value_tally_rec& R = split_tally;
-  Integer* slot_of = count_slot.at_unchecked(0);
-  Integer K = 0;
-  if (marked < size) {
-    K = 1;
-    slot_of[0] = 1;
-    R.value.at_unchecked(1)[0] = 0;
-    R.multiplicity.at_unchecked(1)[0] = size - marked;
-  }
-  for (Integer i = 0; i < marked; ++i) {
-    const Integer v = point_ones[points[i]];
-    Integer& slot = slot_of[v];
-    if (slot == 0) {
-      slot = ++K;
-      R.value.at_unchecked(1)[K - 1] = v;
-      R.multiplicity.at_unchecked(1)[K - 1] = 1;
-    } else {
-      ++R.multiplicity.at_unchecked(1)[slot - 1];
-    }
-  }
-  SortCounts(R, K);
-  for (Integer i = 1; i <= K; ++i) {
-    slot_of[value[i]] = i;  // a count's piece
-    h = HashAdd(h, static_cast<long long>(start) + i + value[i] + multiplicity[i]);
-  }
-  if (K > 1) {
-    // The marked points by piece: piece i (i > 1, or from 1 when every point is marked) fills
-    // its places counted from first_marked.
-    Integer* fill = piece_fill.at_unchecked(1) - 1;
-    const Integer first_piece = marked < size ? 2 : 1;
-    for (Integer i = first_piece, next = 0; i <= K; ++i) {
-      fill[i] = next;
-      next += multiplicity[i];
-    }
-    for (Integer i = 0; i < marked; ++i) split_order[fill[slot_of[point_ones[points[i]]]]++] = points[i];
-    std::memcpy(points, split_order, sizeof(Integer) * marked);
-    Integer* position = kind == 0 ? column_position : row_position;
-    for (Integer i = 0; i < marked; ++i) position[points[i]] = first_marked + i;
-  }
-  for (Integer i = 1; i <= K; ++i) slot_of[value[i]] = 0;
-  if (K > 1) SetPieces(Q, start, size, kind, multiplicity, K, qi);
-  return K;
+  return SplitByTallyAt(P, Q, start, size, kind, size - marks_in_cell[start], qi, h,
+                        [](Integer, Integer point) { return point_ones[point]; });
 }
 
 // RefinePartition for 0/1 structures under the position hash (complexity 1, the packed matrix

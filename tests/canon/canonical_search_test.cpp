@@ -424,6 +424,18 @@ Canon CodeStructureCanon(const Code& c, const std::vector<int>& colours, std::ve
   return r;
 }
 
+// A random [n,k] code over GF(q) for trial i: on odd trials its second column repeats its
+// first and its last is zero. False when that lowers its rank.
+bool TrialCode(std::mt19937& rng, int q, int k, int n, int i, Code& c) {
+  c = RandomCode(rng, q, k, n);
+  if (i % 2 == 0) return true;
+  for (auto& row : c.rows) {
+    row[1] = row[0];
+    row[n - 1] = 0;
+  }
+  return Rank(c.rows, q) == k;
+}
+
 TEST_F(CanonicalSearchTest, NeighbourCountsGiveTheSameFormsAsPointByPointCounts) {
   const unsigned seed = 4711;
   SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -434,14 +446,8 @@ TEST_F(CanonicalSearchTest, NeighbourCountsGiveTheSameFormsAsPointByPointCounts)
   for (const Case& cs : cases)
     for (int i = 0; i < cs.count; ++i) {
       SCOPED_TRACE(testing::Message() << "q " << cs.q << " k " << cs.k << " n " << cs.n << " trial " << i);
-      Code c = RandomCode(rng, cs.q, cs.k, cs.n);
-      if (i % 2 == 1) {  // a repeated and a zero column
-        for (auto& row : c.rows) {
-          row[1] = row[0];
-          row[cs.n - 1] = 0;
-        }
-        if (Rank(c.rows, cs.q) != cs.k) continue;
-      }
+      Code c;
+      if (!TrialCode(rng, cs.q, cs.k, cs.n, i, c)) continue;
       std::vector<int> colours(cs.n, 1);
       if (i % 3 == 2) colours[0] = 2;
       for (const Byte complexity : {Byte{1}, Byte{2}}) {
@@ -478,6 +484,48 @@ TEST_F(CanonicalSearchTest, NeighbourCountsGiveTheSameFormsAsPointByPointCounts)
   }
 }
 
+// The point colours of a code's structure, as CanonicalFormOfCode numbers them.
+void NumberCodeColours(const Code& c) {
+  NumberPointColours(c.n, 0, static_cast<Integer>(constants::ScalarCycleRows(c.n, c.q)), c.q == 4 ? 1 : 2);
+}
+
+// The structure of code c with its point colours, packed, and its initial partition.
+void LoadCodeRoot(const Code& c, const std::vector<int>& colours, partition_rec& initial) {
+  LoadCodeStructure(c, colours);
+  NumberCodeColours(c);
+  PackIncidenceMatrix();
+  PartitionFromColouring(initial, colour_of_point);
+}
+
+// The partition of `level` before its refinement and its splitting cells in queue: the
+// initial partition with every cell queued at the root (v = 0), else the partition of level - 1
+// with column v individualised and queued.
+void PrepareNode(Integer level, Integer v, const partition_rec& initial, partition_rec& queue) {
+  partition_rec& P = level_partition[level];
+  if (v == 0) {
+    CopyPartition(P, initial);
+    CopyPartition(queue, initial);
+    return;
+  }
+  CopyPartition(P, level_partition[level - 1]);
+  Integer cell;
+  IndividualisePoint(P, v, cell);
+  queue.cell_count = 1;
+  queue.cell_start[1] = 1;
+  queue.cell_size[1] = 1;
+  queue.cell_kind[1] = 0;
+  queue.cell_points[1] = v;
+}
+
+// The columns of the target cell of a level, in position order.
+std::vector<Integer> TargetColumns(Integer level) {
+  Integer size, target, first;
+  ChooseTargetCell(level_partition[level], colour_of_point, size, target, first);
+  const partition_rec& P = level_partition[level];
+  return std::vector<Integer>(P.cell_points.at_unchecked(P.cell_start[target]),
+                              P.cell_points.at_unchecked(P.cell_start[target]) + size);
+}
+
 // The refinement passes over the cells without a one against the splitting cell in one run
 // and counts through the neighbours of the splitting points; the point-by-point refinement
 // visits every cell. Both must give the same cells in the same order and the same hash at the
@@ -502,30 +550,15 @@ TEST_F(CanonicalSearchTest, ShortcutRefinementGivesTheSamePartitionsAndHashesAtE
         for (auto& row : c.rows) row[1] = row[0];
         if (Rank(c.rows, cs.q) != cs.k) continue;
       }
-      LoadCodeStructure(c, std::vector<int>(cs.n, 1));
-      NumberPointColours(cs.n, 0, static_cast<Integer>(constants::ScalarCycleRows(cs.n, cs.q)), cs.q == 4 ? 1 : 2);
       SetFilterSearchSettings();
-      PackIncidenceMatrix();
-      PartitionFromColouring(initial, colour_of_point);
+      LoadCodeRoot(c, std::vector<int>(cs.n, 1), initial);
       // The node of `level` below column v of level - 1 (the root for v = 0), refined the
       // general way and then with the shortcuts.
       auto refine_both_ways = [&](Integer level, Integer v) {
         for (const bool shortcuts : {false, true}) {
           SetSparseRefinement(shortcuts);
           partition_rec& P = level_partition[level];
-          if (v == 0) {
-            CopyPartition(P, initial);
-            CopyPartition(queue, initial);
-          } else {
-            CopyPartition(P, level_partition[level - 1]);
-            Integer cell;
-            IndividualisePoint(P, v, cell);
-            queue.cell_count = 1;
-            queue.cell_start[1] = 1;
-            queue.cell_size[1] = 1;
-            queue.cell_kind[1] = 0;
-            queue.cell_points[1] = v;
-          }
+          PrepareNode(level, v, initial, queue);
           Integer h;
           RefinementPathCounts() = RefinementPaths{};
           RefinePartition(P, queue, level, h);
@@ -541,18 +574,10 @@ TEST_F(CanonicalSearchTest, ShortcutRefinementGivesTheSamePartitionsAndHashesAtE
         EXPECT_EQ(level_partition[level].invariant_hash, general.invariant_hash) << "level " << level;
         ++nodes;
       };
-      // The columns of the target cell of a level, in position order.
-      auto target_columns = [&](Integer level) {
-        Integer size, target, first;
-        ChooseTargetCell(level_partition[level], colour_of_point, size, target, first);
-        const partition_rec& P = level_partition[level];
-        return std::vector<Integer>(P.cell_points.at_unchecked(P.cell_start[target]),
-                                    P.cell_points.at_unchecked(P.cell_start[target]) + size);
-      };
       refine_both_ways(1, 0);
-      for (const Integer v : target_columns(1)) {
+      for (const Integer v : TargetColumns(1)) {
         refine_both_ways(2, v);
-        const std::vector<Integer> below = target_columns(2);
+        const std::vector<Integer> below = TargetColumns(2);
         if (below.size() > 1) refine_both_ways(3, below.back());
       }
       ReleasePackedIncidenceMatrix();
@@ -587,41 +612,19 @@ TEST_F(CanonicalSearchTest, PositionRefinementGivesTheSameCellsFormsAndGroups) {
   for (const Case& cs : cases)
     for (int i = 0; i < cs.count; ++i) {
       SCOPED_TRACE(testing::Message() << "q " << cs.q << " k " << cs.k << " n " << cs.n << " trial " << i);
-      Code c = RandomCode(rng, cs.q, cs.k, cs.n);
-      if (i % 2 == 1) {  // a repeated and a zero column
-        for (auto& row : c.rows) {
-          row[1] = row[0];
-          row[cs.n - 1] = 0;
-        }
-        if (Rank(c.rows, cs.q) != cs.k) continue;
-      }
+      Code c;
+      if (!TrialCode(rng, cs.q, cs.k, cs.n, i, c)) continue;
       std::vector<int> colours(cs.n, 1);
       if (i % 3 == 2) colours[2] = 2;
-      const Integer cycle_rows = static_cast<Integer>(constants::ScalarCycleRows(cs.n, cs.q));
       SetFilterSearchSettings();
 
       // Node by node, the general way and by position.
-      LoadCodeStructure(c, colours);
-      NumberPointColours(cs.n, 0, cycle_rows, cs.q == 4 ? 1 : 2);
-      PackIncidenceMatrix();
-      PartitionFromColouring(initial, colour_of_point);
+      LoadCodeRoot(c, colours, initial);
       auto refine_both_ways = [&](Integer level, Integer v) {
         for (const bool by_position : {false, true}) {
           SetPositionHash(by_position);
           partition_rec& P = level_partition[level];
-          if (v == 0) {
-            CopyPartition(P, initial);
-            CopyPartition(queue, initial);
-          } else {
-            CopyPartition(P, level_partition[level - 1]);
-            Integer cell;
-            IndividualisePoint(P, v, cell);
-            queue.cell_count = 1;
-            queue.cell_start[1] = 1;
-            queue.cell_size[1] = 1;
-            queue.cell_kind[1] = 0;
-            queue.cell_points[1] = v;
-          }
+          PrepareNode(level, v, initial, queue);
           Integer h;
           RefinePartition(P, queue, level, h);
           if (!by_position) CopyPartition(general, P);
@@ -630,12 +633,9 @@ TEST_F(CanonicalSearchTest, PositionRefinementGivesTheSameCellsFormsAndGroups) {
         EXPECT_EQ(CellSets(level_partition[level]), CellSets(general)) << "level " << level << " column " << v;
         ++nodes;
       };
-      auto target_columns = [&](Integer level) {
-        Integer size, target, first;
-        ChooseTargetCell(level_partition[level], colour_of_point, size, target, first);
-        const partition_rec& P = level_partition[level];
-        std::vector<Integer> columns(P.cell_points.at_unchecked(P.cell_start[target]),
-                                     P.cell_points.at_unchecked(P.cell_start[target]) + size);
+      // The target columns in ascending order: by position their order within a cell differs.
+      auto target_columns = [](Integer level) {
+        std::vector<Integer> columns = TargetColumns(level);
         std::sort(columns.begin(), columns.end());
         return columns;
       };
@@ -655,7 +655,7 @@ TEST_F(CanonicalSearchTest, PositionRefinementGivesTheSameCellsFormsAndGroups) {
       Canon forms[2];
       for (const bool by_position : {false, true}) {
         LoadCodeStructure(c, colours);
-        NumberPointColours(cs.n, 0, cycle_rows, cs.q == 4 ? 1 : 2);
+        NumberCodeColours(c);
         SetPositionHash(by_position);
         CanonicalSearch();
         SetPositionHash(false);
