@@ -110,14 +110,17 @@ void BuildCanonicalMatrix() {
 }
 
 Integer StoreHash(Integer leaf_invariant, const canonical_form_rec& form, Integer buckets) {
+  // Every term is positive, so reducing the sum only when it grows large gives the remainder
+  // that reducing after every term gives: both agree with the unreduced sum while it is
+  // negative (then above -buckets), and lie in 0..buckets-1 once it is not.
   long long s = leaf_invariant % buckets;
+  constexpr long long kReduceAbove = 1LL << 61;  // terms stay below 2^50
   for (Integer k = 1; k <= form.m; ++k) {
     const long long w = form.rows[k][1];
-    if (w > 11838)
-      s = (s + k * (w - 11383)) % buckets;
-    else
-      s = (s + (k + 3) * (w + 11535)) % buckets;
+    s += w > 11838 ? k * (w - 11383) : (k + 3) * (w + 11535);
+    if (s > kReduceAbove) s %= buckets;
   }
+  s %= buckets;
   if (s < 0) s += buckets;  // a negative leaf invariant must not give a negative bucket
   if (s == 0) s = 1;
   return static_cast<Integer>(s);

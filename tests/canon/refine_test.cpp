@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -460,6 +461,34 @@ TEST_F(RefineTest, StoreHashBranchesAndBucketZero) {
   const Integer s = StoreHash(-1000000, F, B);
   EXPECT_GE(s, 1);
   EXPECT_LT(s, B);
+}
+
+// The bucket against the same sum reduced after every row, on long forms with large first words
+// and leaf invariants of either sign.
+TEST_F(RefineTest, StoreHashAgreesWithTheSumReducedRowByRow) {
+  const unsigned seed = 8642;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  canonical_form_rec& F = canonical_buffer;
+  const Integer buckets[] = {2, 997, 333333, lib.store_buckets};
+  const Integer invariants[] = {0, 1, -1, -999999, 999999, std::numeric_limits<Integer>::max(),
+                                std::numeric_limits<Integer>::min()};
+  for (int trial = 0; trial < 60; ++trial) {
+    F.m = 1 + static_cast<Integer>(rng() % (trial % 3 == 0 ? lib_rows : 400));
+    for (Integer k = 1; k <= F.m; ++k)
+      F.rows[k][1] = trial % 2 == 0 ? static_cast<std::uint32_t>(rng()) : static_cast<std::uint32_t>(rng() % 24000);
+    for (const Integer B : buckets)
+      for (const Integer invariant : invariants) {
+        long long expected = invariant % B;
+        for (Integer k = 1; k <= F.m; ++k) {
+          const long long w = F.rows[k][1];
+          expected = (expected + (w > 11838 ? k * (w - 11383) : (k + 3) * (w + 11535))) % B;
+        }
+        if (expected < 0) expected += B;
+        if (expected == 0) expected = 1;
+        ASSERT_EQ(StoreHash(invariant, F, B), expected) << "trial " << trial << " buckets " << B;
+      }
+  }
 }
 
 TEST_F(RefineTest, MergeOrbitsNumbersOrbitsByLowestColumn) {
