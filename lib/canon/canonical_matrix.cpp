@@ -44,7 +44,7 @@ void BuildCanonicalMatrix() {
       RunTimeError(kRangeCheckError, "Range check error", "BuildCanonicalMatrix: canonical position");
 
   // Every row's columns move to their canonical places, and the row is packed on the way: the
-  // nonzero entries are found eight at a time and noted, cleared, then set at their places.
+  // nonzero entries are found sixteen at a time and noted, cleared, then set at their places.
   canonical_form_rec& B = canonical_buffer;
   const Integer* place = M.canon_pos.at_unchecked(1);  // place[j - 1]: canonical column of j
   Integer* from = nonzero_column.at_unchecked(1);

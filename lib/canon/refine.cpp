@@ -749,10 +749,11 @@ void SkipUnmarkedCells(const partition_rec& P, Integer& c, Integer& h, Integer t
 
 // The refinement that hashes cell positions keeps the cells by their first position while it
 // runs: a split then changes only the positions of the cell it splits, and a splitting cell
-// costs the ones of its points and the cells they meet, not a pass over every cell. Against a
-// single point the points met move to the end of their cell as they are met, so that cutting
-// them off costs only their number; the points of a cell then stand in no particular order,
-// which nothing reads: the search takes from a cell only which points it holds.
+// costs the ones of its points and the cells they meet, not a pass over every cell. The points
+// met move to the end of their cell as they are met, so that cutting them off costs only their
+// number (a splitting cell that meets most points counts in place instead); the points of a
+// cell then stand in no particular order, which nothing reads: the search takes from a cell
+// only which points it holds.
 bool position_hash = false;
 Integer size_at[lib_points + 1];     // size of the cell starting at a position
 Byte kind_at[lib_points + 1];        // and its kind
@@ -856,7 +857,7 @@ void SetPieces(partition_rec& Q, Integer start, Integer size, Byte kind, const I
 }
 
 // The K distinct counts of R (value, multiplicity) in ascending order into sorted_value and
-// sorted_multiplicity (value_count and order are not set).
+// sorted_multiplicity, their number into value_count (order is not set).
 inline void SortCounts(value_tally_rec& R, Integer K) {
   R.value_count = K;
   const Integer* value = R.value.at_unchecked(1);

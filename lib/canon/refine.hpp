@@ -1,7 +1,8 @@
 // Ordered partitions of the points of incidence_matrix (columns 1..n at positions 1..n, rows
 // at positions n+1..n+m), their refinement to an equitable partition with a queue of
 // splitting cells and an invariant hash, individualisation and the choice of a target cell.
-// Every cell is a range of positions; within a cell the points stand in ascending order.
+// Every cell is a range of positions; within a cell the points stand in ascending order (under
+// the position hash in any order: the search reads only which points a cell holds).
 #pragma once
 
 #include <cstdint>
