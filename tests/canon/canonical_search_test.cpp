@@ -9,6 +9,7 @@
 
 #include "canon/v111_hp.hpp"
 #include "canon_test_util.hpp"
+#include "weights/block_enum.hpp"
 #include "weights/spanning.hpp"
 #include "programs/console_capture.hpp"
 #include "support/test_support.hpp"
@@ -398,7 +399,7 @@ TEST_F(CanonicalSearchTest, BlockModeFindsOnlyAutomorphisms) {
 // complexity.
 // incidence_matrix := the structure the classification builds for the code, its columns
 // coloured as given; the point colours are not yet numbered.
-void LoadCodeStructure(const Code& c, const std::vector<int>& colours) {
+void LoadCodeStructure(const Code& c, const std::vector<int>& colours, bool minimum_weights = false) {
   UseField(c.q);
   genmat& code = folded_code;
   code.k = c.k();
@@ -410,7 +411,10 @@ void LoadCodeStructure(const Code& c, const std::vector<int>& colours) {
     code.rows[0][t] = static_cast<Byte>(colours[t - 1]);
     column_colour[t] = colours[t - 1];
   }
-  CollectSpanningWordsExhaustive(code, incidence_matrix);
+  if (minimum_weights)
+    CollectSpanningMinWeightWords(code, incidence_matrix);
+  else
+    CollectSpanningWordsExhaustive(code, incidence_matrix);
   SpreadColumnColours(c.n, c.q);
   incidence_matrix.search_orbit_length = 1;
   incidence_matrix.search_orbit_count = 0;
@@ -681,6 +685,18 @@ TEST_F(CanonicalSearchTest, PositionRefinementGivesTheSameCellsFormsAndGroups) {
         EXPECT_TRUE(other == base) << "equivalent code " << e;
         EXPECT_EQ(other.leaf_invariant, base.leaf_invariant) << "equivalent code " << e;
       }
+
+      // The words of the smallest weights found through information sets, as the programs
+      // collect them for larger codes: the programs' form and group order are the search's.
+      LoadCodeStructure(c, colours, true);
+      NumberCodeColours(c);
+      CanonicalSearch();
+      BuildCanonicalMatrix();
+      const Canon searched = CurrentCanon(0);
+      LoadCodeStructure(c, colours, true);
+      const Canon programs = CurrentCanon(CanonicalFormOfCode(c.n, c.q, lib.store_buckets));
+      EXPECT_TRUE(programs.form == searched.form);
+      EXPECT_EQ(programs.group_order, searched.group_order);
     }
   EXPECT_GT(nodes, 100);
 }
