@@ -791,19 +791,20 @@ inline void AddOnesAt(partition_rec& P, Integer x, Integer ones, Integer* positi
   point_ones[p] += ones;
 }
 
-// Adds a one at position x of P, its point staying in place: for splitting cells that meet
-// most points, where moving every point met would cost more than passing over the cells met.
-inline void AddOneInPlace(Integer x) {
-  if (ones_at_position[x]++ == 0) {
+// Adds `ones` ones at position x of P, its point staying in place: for splitting cells that
+// meet most points, where moving every point met would cost more than passing over the cells met.
+inline void AddOnesInPlace(Integer x, Integer ones) {
+  if (ones_at_position[x] == 0) {
     marked_position[marked_count++] = x;
     const Integer start = cell_of_position[x];
     if (marks_in_cell[start]++ == 0) met_cells[met_cell_count++] = start;
   }
+  ones_at_position[x] += ones;
 }
 
 // How a pass counts the ones against its splitting cell: against a single point, moving the
 // points met to the end of their cells (MarkToCellEnd); against several, moving them and
-// counting by point (AddOnesAt), or in place by position (AddOneInPlace).
+// counting by point (AddOnesAt), or in place by position (AddOnesInPlace).
 enum class CountWay { to_end, by_point, in_place };
 
 // Clears the ones of the points or positions met (marked_position holds them) and the marks of
@@ -1035,7 +1036,7 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
             if (way == CountWay::by_point)
               AddOnesAt(P, x, 1, position);
             else if (size_at[cell_of_position[x]] >= 2)
-              AddOneInPlace(x);
+              AddOnesInPlace(x, 1);
           }
       }
     } else {
@@ -1054,12 +1055,7 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
         MORVANE_POPCOUNT_DISPATCH(hardware, CountOnesUnderMask(cell, size, packed, words, splitting_mask, words,
                                                                point_count));
         for (Integer i = 0; i < size; ++i)
-          if (point_count[cell[i]] != 0) {
-            const Integer x = start + i;
-            ones_at_position[x] = point_count[cell[i]];
-            marked_position[marked_count++] = x;
-            if (marks_in_cell[start]++ == 0) met_cells[met_cell_count++] = start;
-          }
+          if (point_count[cell[i]] != 0) AddOnesInPlace(start + i, point_count[cell[i]]);
       }
     }
     // The cells met, in position order; a cell of one point cannot split.
