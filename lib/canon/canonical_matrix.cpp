@@ -144,17 +144,22 @@ Integer CanonicalFormOfCode(Integer n, Integer q, Integer buckets) {
   // automorphism of every such structure; the tools program, which reports the automorphisms
   // its search finds, searches for it.
   // It depends on n and q alone and is kept for the next code of the same shape.
+  // Every program refines the root over its orbits.
   static Integer scaling_n = 0, scaling_q = 0;
-  if (lib.program != constants::Program::tools && q >= 4 &&
-      incidence_matrix.width == constants::IncidenceWidth(n, q)) {
+  const bool scaling = q >= 4 && incidence_matrix.width == constants::IncidenceWidth(n, q);
+  if (scaling) {
     if (n != scaling_n || q != scaling_q) {
       ScalarCycleAutomorphism(n, q, root_automorphism.image);
       FillCycles(root_automorphism);
       scaling_n = n;
       scaling_q = q;
     }
-    root_automorphism_known = true;
+    root_automorphism_known = lib.program != constants::Program::tools;
   }
+  struct ScalingScope {
+    explicit ScalingScope(const Integer* image, Integer width) { SetScalingAutomorphism(image, width); }
+    ~ScalingScope() { SetScalingAutomorphism(nullptr, 0); }
+  } scaling_scope(scaling ? root_automorphism.image.at_unchecked(1) : nullptr, incidence_matrix.width);
   CanonicalSearch();
   BuildCanonicalMatrix();
   return StoreHash(incidence_matrix.leaf_invariant, canonical_form, buckets);

@@ -754,21 +754,56 @@ void SkipUnmarkedCells(const partition_rec& P, Integer& c, Integer& h, Integer t
 // number (a splitting cell that meets most points counts in place instead); the points of a
 // cell then stand in no particular order, which nothing reads: the search takes from a cell
 // only which points it holds.
+//
+// A partition that a known automorphism of the structure keeps (the root partition under the
+// scaling of every coordinate) refines to one that it keeps too, so the refinement can run on
+// its orbits: each orbit stands as one point, the cells and counts are those of the points, and
+// hash terms and queue choices are taken in points (kOrbits). Then a position is one orbit, a
+// cell at position x of the orbits holds size_at[x] orbits of orbit_size_at[x] points each, and
+// starts at position full_start_at[x] of the points.
 bool position_hash = false;
 Integer size_at[lib_points + 1];     // size of the cell starting at a position
 Byte kind_at[lib_points + 1];        // and its kind
+Integer full_start_at[lib_points + 1];   // orbits: a cell's first position among the points
+Integer orbit_size_at[lib_points + 1];   // orbits: the size of the orbit at every position
 Integer met_cells[lib_points];       // the cells a pass met (their starts)
 Integer met_cell_count = 0;
 Integer split_order[lib_points];     // the points of a cell split by counts, in their new order
 Integer point_ones[lib_points + 1];  // ones of every point against the splitting cell (kept 0)
 Byte entry_in_partition[lib_points + 1];  // queue entries whose points are those of P's cell
 
+template <bool kOrbits>
+inline Integer FullStart(Integer x) {
+  return kOrbits ? full_start_at[x] : x;
+}
+template <bool kOrbits>
+inline Integer OrbitSize(Integer x) {
+  return kOrbits ? orbit_size_at[x] : 1;
+}
+
+// The matrix the position refinement reads: packed by rows (bit p - 1 of row r for column p)
+// and by columns, with the ones of every row and column.
+struct PackedView {
+  const std::uint64_t* rows;
+  const std::uint64_t* columns;
+  Integer row_words, column_words;
+  const Integer* row_degree;
+  const Integer* column_degree;
+  Integer width, count;
+};
+
+inline Neighbours NeighboursIn(const PackedView& v, Integer s, Byte s_kind) {
+  if (s_kind == 1) return {v.rows + static_cast<std::size_t>(s) * v.row_words, v.row_words, column_position};
+  return {v.columns + static_cast<std::size_t>(s) * v.column_words, v.column_words, row_position};
+}
+
 // Marks position x of P against the splitting cell: its point moves to the front of the marked
 // points at the end of its cell. Points of single cells are passed over.
+template <bool kOrbits>
 inline void MarkToCellEnd(partition_rec& P, Integer x, Integer* position) {
   const Integer start = cell_of_position[x];
   const Integer size = size_at[start];
-  if (size < 2) return;
+  if (size * OrbitSize<kOrbits>(start) < 2) return;
   const Integer k = marks_in_cell[start]++;
   if (k == 0) met_cells[met_cell_count++] = start;
   const Integer to = start + size - 1 - k;
@@ -782,15 +817,15 @@ inline void MarkToCellEnd(partition_rec& P, Integer x, Integer* position) {
 
 // Adds `ones` ones to the point at position x of P; a point met for the first time moves to the
 // end of its cell as MarkToCellEnd moves it.
+template <bool kOrbits>
 inline void AddOnesAt(partition_rec& P, Integer x, Integer ones, Integer* position) {
   const Integer p = P.cell_points.at_unchecked(1)[x - 1];
   if (point_ones[p] == 0) {
     marked_position[marked_count++] = p;
-    MarkToCellEnd(P, x, position);
+    MarkToCellEnd<kOrbits>(P, x, position);
   }
   point_ones[p] += ones;
 }
-
 // Adds `ones` ones at position x of P, its point staying in place: for splitting cells that
 // meet most points, where moving every point met would cost more than passing over the cells met.
 inline void AddOnesInPlace(Integer x, Integer ones) {
@@ -828,25 +863,32 @@ inline void QueueCell(partition_rec& Q, Integer start, Integer e) {
   entry_in_partition[e] = 1;
 }
 
+
 // The cell of P at `start` becomes the pieces of the given sizes (multiplicity[1..K], their
 // points already in place): cells by position, the cell of every position and the large
 // points; the queue entry of the cell, if not yet processed, becomes the largest piece and the
 // others are appended, as RefinePartition does.
+template <bool kOrbits>
 void SetPieces(partition_rec& Q, Integer start, Integer size, Byte kind, const Integer* multiplicity, Integer K,
                Integer qi) {
   const Integer entry = queued_entry.at_unchecked(1)[start - 1];
   const bool queued = entry >= qi && entry <= Q.cell_count && Q.cell_start[entry] == start &&
                       Q.cell_size[entry] == size;
+  // The orbits of a cell are all of one size, so the largest piece is the same in points.
+  const Integer s = OrbitSize<kOrbits>(start);
   Integer largest = 1;
   for (Integer i = 2; i <= K; ++i)
     if (multiplicity[i] > multiplicity[largest]) largest = i;
-  large_points[kind] -= size;
+  large_points[kind] -= size * s;
   for (Integer i = 1, piece = start; i <= K; ++i) {
     const Integer piece_size = multiplicity[i];
     size_at[piece] = piece_size;
     kind_at[piece] = kind;
-    if (i > 1) std::fill_n(cell_of_position + piece, piece_size, piece);
-    if (piece_size >= 2) large_points[kind] += piece_size;
+    if (i > 1) {
+      std::fill_n(cell_of_position + piece, piece_size, piece);
+      if (kOrbits) full_start_at[piece] = full_start_at[start] + s * (piece - start);
+    }
+    if (piece_size * s >= 2) large_points[kind] += piece_size * s;
     if (i == largest) {
       if (queued) QueueCell(Q, piece, entry);
     } else {
@@ -876,12 +918,14 @@ inline void SortCounts(value_tally_rec& R, Integer K) {
   }
 }
 
+
 // The split of the cell of P at `start` by counts: its first `zeros` points have count 0 and
 // form the first piece; the count of each later point is count_of(i, point) for the i-th of
-// them. Pieces in ascending order of their counts, hashed by position; returns their number.
-template <class CountOf>
+// them, times `scale` in points. Pieces in ascending order of their counts, hashed by
+// position; returns their number.
+template <bool kOrbits, class CountOf>
 Integer SplitByTallyAt(partition_rec& P, partition_rec& Q, Integer start, Integer size, Byte kind, Integer zeros,
-                       Integer qi, Integer& h, CountOf count_of) {
+                       Integer qi, Integer scale, Integer& h, CountOf count_of) {
   const Integer first = start + zeros;
   const Integer counted = size - zeros;
   Integer* points = P.cell_points.at_unchecked(first);
@@ -908,64 +952,179 @@ Integer SplitByTallyAt(partition_rec& P, partition_rec& Q, Integer start, Intege
     }
   }
   SortCounts(R, K);
+  const Integer full_start = FullStart<kOrbits>(start);
+  const Integer s = OrbitSize<kOrbits>(start);
   for (Integer i = 1; i <= K; ++i) {
     slot_of[value[i]] = i;  // a count's piece
-    h = HashAdd(h, static_cast<long long>(start) + i + value[i] + multiplicity[i]);
+    if (kOrbits)
+      h = HashAdd(h, static_cast<long long>(full_start) + i + static_cast<long long>(value[i]) * scale +
+                         static_cast<long long>(multiplicity[i]) * s);
+    else
+      h = HashAdd(h, static_cast<long long>(start) + i + value[i] + multiplicity[i]);
   }
   if (K > 1) {
     // The counted points by piece, each piece's places counted from first.
-    Integer* fill = piece_fill.at_unchecked(1) - 1;
+    Integer* fill = piece_fill.at_unchecked(1);  // fill[i - 1] for piece i
     for (Integer i = zeros > 0 ? 2 : 1, next = 0; i <= K; ++i) {
-      fill[i] = next;
+      fill[i - 1] = next;
       next += multiplicity[i];
     }
-    for (Integer i = 0; i < counted; ++i) split_order[fill[slot_of[count_of(i, points[i])]]++] = points[i];
+    for (Integer i = 0; i < counted; ++i) split_order[fill[slot_of[count_of(i, points[i])] - 1]++] = points[i];
     std::memcpy(points, split_order, sizeof(Integer) * counted);
     Integer* position = kind == 0 ? column_position : row_position;
     for (Integer i = 0; i < counted; ++i) position[points[i]] = first + i;
   }
   for (Integer i = 1; i <= K; ++i) slot_of[value[i]] = 0;
-  if (K > 1) SetPieces(Q, start, size, kind, multiplicity, K, qi);
+  if (K > 1) SetPieces<kOrbits>(Q, start, size, kind, multiplicity, K, qi);
   return K;
 }
 
 // Splits the cell of P at `start` (two or more points) by the ones of its points against the
 // splitting cell: the pieces in ascending order of their counts, as SplitByTally makes them.
 // Counted to the end, the points met stand at the end of the cell (every count 0 or 1, or in
-// point_ones by point); counted in place, ones_at_position holds the counts (0 where none). Hashes the cell (its
-// start and size against the splitting cell's terms t_terms) and its pieces (count and size)
-// by position, and returns the number of pieces.
+// point_ones by point); counted in place, ones_at_position holds the counts (0 where none).
+// Hashes the cell (its start and size against the splitting cell's terms t_terms) and its
+// pieces (count times `scale`, and size) by position, and returns the number of pieces.
+template <bool kOrbits>
 Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, Integer qi, long long t_terms,
-                             CountWay way, Integer& h) {
+                             CountWay way, Integer scale, Integer& h) {
   const Integer size = size_at[start];
   const Byte kind = kind_at[start];
-  h = HashModulo(HashAdd(h, t_terms + start + size));
+  const long long full_start = FullStart<kOrbits>(start);
+  const Integer s = OrbitSize<kOrbits>(start);
+  h = HashModulo(HashAdd(h, t_terms + full_start + static_cast<long long>(size) * s));
   // Pieces 1..K: their counts and sizes in ascending order of the counts.
   Integer* value = split_tally.sorted_value.at_unchecked(1) - 1;
   Integer* multiplicity = split_tally.sorted_multiplicity.at_unchecked(1) - 1;
   if (way == CountWay::to_end) {
     const Integer marked = marks_in_cell[start];
+    const long long one = kOrbits ? scale : 1;
     if (marked == size) {
-      h = HashAdd(h, static_cast<long long>(start) + 1 + 1 + size);
+      h = HashAdd(h, full_start + 1 + one + static_cast<long long>(size) * s);
       return 1;
     }
     value[1] = 0;
     multiplicity[1] = size - marked;
     value[2] = 1;
     multiplicity[2] = marked;
-    h = HashAdd(h, static_cast<long long>(start) + 1 + 0 + multiplicity[1]);
-    h = HashAdd(h, static_cast<long long>(start) + 2 + 1 + marked);
-    SetPieces(Q, start, size, kind, multiplicity, 2, qi);
+    h = HashAdd(h, full_start + 1 + 0 + static_cast<long long>(multiplicity[1]) * s);
+    h = HashAdd(h, full_start + 2 + one + static_cast<long long>(marked) * s);
+    SetPieces<kOrbits>(Q, start, size, kind, multiplicity, 2, qi);
     return 2;
   }
   // Counted in place every point has its count; counted by point the points met stand at the
   // end of the cell, and the others, with count 0, form the first piece.
   if (way == CountWay::in_place) {
     const Integer* ones = ones_at_position + start;
-    return SplitByTallyAt(P, Q, start, size, kind, 0, qi, h, [ones](Integer i, Integer) { return ones[i]; });
+    return SplitByTallyAt<kOrbits>(P, Q, start, size, kind, 0, qi, scale, h,
+                                   [ones](Integer i, Integer) { return ones[i]; });
   }
-  return SplitByTallyAt(P, Q, start, size, kind, size - marks_in_cell[start], qi, h,
-                        [](Integer, Integer point) { return point_ones[point]; });
+  return SplitByTallyAt<kOrbits>(P, Q, start, size, kind, size - marks_in_cell[start], qi, scale, h,
+                                 [](Integer, Integer point) { return point_ones[point]; });
+}
+
+// The passes of the position refinement over P (cells by position in size_at, kind_at and
+// cell_of_position, points by position in column_position and row_position, large points in
+// large_points) with the queue Q, reading the matrix through v; `cells` is P's number of cells.
+// Stops when the queue is done or the cells number full_points. Returns the number of cells.
+template <bool kOrbits>
+Integer RefineCellsByPositions(partition_rec& P, partition_rec& Q, Integer& h, const PackedView& v, Integer cells,
+                               Integer full_points) {
+  const Integer n = v.width;
+  const Integer points = n + v.count;
+  const bool hardware = HardwarePopcount();
+  Integer qi = 1;
+  marked_count = 0;
+  met_cell_count = 0;
+  while (cells != full_points && qi <= Q.cell_count) {
+    const Integer t_start = Q.cell_start[qi];
+    const Integer t_size = Q.cell_size[qi];
+    const Byte t_kind = Q.cell_kind[qi];
+    const Integer* t_points = (entry_in_partition[qi] != 0 ? P.cell_points : Q.cell_points).at_unchecked(t_start);
+    ++qi;
+    const Byte kind = 1 - t_kind;
+    if (large_points[kind] == 0) continue;
+    // The ones against the splitting cell: through the neighbours of its points, or point by
+    // point under a mask of its points where that is less work.
+    const Integer* degree = t_kind == 1 ? v.row_degree : v.column_degree;
+    const Integer words = t_kind == 1 ? v.column_words : v.row_words;
+    long long neighbours = degree[t_points[0]];
+    for (Integer k = 1; k < t_size; ++k) neighbours += degree[t_points[k]];
+    const bool through_neighbours =
+        sparse_refinement && neighbours < static_cast<long long>(large_points[kind]) * words + 2;
+    // Moving the points met pays where they are few against the points that could split.
+    const CountWay way = !through_neighbours                       ? CountWay::in_place
+                         : t_size == 1                             ? CountWay::to_end
+                         : 2 * neighbours < large_points[kind] ? CountWay::by_point
+                                                                   : CountWay::in_place;
+    if (way == CountWay::to_end) {
+      ++refinement_paths.through_neighbours;
+      const Neighbours nb = NeighboursIn(v, t_points[0], t_kind);
+      Integer* position = kind == 0 ? column_position : row_position;
+      for (Integer w = 0; w < nb.words; ++w)
+        for (std::uint64_t word = nb.bits[w]; word != 0; word &= word - 1)
+          MarkToCellEnd<kOrbits>(P, nb.position[(w << 6) + std::countr_zero(word) + 1], position);
+    } else if (through_neighbours) {
+      ++refinement_paths.through_neighbours;
+      Integer* position = kind == 0 ? column_position : row_position;
+      for (Integer k = 0; k < t_size; ++k) {
+        const Neighbours nb = NeighboursIn(v, t_points[k], t_kind);
+        for (Integer w = 0; w < nb.words; ++w)
+          for (std::uint64_t word = nb.bits[w]; word != 0; word &= word - 1) {
+            const Integer x = nb.position[(w << 6) + std::countr_zero(word) + 1];
+            if (way == CountWay::by_point) {
+              AddOnesAt<kOrbits>(P, x, 1, position);
+            } else {
+              const Integer start = cell_of_position[x];
+              if (size_at[start] * OrbitSize<kOrbits>(start) >= 2) AddOnesInPlace(x, 1);
+            }
+          }
+      }
+    } else {
+      ++refinement_paths.point_by_point;
+      std::fill_n(splitting_mask, words, std::uint64_t{0});
+      for (Integer k = 0; k < t_size; ++k) {
+        const Integer x = t_points[k] - 1;
+        splitting_mask[x >> 6] |= std::uint64_t{1} << (x & 63);
+      }
+      const std::uint64_t* packed = kind == 0 ? v.columns : v.rows;
+      const Integer first = kind == 0 ? 1 : n + 1, last = kind == 0 ? n : points;
+      for (Integer start = first; start <= last; start += size_at[start]) {
+        const Integer size = size_at[start];
+        if (size * OrbitSize<kOrbits>(start) < 2) continue;
+        const Integer* cell = P.cell_points.at_unchecked(start);
+        MORVANE_POPCOUNT_DISPATCH(hardware, CountOnesUnderMask(cell, size, packed, words, splitting_mask, words,
+                                                               point_count));
+        for (Integer i = 0; i < size; ++i)
+          if (point_count[cell[i]] != 0) AddOnesInPlace(start + i, point_count[cell[i]]);
+      }
+    }
+    // The cells met, in position order; a cell of one point cannot split.
+    if (met_cell_count <= 16) {
+      for (Integer i = 1; i < met_cell_count; ++i) {
+        const Integer x = met_cells[i];
+        Integer j = i;
+        for (; j > 0 && met_cells[j - 1] > x; --j) met_cells[j] = met_cells[j - 1];
+        met_cells[j] = x;
+      }
+    } else {
+      std::sort(met_cells, met_cells + met_cell_count);
+    }
+    // Over orbits a point of a cell of fixed points meets every point of an orbit of the
+    // splitting cell or none: its count is its ones against the orbits times their size.
+    const Integer t_orbit = OrbitSize<kOrbits>(t_start);
+    const long long t_terms = static_cast<long long>(FullStart<kOrbits>(t_start)) +
+                              static_cast<long long>(t_size) * t_orbit + (t_kind == 1 ? 1 : 3);
+    for (Integer i = 0; i < met_cell_count; ++i) {
+      const Integer start = met_cells[i];
+      const Integer s = OrbitSize<kOrbits>(start);
+      if (size_at[start] * s < 2) continue;
+      const Integer scale = kOrbits && t_orbit > s ? t_orbit / s : 1;
+      cells += SplitCellByPositions<kOrbits>(P, Q, start, qi, t_terms, way, scale, h) - 1;
+    }
+    ClearMet(way);
+  }
+  return cells;
 }
 
 // RefinePartition for 0/1 structures under the position hash (complexity 1, the packed matrix
@@ -992,90 +1151,9 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
     kind_at[start] = P.cell_kind[i];
     if (P.cell_size[i] >= 2) large_points[P.cell_kind[i]] += P.cell_size[i];
   }
-  const bool hardware = HardwarePopcount();
-  Integer cells = P.cell_count;
-  Integer qi = 1;
-  marked_count = 0;
-  met_cell_count = 0;
-  while (cells != points && qi <= Q.cell_count) {
-    const Integer t_start = Q.cell_start[qi];
-    const Integer t_size = Q.cell_size[qi];
-    const Byte t_kind = Q.cell_kind[qi];
-    const Integer* t_points = (entry_in_partition[qi] != 0 ? P.cell_points : Q.cell_points).at_unchecked(t_start);
-    ++qi;
-    const Byte kind = 1 - t_kind;
-    if (large_points[kind] == 0) continue;
-    // The ones against the splitting cell: through the neighbours of its points, or point by
-    // point under a mask of its points where that is less work.
-    const Integer* degree = t_kind == 1 ? row_degree : column_degree;
-    const Integer words = t_kind == 1 ? column_words_used : row_words_used;
-    long long neighbours = degree[t_points[0]];
-    for (Integer k = 1; k < t_size; ++k) neighbours += degree[t_points[k]];
-    const bool through_neighbours =
-        sparse_refinement && neighbours < static_cast<long long>(large_points[kind]) * words + 2;
-    // Moving the points met pays where they are few against the points that could split.
-    const CountWay way = !through_neighbours                       ? CountWay::in_place
-                         : t_size == 1                             ? CountWay::to_end
-                         : 2 * neighbours < large_points[kind] ? CountWay::by_point
-                                                                   : CountWay::in_place;
-    if (way == CountWay::to_end) {
-      ++refinement_paths.through_neighbours;
-      const Neighbours nb = NeighboursOf(t_points[0], t_kind);
-      Integer* position = kind == 0 ? column_position : row_position;
-      for (Integer w = 0; w < nb.words; ++w)
-        for (std::uint64_t word = nb.bits[w]; word != 0; word &= word - 1)
-          MarkToCellEnd(P, nb.position[(w << 6) + std::countr_zero(word) + 1], position);
-    } else if (through_neighbours) {
-      ++refinement_paths.through_neighbours;
-      Integer* position = kind == 0 ? column_position : row_position;
-      for (Integer k = 0; k < t_size; ++k) {
-        const Neighbours nb = NeighboursOf(t_points[k], t_kind);
-        for (Integer w = 0; w < nb.words; ++w)
-          for (std::uint64_t word = nb.bits[w]; word != 0; word &= word - 1) {
-            const Integer x = nb.position[(w << 6) + std::countr_zero(word) + 1];
-            if (way == CountWay::by_point)
-              AddOnesAt(P, x, 1, position);
-            else if (size_at[cell_of_position[x]] >= 2)
-              AddOnesInPlace(x, 1);
-          }
-      }
-    } else {
-      ++refinement_paths.point_by_point;
-      std::fill_n(splitting_mask, words, std::uint64_t{0});
-      for (Integer k = 0; k < t_size; ++k) {
-        const Integer x = t_points[k] - 1;
-        splitting_mask[x >> 6] |= std::uint64_t{1} << (x & 63);
-      }
-      const std::uint64_t* packed = kind == 0 ? packed_columns : packed_rows;
-      const Integer first = kind == 0 ? 1 : n + 1, last = kind == 0 ? n : points;
-      for (Integer start = first; start <= last; start += size_at[start]) {
-        const Integer size = size_at[start];
-        if (size < 2) continue;
-        const Integer* cell = P.cell_points.at_unchecked(start);
-        MORVANE_POPCOUNT_DISPATCH(hardware, CountOnesUnderMask(cell, size, packed, words, splitting_mask, words,
-                                                               point_count));
-        for (Integer i = 0; i < size; ++i)
-          if (point_count[cell[i]] != 0) AddOnesInPlace(start + i, point_count[cell[i]]);
-      }
-    }
-    // The cells met, in position order; a cell of one point cannot split.
-    if (met_cell_count <= 16) {
-      for (Integer i = 1; i < met_cell_count; ++i) {
-        const Integer x = met_cells[i];
-        Integer j = i;
-        for (; j > 0 && met_cells[j - 1] > x; --j) met_cells[j] = met_cells[j - 1];
-        met_cells[j] = x;
-      }
-    } else {
-      std::sort(met_cells, met_cells + met_cell_count);
-    }
-    const long long t_terms = static_cast<long long>(t_start) + t_size + (t_kind == 1 ? 1 : 3);
-    for (Integer i = 0; i < met_cell_count; ++i) {
-      const Integer start = met_cells[i];
-      if (size_at[start] >= 2) cells += SplitCellByPositions(P, Q, start, qi, t_terms, way, h) - 1;
-    }
-    ClearMet(way);
-  }
+  const PackedView v{packed_rows,   packed_columns, row_words_used, column_words_used,
+                     row_degree,    column_degree,  n,              incidence_matrix.count};
+  RefineCellsByPositions<false>(P, Q, h, v, P.cell_count, points);
   // The cells back in order of their positions.
   Integer c = 0;
   for (Integer start = 1; start <= points; start += size_at[start]) {
@@ -1088,11 +1166,270 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
   return true;
 }
 
+// The scaling of every coordinate as a permutation of the columns (scaling_image[p - 1] for
+// column p), set by the caller for the structures it builds; the root refinement runs over its
+// orbits when the matrix and the partition keep it.
+const Integer* scaling_image = nullptr;
+Integer scaling_width = 0;
+
+// Its orbits on the columns and on the rows of the current matrix, noted once a search: the
+// orbit of every point, the next point of its orbit, the first point and size of every orbit;
+// and the matrix of the orbits, packed as the matrix is: orbits X and R meet where some point
+// of X meets R.
+enum class OrbitsNoted : Byte { unknown, none, ready };
+OrbitsNoted orbits_noted = OrbitsNoted::unknown;
+Integer column_orbit[lib_nmax + 1], row_orbit[lib_rows + 1];
+Integer next_column[lib_nmax + 1], next_row[lib_rows + 1];
+Integer column_orbit_first[lib_nmax + 1], row_orbit_first[lib_rows + 1];
+Integer column_orbit_size[lib_nmax + 1], row_orbit_size[lib_rows + 1];
+Integer column_orbit_count = 0, row_orbit_count = 0;
+std::uint64_t orbit_rows[(lib_rows + 1) * kRowWords];
+std::uint64_t orbit_columns[(lib_nmax + 1) * kColumnWords];
+Integer orbit_row_degree[lib_rows + 1], orbit_column_degree[lib_nmax + 1];
+Integer orbit_row_words = 0, orbit_column_words = 0;
+partition_rec orbit_partition, orbit_queue;
+// The rows by a hash of their packed words, to find the image of a row; and that image.
+constexpr std::size_t kRowTable = std::bit_ceil(static_cast<std::size_t>(2 * (lib_rows + 1)));
+Integer row_table[kRowTable];
+std::uint64_t image_bits[kRowWords];
+
+inline std::uint64_t PackedLineHash(const std::uint64_t* bits, Integer words) {
+  std::uint64_t x = 0;
+  for (Integer w = 0; w < words; ++w) x = (x ^ bits[w]) * 0x9E3779B97F4A7C15ULL;
+  return x ^ (x >> 31);
+}
+
+// The orbits of the permutation next of 1..count: the orbit of every point, the first point and
+// size of every orbit, and their number. False unless next is a permutation whose orbits all
+// have 1 or `order` points (order 0: the first longer orbit sets it).
+bool NoteOrbits(const Integer* next, Integer count, Integer* orbit, Integer* first, Integer* size, Integer& orbits,
+                Integer& order) {
+  std::fill_n(orbit + 1, count, Integer{0});
+  orbits = 0;
+  for (Integer p = 1; p <= count; ++p) {
+    if (orbit[p] != 0) continue;
+    ++orbits;
+    Integer x = p, length = 0;
+    do {
+      if (x < 1 || x > count || orbit[x] != 0) return false;
+      orbit[x] = orbits;
+      ++length;
+      x = next[x];
+    } while (x != p);
+    if (length > 1) {
+      if (order == 0) order = length;
+      if (length != order) return false;
+    }
+    first[orbits] = p;
+    size[orbits] = length;
+  }
+  return true;
+}
+
+// Notes the orbits of the scaling on the current matrix and the matrix of the orbits. False
+// when there is no scaling, it is no automorphism of the matrix (a row's image is no row), its
+// orbits are not all of one length or single points, or a point meets an orbit of the other
+// kind in more than one point while both orbits are long (the orbit matrix would then need
+// counts).
+bool NoteScalingOrbits() {
+  const Integer n = incidence_matrix.width;
+  const Integer m = incidence_matrix.count;
+  if (scaling_image == nullptr || scaling_width != n || n < 1 || m < 1) return false;
+  std::copy_n(scaling_image, n, next_column + 1);
+  Integer order = 0;
+  if (!NoteOrbits(next_column, n, column_orbit, column_orbit_first, column_orbit_size, column_orbit_count, order) ||
+      order < 2)
+    return false;
+  // A row's image is looked for first among the rows less than `order` places away (the
+  // structures keep the multiples of a word, and a coordinate's cycle rows, together), then
+  // through a hash table of all rows, built when first needed.
+  const Integer words = row_words_used;
+  const std::size_t mask = std::bit_ceil(static_cast<std::size_t>(2 * m)) - 1;
+  bool table_ready = false;
+  for (Integer r = 1; r <= m; ++r) {
+    const std::uint64_t* bits = packed_rows + static_cast<std::size_t>(r) * words;
+    std::fill_n(image_bits, words, std::uint64_t{0});
+    for (Integer w = 0; w < words; ++w)
+      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+        const Integer y = next_column[(w << 6) + std::countr_zero(word) + 1] - 1;
+        image_bits[y >> 6] |= std::uint64_t{1} << (y & 63);
+      }
+    const auto is_image = [words](Integer c) {
+      return std::equal(image_bits, image_bits + words, packed_rows + static_cast<std::size_t>(c) * words);
+    };
+    Integer found = 0;
+    for (Integer c = std::max(1, r - order + 1); c <= std::min(m, r + order - 1) && found == 0; ++c)
+      if (is_image(c)) found = c;
+    if (found == 0) {
+      if (!table_ready) {
+        std::fill_n(row_table, mask + 1, Integer{0});
+        for (Integer c = 1; c <= m; ++c) {
+          std::size_t slot = PackedLineHash(packed_rows + static_cast<std::size_t>(c) * words, words) & mask;
+          while (row_table[slot] != 0) slot = (slot + 1) & mask;
+          row_table[slot] = c;
+        }
+        table_ready = true;
+      }
+      for (std::size_t slot = PackedLineHash(image_bits, words) & mask; row_table[slot] != 0 && found == 0;
+           slot = (slot + 1) & mask)
+        if (is_image(row_table[slot])) found = row_table[slot];
+    }
+    if (found == 0) return false;
+    next_row[r] = found;
+  }
+  if (!NoteOrbits(next_row, m, row_orbit, row_orbit_first, row_orbit_size, row_orbit_count, order)) return false;
+  orbit_row_words = column_orbit_count / 64 + 1;
+  orbit_column_words = row_orbit_count / 64 + 1;
+  std::fill_n(orbit_rows, static_cast<std::size_t>(row_orbit_count + 1) * orbit_row_words, std::uint64_t{0});
+  std::fill_n(orbit_columns, static_cast<std::size_t>(column_orbit_count + 1) * orbit_column_words,
+              std::uint64_t{0});
+  for (Integer o = 1; o <= row_orbit_count; ++o) {
+    const Integer r = row_orbit_first[o];
+    const bool long_row = row_orbit_size[o] > 1;
+    const std::uint64_t* bits = packed_rows + static_cast<std::size_t>(r) * words;
+    std::uint64_t* orbit_bits = orbit_rows + static_cast<std::size_t>(o) * orbit_row_words;
+    for (Integer w = 0; w < words; ++w)
+      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+        const Integer x = column_orbit[(w << 6) + std::countr_zero(word) + 1];
+        const std::uint64_t bit = std::uint64_t{1} << ((x - 1) & 63);
+        if ((orbit_bits[(x - 1) >> 6] & bit) != 0) {
+          if (long_row && column_orbit_size[x] > 1) return false;
+          continue;
+        }
+        orbit_bits[(x - 1) >> 6] |= bit;
+        orbit_columns[static_cast<std::size_t>(x) * orbit_column_words + ((o - 1) >> 6)] |=
+            std::uint64_t{1} << ((o - 1) & 63);
+      }
+  }
+  const bool hardware = HardwarePopcount();
+  MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(orbit_rows, orbit_row_words, row_orbit_count, orbit_row_words,
+                                                    orbit_row_degree));
+  MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(orbit_columns, orbit_column_words, column_orbit_count,
+                                                    orbit_column_words, orbit_column_degree));
+  return true;
+}
+
+// RefineByPositions of a partition P that the scaling keeps, with the queue of its cells, run
+// over the orbits of the scaling: the same cells in the same order and the same hash, for about
+// one point of every orbit. False, with P and Q untouched, when Q is not P's cells, or the
+// scaling is not at hand, or P has a cell that is not a union of orbits of one size.
+bool RefineRootByOrbits(partition_rec& P, partition_rec& Q, Integer& h) {
+  const Integer n = incidence_matrix.width;
+  const Integer points = n + incidence_matrix.count;
+  if (P.cell_count < 1 || P.cell_count > points || Q.cell_count != P.cell_count) return false;
+  for (Integer i = 1; i <= P.cell_count; ++i)
+    if (Q.cell_start[i] != P.cell_start[i] || Q.cell_size[i] != P.cell_size[i] ||
+        Q.cell_kind[i] != P.cell_kind[i])
+      return false;
+  if (!std::equal(P.cell_points.at_unchecked(1), P.cell_points.at_unchecked(1) + points,
+                  Q.cell_points.at_unchecked(1)))
+    return false;
+  if (orbits_noted == OrbitsNoted::unknown)
+    orbits_noted = NoteScalingOrbits() ? OrbitsNoted::ready : OrbitsNoted::none;
+  if (orbits_noted != OrbitsNoted::ready) return false;
+  // The cell of every point (in column_position and row_position for now): the cells must lie
+  // in order, columns first, and hold every point once.
+  std::fill_n(column_position, n + 1, Integer{0});
+  std::fill_n(row_position, incidence_matrix.count + 1, Integer{0});
+  for (Integer i = 1, next = 1; i <= P.cell_count; ++i) {
+    const Integer start = P.cell_start[i], size = P.cell_size[i];
+    const Byte kind = P.cell_kind[i];
+    if (start != next || size < 1 || start + size - 1 > points || kind > 1 ||
+        (kind == 0 ? start + size - 1 > n : start <= n))
+      return false;
+    Integer* cell_of = kind == 0 ? column_position : row_position;
+    const Integer limit = kind == 0 ? n : incidence_matrix.count;
+    for (Integer pos = start; pos < start + size; ++pos) {
+      const Integer p = P.cell_points[pos];
+      if (p < 1 || p > limit || cell_of[p] != 0) return false;
+      cell_of[p] = i;
+    }
+    next = start + size;
+    if (i == P.cell_count && next != points + 1) return false;
+  }
+  // Every cell a union of orbits of one size.
+  for (Integer p = 1; p <= n; ++p)
+    if (column_position[next_column[p]] != column_position[p]) return false;
+  for (Integer r = 1; r <= incidence_matrix.count; ++r)
+    if (row_position[next_row[r]] != row_position[r]) return false;
+  for (Integer i = 1; i <= P.cell_count; ++i) {
+    const Integer start = P.cell_start[i];
+    const Integer* orbit = P.cell_kind[i] == 0 ? column_orbit : row_orbit;
+    const Integer* orbit_size = P.cell_kind[i] == 0 ? column_orbit_size : row_orbit_size;
+    const Integer s = orbit_size[orbit[P.cell_points[start]]];
+    for (Integer pos = start + 1; pos < start + P.cell_size[i]; ++pos)
+      if (orbit_size[orbit[P.cell_points[pos]]] != s) return false;
+  }
+  // The partition and queue of the orbits: an orbit stands where its first point stands.
+  large_points[0] = large_points[1] = 0;
+  for (Integer i = 1, next = 1; i <= P.cell_count; ++i) {
+    const Integer start = P.cell_start[i];
+    const Byte kind = P.cell_kind[i];
+    const Integer* orbit = kind == 0 ? column_orbit : row_orbit;
+    const Integer* first = kind == 0 ? column_orbit_first : row_orbit_first;
+    const Integer* orbit_size = kind == 0 ? column_orbit_size : row_orbit_size;
+    Integer* position = kind == 0 ? column_position : row_position;
+    const Integer q_start = next;
+    for (Integer pos = start; pos < start + P.cell_size[i]; ++pos) {
+      const Integer p = P.cell_points[pos];
+      const Integer o = orbit[p];
+      if (first[o] != p) continue;
+      orbit_partition.cell_points[next] = o;
+      position[o] = next;
+      cell_of_position[next] = q_start;
+      orbit_size_at[next] = orbit_size[o];
+      ++next;
+    }
+    const Integer orbits = next - q_start;
+    size_at[q_start] = orbits;
+    kind_at[q_start] = kind;
+    full_start_at[q_start] = start;
+    if (P.cell_size[i] >= 2) large_points[kind] += P.cell_size[i];
+    orbit_queue.cell_start[i] = q_start;
+    orbit_queue.cell_size[i] = orbits;
+    orbit_queue.cell_kind[i] = kind;
+    entry_in_partition[i] = 1;
+    queued_entry[q_start] = i;
+  }
+  orbit_queue.cell_count = P.cell_count;
+  ++refinement_paths.over_orbits;
+  const PackedView v{orbit_rows,       orbit_columns,       orbit_row_words,    orbit_column_words,
+                     orbit_row_degree, orbit_column_degree, column_orbit_count, row_orbit_count};
+  RefineCellsByPositions<true>(orbit_partition, orbit_queue, h, v, P.cell_count, points);
+  // The cells back in points, every orbit in place of its first point.
+  Integer c = 0;
+  for (Integer start = 1, full = 1; start <= column_orbit_count + row_orbit_count; start += size_at[start]) {
+    const Byte kind = kind_at[start];
+    const Integer* first = kind == 0 ? column_orbit_first : row_orbit_first;
+    const Integer* next = kind == 0 ? next_column : next_row;
+    ++c;
+    P.cell_start[c] = full;
+    P.cell_kind[c] = kind;
+    for (Integer i = 0; i < size_at[start]; ++i) {
+      const Integer p = first[orbit_partition.cell_points[start + i]];
+      Integer x = p;
+      do {
+        P.cell_points[full++] = x;
+        x = next[x];
+      } while (x != p);
+    }
+    P.cell_size[c] = full - P.cell_start[c];
+  }
+  P.cell_count = c;
+  return true;
+}
+
 }  // namespace
 
 void SetSparseRefinement(bool on) { sparse_refinement = on; }
 
 void SetPositionHash(bool on) { position_hash = on; }
+
+void SetScalingAutomorphism(const Integer* image, Integer width) {
+  scaling_image = image;
+  scaling_width = image == nullptr ? 0 : width;
+  orbits_noted = OrbitsNoted::unknown;
+}
 
 RefinementPaths& RefinementPathCounts() { return refinement_paths; }
 
@@ -1104,7 +1441,8 @@ void RefinePartition(partition_rec& P, partition_rec& Q, Integer level, Integer&
   const Byte complexity = global_invariant_complexity[level];
   const bool hardware = HardwarePopcount();
   for (Integer i = 1; i <= Q.cell_count; ++i) queued_entry[Q.cell_start[i]] = i;
-  if (position_hash && complexity == 1 && packed_ready && degrees_ready && RefineByPositions(P, Q, h)) {
+  if (position_hash && complexity == 1 && packed_ready && degrees_ready &&
+      ((level == 1 && RefineRootByOrbits(P, Q, h)) || RefineByPositions(P, Q, h))) {
     P.target_cell = 0;
     P.invariant_hash = h;
     return;
@@ -1302,6 +1640,7 @@ void PackIncidenceMatrix() {
       }
   }
   degrees_ready = false;
+  orbits_noted = OrbitsNoted::unknown;
   if (zero_one || n + m >= kSparsePoints) {
     const bool hardware = HardwarePopcount();
     MORVANE_POPCOUNT_DISPATCH(hardware, CountLineOnes(packed_rows, row_words_used, m, row_words_used, row_degree));

@@ -66,11 +66,18 @@ void SetSparseRefinement(bool on);
 // store bucket of a form, differs. The code structures over GF(q), q >= 4, use it.
 void SetPositionHash(bool on);
 
+// The scaling of every coordinate as a permutation of the columns (image[p - 1] is the image of
+// column p, 1 <= p <= width), or none (nullptr, the default). A root refinement under the
+// position hash then runs over its orbits where the matrix and the partition keep it, with the
+// same cells and hash. The array must stay unchanged while it is set.
+void SetScalingAutomorphism(const Integer* image, Integer width);
+
 // The splitting cells the refinement counted each way since the counts were last zeroed
 // (for the tests, to see that both ways were taken).
 struct RefinementPaths {
   long long through_neighbours = 0;
   long long point_by_point = 0;
+  long long over_orbits = 0;  // root refinements run over the orbits of the scaling
 };
 RefinementPaths& RefinementPathCounts();
 

@@ -11,6 +11,7 @@
 #include "canon_test_util.hpp"
 #include "weights/block_enum.hpp"
 #include "weights/spanning.hpp"
+#include "weights/vector_list.hpp"
 #include "programs/console_capture.hpp"
 #include "support/test_support.hpp"
 
@@ -624,6 +625,40 @@ TEST_F(CanonicalSearchTest, PositionRefinementGivesTheSameCellsFormsAndGroups) {
 
       // Node by node, the general way and by position.
       LoadCodeRoot(c, colours, initial);
+      // The root by position refined over the orbits of the scaling of every coordinate: the
+      // same cells in the same order and the same hash. A permutation that is no automorphism
+      // (the scaling of the first coordinate alone) is not taken and changes nothing.
+      {
+        static Array<Integer, 1, lib_nmax> scaling, first_only;
+        ScalarCycleAutomorphism(cs.n, cs.q, scaling);
+        first_only = scaling;
+        for (Integer j = cs.q; j <= incidence_matrix.width; ++j) first_only[j] = j;
+        partition_rec& P = level_partition[1];
+        std::vector<std::vector<int>> cells[3];
+        Integer hashes[3];
+        long long over_orbits[3];
+        const Integer* images[3] = {nullptr, scaling.at_unchecked(1), first_only.at_unchecked(1)};
+        SetPositionHash(true);
+        for (int way = 0; way < 3; ++way) {
+          SetScalingAutomorphism(images[way], incidence_matrix.width);
+          RefinementPathCounts() = RefinementPaths{};
+          PrepareNode(1, 0, initial, queue);
+          Integer h;
+          RefinePartition(P, queue, 1, h);
+          cells[way] = CellSets(P);
+          hashes[way] = P.invariant_hash;
+          over_orbits[way] = RefinementPathCounts().over_orbits;
+        }
+        SetScalingAutomorphism(nullptr, 0);
+        SetPositionHash(false);
+        EXPECT_EQ(over_orbits[0], 0);
+        EXPECT_EQ(over_orbits[1], 1);
+        EXPECT_EQ(over_orbits[2], 0);
+        for (int way = 1; way < 3; ++way) {
+          EXPECT_EQ(cells[way], cells[0]) << "way " << way;
+          EXPECT_EQ(hashes[way], hashes[0]) << "way " << way;
+        }
+      }
       auto refine_both_ways = [&](Integer level, Integer v) {
         for (const bool by_position : {false, true}) {
           SetPositionHash(by_position);
