@@ -140,11 +140,11 @@ Integer CanonicalFormOfCode(Integer n, Integer q, Integer buckets) {
     explicit PositionHashScope(bool on) { SetPositionHash(on); }
     ~PositionHashScope() { SetPositionHash(false); }
   } hash_scope(q >= 4);
-  // The extension programs give the search the scaling of every coordinate by one scalar, an
-  // automorphism of every such structure; the tools program, which reports the automorphisms
-  // its search finds, searches for it.
-  // It depends on n and q alone and is kept for the next code of the same shape.
-  // Every program refines the root over its orbits.
+  // The scaling of every coordinate by one scalar is an automorphism of every such structure;
+  // it depends on n and q alone and is kept for the next code of the same shape. Every program
+  // refines the root over its orbits. The extension programs also give it to the search as a
+  // known automorphism; the tools program, which reports the automorphisms its search finds,
+  // searches for it.
   static Integer scaling_n = 0, scaling_q = 0;
   const bool scaling = q >= 4 && incidence_matrix.width == constants::IncidenceWidth(n, q);
   if (scaling) {
