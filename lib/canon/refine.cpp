@@ -594,11 +594,30 @@ struct Neighbours {
   Integer words;
   const Integer* position;
 };
-inline Neighbours NeighboursOf(Integer s, Byte s_kind) {
-  if (s_kind == 1)
-    return {packed_rows + static_cast<std::size_t>(s) * row_words_used, row_words_used, column_position};
-  return {packed_columns + static_cast<std::size_t>(s) * column_words_used, column_words_used, row_position};
+
+// A packed matrix as the refinement reads it: packed by rows (bit p - 1 of row r for column p)
+// and by columns, with the ones of every row and column.
+struct PackedView {
+  const std::uint64_t* rows;
+  const std::uint64_t* columns;
+  Integer row_words, column_words;
+  const Integer* row_degree;
+  const Integer* column_degree;
+  Integer width, count;
+};
+
+inline Neighbours NeighboursIn(const PackedView& v, Integer s, Byte s_kind) {
+  if (s_kind == 1) return {v.rows + static_cast<std::size_t>(s) * v.row_words, v.row_words, column_position};
+  return {v.columns + static_cast<std::size_t>(s) * v.column_words, v.column_words, row_position};
 }
+
+// The packed incidence matrix.
+inline PackedView MatrixView() {
+  return {packed_rows, packed_columns, row_words_used, column_words_used,
+          row_degree,  column_degree,  incidence_matrix.width, incidence_matrix.count};
+}
+
+inline Neighbours NeighboursOf(Integer s, Byte s_kind) { return NeighboursIn(MatrixView(), s, s_kind); }
 
 // Records position x as marked and counts it in its cell.
 inline void RecordMark(Integer x) {
@@ -779,22 +798,6 @@ inline Integer FullStart(Integer x) {
 template <bool kOrbits>
 inline Integer OrbitSize(Integer x) {
   return kOrbits ? orbit_size_at[x] : 1;
-}
-
-// The matrix the position refinement reads: packed by rows (bit p - 1 of row r for column p)
-// and by columns, with the ones of every row and column.
-struct PackedView {
-  const std::uint64_t* rows;
-  const std::uint64_t* columns;
-  Integer row_words, column_words;
-  const Integer* row_degree;
-  const Integer* column_degree;
-  Integer width, count;
-};
-
-inline Neighbours NeighboursIn(const PackedView& v, Integer s, Byte s_kind) {
-  if (s_kind == 1) return {v.rows + static_cast<std::size_t>(s) * v.row_words, v.row_words, column_position};
-  return {v.columns + static_cast<std::size_t>(s) * v.column_words, v.column_words, row_position};
 }
 
 // Marks position x of P against the splitting cell: its point moves to the front of the marked
@@ -1151,9 +1154,7 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
     kind_at[start] = P.cell_kind[i];
     if (P.cell_size[i] >= 2) large_points[P.cell_kind[i]] += P.cell_size[i];
   }
-  const PackedView v{packed_rows,   packed_columns, row_words_used, column_words_used,
-                     row_degree,    column_degree,  n,              incidence_matrix.count};
-  RefineCellsByPositions<false>(P, Q, h, v, P.cell_count, points);
+  RefineCellsByPositions<false>(P, Q, h, MatrixView(), P.cell_count, points);
   // The cells back in order of their positions.
   Integer c = 0;
   for (Integer start = 1; start <= points; start += size_at[start]) {
