@@ -189,11 +189,12 @@ void CopyPartition(partition_rec& dst, const partition_rec& src) {
   const Integer* from = src.cell_points.at_unchecked(1);
   Integer* to = dst.cell_points.at_unchecked(1);
   std::memcpy(to, from, sizeof(Integer) * points);
-  // One test over all points first: the messages are the rare case.
-  bool outside = false;
+  // One test over all points first: the messages are the rare case. (An integer flag: the
+  // compiler vectorises its reduction, not that of a bool.)
+  std::uint32_t outside = 0;
   for (Integer pos = 0; pos < points; ++pos)
-    outside |= static_cast<std::uint32_t>(to[pos] - 1) >= static_cast<std::uint32_t>(points);
-  if (outside)
+    outside |= static_cast<std::uint32_t>(to[pos] - 1) >= static_cast<std::uint32_t>(points) ? 1u : 0u;
+  if (outside != 0)
     for (Integer pos = 0; pos < points; ++pos)
       if (to[pos] < 1 || to[pos] > points) {
         std::cout << "ERRORl" << std::endl;
@@ -1256,7 +1257,10 @@ bool NoteScalingOrbits() {
         image_bits[y >> 6] |= std::uint64_t{1} << (y & 63);
       }
     const auto is_image = [words](Integer c) {
-      return std::equal(image_bits, image_bits + words, packed_rows + static_cast<std::size_t>(c) * words);
+      const std::uint64_t* row = packed_rows + static_cast<std::size_t>(c) * words;
+      std::uint64_t differ = 0;
+      for (Integer w = 0; w < words; ++w) differ |= row[w] ^ image_bits[w];
+      return differ == 0;
     };
     Integer found = 0;
     for (Integer c = std::max(1, r - order + 1); c <= std::min(m, r + order - 1) && found == 0; ++c)

@@ -112,9 +112,21 @@ void AppendCoordinateRows(genmatl& list, Integer n, Integer q) {
     std::memset(row + (q - 1) * i, 1, q - 1);
   }
   list.count += n;
+  // Sixteen entries at a time (a loop the compiler turns into vector code), the last sixteen
+  // overlapping the ones before: keeping the ones a second time changes nothing.
+  const auto keep_ones = [](Byte* entries, Integer count) {
+    for (Integer c = 0; c < count; ++c) entries[c] = entries[c] == 1 ? 1 : 0;
+  };
+  const Integer width = list.width;
   for (Integer r = 1; r <= list.count; ++r) {
     Byte* row = list.rows[r].data();
-    for (Integer c = 0; c < list.width; ++c) row[c] = row[c] == 1 ? 1 : 0;
+    if (width < 16) {
+      keep_ones(row, width);
+      continue;
+    }
+    Integer c = 0;
+    for (; c + 16 <= width; c += 16) keep_ones(row + c, 16);
+    if (c < width) keep_ones(row + width - 16, 16);
   }
   if (q >= 4) AppendScalarCycles(list, n, q);
 }
