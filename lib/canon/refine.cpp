@@ -579,10 +579,14 @@ bool NotePositions(const partition_rec& P) {
     if (r < 1 || r > m || row_position[r] != 0) return false;
     row_position[r] = pos;
   }
-  for (Integer i = 1; i <= P.cell_count; ++i) {
-    const Integer start = P.cell_start[i];
-    const Integer size = P.cell_size[i];
-    if (start < 1 || size < 1 || start + size - 1 > n + m || P.cell_kind[i] > 1) return false;
+  if (P.cell_count < 0 || P.cell_count > lib_points) return false;
+  const Integer* starts = P.cell_start.at_unchecked(1);
+  const Integer* sizes = P.cell_size.at_unchecked(1);
+  const Byte* kinds = P.cell_kind.at_unchecked(1);
+  for (Integer i = 0; i < P.cell_count; ++i) {
+    const Integer start = starts[i];
+    const Integer size = sizes[i];
+    if (start < 1 || size < 1 || start + size - 1 > n + m || kinds[i] > 1) return false;
     std::fill_n(cell_of_position + start, size, start);
   }
   return true;
@@ -859,11 +863,12 @@ void ClearMet(CountWay way) {
 }
 
 // Queue entry e := the cell of P at start, whose points are read from P when it is processed.
+// (The callers keep e within 1..lib_points and start is a position.)
 inline void QueueCell(partition_rec& Q, Integer start, Integer e) {
-  Q.cell_start[e] = start;
-  Q.cell_size[e] = size_at[start];
-  Q.cell_kind[e] = kind_at[start];
-  queued_entry[start] = e;
+  *Q.cell_start.at_unchecked(e) = start;
+  *Q.cell_size.at_unchecked(e) = size_at[start];
+  *Q.cell_kind.at_unchecked(e) = kind_at[start];
+  *queued_entry.at_unchecked(start) = e;
   entry_in_partition[e] = 1;
 }
 
@@ -876,8 +881,8 @@ template <bool kOrbits>
 void SetPieces(partition_rec& Q, Integer start, Integer size, Byte kind, const Integer* multiplicity, Integer K,
                Integer qi) {
   const Integer entry = queued_entry.at_unchecked(1)[start - 1];
-  const bool queued = entry >= qi && entry <= Q.cell_count && Q.cell_start[entry] == start &&
-                      Q.cell_size[entry] == size;
+  const bool queued = entry >= qi && entry <= Q.cell_count && *Q.cell_start.at_unchecked(entry) == start &&
+                      *Q.cell_size.at_unchecked(entry) == size;
   // The orbits of a cell are all of one size, so the largest piece is the same in points.
   const Integer s = OrbitSize<kOrbits>(start);
   Integer largest = 1;
@@ -1040,10 +1045,14 @@ Integer RefineCellsByPositions(partition_rec& P, partition_rec& Q, Integer& h, c
   Integer qi = 1;
   marked_count = 0;
   met_cell_count = 0;
+  // Queue entries lie within 1..Q.cell_count <= lib_points (SetPieces refuses more).
+  const Integer* q_starts = Q.cell_start.at_unchecked(1) - 1;
+  const Integer* q_sizes = Q.cell_size.at_unchecked(1) - 1;
+  const Byte* q_kinds = Q.cell_kind.at_unchecked(1) - 1;
   while (cells != full_points && qi <= Q.cell_count) {
-    const Integer t_start = Q.cell_start[qi];
-    const Integer t_size = Q.cell_size[qi];
-    const Byte t_kind = Q.cell_kind[qi];
+    const Integer t_start = q_starts[qi];
+    const Integer t_size = q_sizes[qi];
+    const Byte t_kind = q_kinds[qi];
     const Integer* t_points = (entry_in_partition[qi] != 0 ? P.cell_points : Q.cell_points).at_unchecked(t_start);
     ++qi;
     const Byte kind = 1 - t_kind;
@@ -1099,8 +1108,9 @@ Integer RefineCellsByPositions(partition_rec& P, partition_rec& Q, Integer& h, c
         const Integer* cell = P.cell_points.at_unchecked(start);
         MORVANE_POPCOUNT_DISPATCH(hardware, CountOnesUnderMask(cell, size, packed, words, splitting_mask, words,
                                                                point_count));
+        const Integer* ones = point_count.at_unchecked(1) - 1;  // by point number
         for (Integer i = 0; i < size; ++i)
-          if (point_count[cell[i]] != 0) AddOnesInPlace(start + i, point_count[cell[i]]);
+          if (ones[cell[i]] != 0) AddOnesInPlace(start + i, ones[cell[i]]);
       }
     }
     // The cells met, in position order; a cell of one point cannot split.
@@ -1149,20 +1159,24 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
   if (!NotePositions(P)) return false;
   std::fill_n(entry_in_partition + 1, Q.cell_count, Byte{0});
   large_points[0] = large_points[1] = 0;
+  // NotePositions found P's cells within 1..points, each of kind 0 or 1.
+  Integer* starts = P.cell_start.at_unchecked(1) - 1;
+  Integer* sizes = P.cell_size.at_unchecked(1) - 1;
+  Byte* kinds = P.cell_kind.at_unchecked(1) - 1;
   for (Integer i = 1; i <= P.cell_count; ++i) {
-    const Integer start = P.cell_start[i];
-    size_at[start] = P.cell_size[i];
-    kind_at[start] = P.cell_kind[i];
-    if (P.cell_size[i] >= 2) large_points[P.cell_kind[i]] += P.cell_size[i];
+    const Integer start = starts[i];
+    size_at[start] = sizes[i];
+    kind_at[start] = kinds[i];
+    if (sizes[i] >= 2) large_points[kinds[i]] += sizes[i];
   }
   RefineCellsByPositions<false>(P, Q, h, MatrixView(), P.cell_count, points);
-  // The cells back in order of their positions.
+  // The cells back in order of their positions (at most one per point).
   Integer c = 0;
   for (Integer start = 1; start <= points; start += size_at[start]) {
     ++c;
-    P.cell_start[c] = start;
-    P.cell_size[c] = size_at[start];
-    P.cell_kind[c] = kind_at[start];
+    starts[c] = start;
+    sizes[c] = size_at[start];
+    kinds[c] = kind_at[start];
   }
   P.cell_count = c;
   return true;
@@ -1889,7 +1903,7 @@ void ChooseTargetCell(partition_rec& P, Array<Integer, 0, lib_points>& point_cel
     const Integer size = sizes[i];
     if (start < 1 || size < 0 || start + size - 1 > lib_points)
       RunTimeError(kRangeCheckError, "Range check error", "ChooseTargetCell");
-    const Integer offset = P.cell_kind[i] == 0 ? 0 : n;
+    const Integer offset = P.cell_kind.at_unchecked(1)[i - 1] == 0 ? 0 : n;
     const Integer* cell_points = P.cell_points.at_unchecked(start);
     for (Integer k = 0; k < size; ++k) {
       const Integer point = cell_points[k] + offset;
@@ -1903,20 +1917,20 @@ void ChooseTargetCell(partition_rec& P, Array<Integer, 0, lib_points>& point_cel
     if (i >= 1 && i <= P.cell_count) seen[i] = 1;
   }
   for (Integer i = 1; i <= P.cell_count; ++i)
-    if (cell_seen[i] == 0) {
+    if (seen[i] == 0) {
       std::cout << "ERROR p_d" << std::flush;
       WaitForEnter();
       WaitForEnter();
     }
   target = 0;
+  const Byte* kinds = P.cell_kind.at_unchecked(1) - 1;
   for (Integer i = 1; i <= P.cell_count; ++i)
-    if (P.cell_kind[i] == 0 && P.cell_size[i] >= 2 && (target == 0 || P.cell_size[i] > P.cell_size[target]))
-      target = i;
+    if (kinds[i] == 0 && sizes[i] >= 2 && (target == 0 || sizes[i] > sizes[target])) target = i;
   if (target == 0) target = 1;
   target_size = P.cell_size[target];
   first_column = -1;
   for (Integer j = 1; j <= n; ++j)
-    if (point_cell[j] == target) {
+    if (cell_of[j] == target) {
       first_column = j;
       break;
     }
@@ -1930,9 +1944,11 @@ void ChooseTargetCellOnly(partition_rec& P) {
   if (P.cell_count < 1 || P.cell_count > lib_points || points < 0 || points > lib_points)
     RunTimeError(kRangeCheckError, "Range check error", "ChooseTargetCell");
   Integer target = 0, target_size = 0;
+  const Integer* sizes = P.cell_size.at_unchecked(1) - 1;
+  const Byte* kinds = P.cell_kind.at_unchecked(1) - 1;
   for (Integer i = 1; i <= P.cell_count; ++i) {
-    const Integer size = P.cell_size[i];
-    if (P.cell_kind[i] == 0 && size > target_size && size >= 2) {
+    const Integer size = sizes[i];
+    if (kinds[i] == 0 && size > target_size && size >= 2) {
       target = i;
       target_size = size;
     }
@@ -1953,9 +1969,10 @@ void ChooseTargetCellOnly(partition_rec& P) {
 }
 
 Integer CountColumnCells(const partition_rec& P) {
+  if (P.cell_count < 0 || P.cell_count > lib_points) IndexOutOfRange(P.cell_count, 0, lib_points);
+  const Byte* kinds = P.cell_kind.at_unchecked(1);
   Integer count = 0;
-  for (Integer i = 1; i <= P.cell_count; ++i)
-    if (P.cell_kind[i] == 0) ++count;
+  for (Integer i = 0; i < P.cell_count; ++i) count += kinds[i] == 0 ? 1 : 0;
   return count;
 }
 
