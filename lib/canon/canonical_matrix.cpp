@@ -50,8 +50,9 @@ void BuildCanonicalMatrix() {
   Integer* from = nonzero_column.at_unchecked(1);
   for (Integer r = 1; r <= m; ++r) {
     Byte* entries = M.rows[r].at_unchecked(1);
-    PackedRow& packed = B.rows[r];
-    for (Integer w = 1; w <= packed_row_words; ++w) packed[w] = 0;
+    // Word to / 32 of the packed row, to < n <= lib_nmax, lies within its packed_row_words.
+    std::uint32_t* packed = B.rows[r].data();
+    std::fill_n(packed, packed_row_words, std::uint32_t{0});
     Integer count = 0;
     Integer j = 0;  // columns j + 1.. are still to scan
     for (; j + 16 <= n; j += 16) {
@@ -71,7 +72,7 @@ void BuildCanonicalMatrix() {
     for (Integer i = 0; i < count; ++i) {
       const Integer to = place[from[i]] - 1;
       entries[to] = nonzero_value[i];
-      packed[to / 32 + 1] |= std::uint32_t{1} << (to % 32);
+      packed[to / 32] |= std::uint32_t{1} << (to % 32);
     }
     row_order[r] = r;
   }

@@ -255,14 +255,6 @@ void MultiplyOrder(Integer factor) {
   running_order = product;
 }
 
-Integer FindOrbitRoot(Integer x) {
-  while (orbit_parent[x] != x) {
-    orbit_parent[x] = orbit_parent[orbit_parent[x]];
-    x = orbit_parent[x];
-  }
-  return x;
-}
-
 }  // namespace
 
 bool CompareLeaves(const genmatl& matrix, const Array<Integer, 1, lib_points>& A,
@@ -306,44 +298,53 @@ Integer CompareLeafAndPermutation(leaf_pair& pair, automorphism_rec& g) {
 
 void FillCycles(automorphism_rec& g) {
   const Integer n = incidence_matrix.width;
-  for (Integer j = 1; j <= n; ++j) {
-    g.fixed[j] = 0;
-    g.cycle_start[j] = 0;
-    g.cycle_id[j] = 0;
-  }
+  if (n < 0 || n > lib_nmax) IndexOutOfRange(n, 0, lib_nmax);
+  // Columns 1..n through plain pointers; every image followed is checked to be a column.
+  Integer* fixed = g.fixed.data() - 1;
+  Integer* cycle_start = g.cycle_start.data() - 1;
+  Integer* cycle_id = g.cycle_id.data() - 1;
+  const Integer* image = g.image.data() - 1;
+  std::fill_n(fixed + 1, n, Integer{0});
+  std::fill_n(cycle_start + 1, n, Integer{0});
+  std::fill_n(cycle_id + 1, n, Integer{0});
   g.fixed_count = 0;
   g.cycle_count = 0;
   g.moved_cycle_count = 0;
   for (Integer j = 1; j <= n; ++j) {
-    if (g.fixed[j] != 0 || g.cycle_id[j] != 0) continue;
-    if (g.image[j] == j) {
-      g.fixed[j] = 1;
+    if (fixed[j] != 0 || cycle_id[j] != 0) continue;
+    if (image[j] == j) {
+      fixed[j] = 1;
       ++g.fixed_count;
       continue;
     }
     const Integer id = ++g.moved_cycle_count;
-    g.cycle_start[j] = 1;
+    cycle_start[j] = 1;
     ++g.cycle_count;
     Integer x = j;
     do {
-      g.cycle_id[x] = id;
-      x = g.image[x];
+      cycle_id[x] = id;
+      x = image[x];
+      if (x < 1 || x > n) IndexOutOfRange(x, 1, n);
     } while (x != j);
   }
   for (Integer j = 1; j <= n; ++j)
-    if (g.fixed[j] != 0) {
-      g.cycle_start[j] = 1;
+    if (fixed[j] != 0) {
+      cycle_start[j] = 1;
       ++g.cycle_count;
     }
 }
 
 bool MergeOrbits(const leaf_pair& /*pair*/, const automorphism_rec& g, orbit_rec& orbits) {
   const Integer n = incidence_matrix.width;
+  if (n < 0 || n > lib_nmax) IndexOutOfRange(n, 0, lib_nmax);
+  // Columns 1..n, orbits and cycles numbered within 1..n (FillCycles and this routine number
+  // them), read through plain pointers.
+  Integer* orbit_id = orbits.orbit_id.data() - 1;
+  Integer* orbit_rep = orbits.orbit_rep.data() - 1;
+  const Integer* cycle_id = g.cycle_id.data() - 1;
   if (orbits.orbit_total == 0) {
-    for (Integer j = 1; j <= n; ++j) {
-      orbits.orbit_id[j] = g.cycle_id[j];
-      orbits.orbit_rep[j] = g.cycle_start[j];
-    }
+    std::copy_n(cycle_id + 1, n, orbit_id + 1);
+    std::copy_n(g.cycle_start.data(), n, orbit_rep + 1);
     orbits.orbit_total = g.moved_cycle_count;
     return true;
   }
@@ -351,43 +352,55 @@ bool MergeOrbits(const leaf_pair& /*pair*/, const automorphism_rec& g, orbit_rec
   // the merged orbits are the connected classes, numbered by their lowest column.
   const Integer T = orbits.orbit_total;
   const Integer M = g.moved_cycle_count;
+  if (T < 0 || T > n || M < 0 || M > n) IndexOutOfRange(T + M, 0, 2 * n);
+  Integer* parent = orbit_parent.data() - 1;
+  Integer* number = orbit_number.data() - 1;
+  Integer* merged = merged_orbit.data() - 1;
+  const auto root_of = [parent](Integer x) {
+    while (parent[x] != x) {
+      parent[x] = parent[parent[x]];
+      x = parent[x];
+    }
+    return x;
+  };
   for (Integer x = 1; x <= T + M; ++x) {
-    orbit_parent[x] = x;
-    orbit_number[x] = 0;
+    parent[x] = x;
+    number[x] = 0;
   }
   Integer old_moved = 0;
   for (Integer j = 1; j <= n; ++j) {
-    const Integer o = orbits.orbit_id[j];
-    const Integer y = g.cycle_id[j];
+    const Integer o = orbit_id[j];
+    const Integer y = cycle_id[j];
     if (o != 0) ++old_moved;
     if (o != 0 && y != 0) {
-      const Integer ro = FindOrbitRoot(o);
-      const Integer ry = FindOrbitRoot(T + y);
-      if (ro != ry) orbit_parent[ry] = ro;
+      const Integer ro = root_of(o);
+      const Integer ry = root_of(T + y);
+      if (ro != ry) parent[ry] = ro;
     }
   }
   Integer total = 0, moved = 0;
   for (Integer j = 1; j <= n; ++j) {
-    const Integer o = orbits.orbit_id[j];
-    const Integer y = g.cycle_id[j];
-    merged_orbit[j] = 0;
+    const Integer o = orbit_id[j];
+    const Integer y = cycle_id[j];
+    merged[j] = 0;
     if (o == 0 && y == 0) continue;
-    const Integer root = FindOrbitRoot(o != 0 ? o : T + y);
-    if (orbit_number[root] == 0) orbit_number[root] = ++total;
-    merged_orbit[j] = orbit_number[root];
+    const Integer root = root_of(o != 0 ? o : T + y);
+    if (number[root] == 0) number[root] = ++total;
+    merged[j] = number[root];
     ++moved;
   }
   for (Integer j = 1; j <= n; ++j)
-    if ((orbits.orbit_id[j] != 0 || g.cycle_id[j] != 0) && merged_orbit[j] == 0) ConsistencyMessage("ERRR");
-  for (Integer i = 1; i <= total; ++i) orbits.orbit_list[i] = 0;
+    if ((orbit_id[j] != 0 || cycle_id[j] != 0) && merged[j] == 0) ConsistencyMessage("ERRR");
+  Integer* listed = orbits.orbit_list.data() - 1;
+  std::fill_n(listed + 1, total, Integer{0});
   for (Integer j = 1; j <= n; ++j) {
-    const Integer id = merged_orbit[j];
-    orbits.orbit_id[j] = id;
+    const Integer id = merged[j];
+    orbit_id[j] = id;
     if (id == 0) {
-      orbits.orbit_rep[j] = 1;
+      orbit_rep[j] = 1;
     } else {
-      orbits.orbit_rep[j] = orbits.orbit_list[id] == 0 ? 1 : 0;
-      orbits.orbit_list[id] = 1;
+      orbit_rep[j] = listed[id] == 0 ? 1 : 0;
+      listed[id] = 1;
     }
   }
   const bool changed = moved > old_moved || total != T;
