@@ -792,6 +792,7 @@ Integer full_start_at[lib_points + 1];   // orbits: a cell's first position amon
 Integer orbit_size_at[lib_points + 1];   // orbits: the size of the orbit at every position
 Integer met_cells[lib_points];       // the cells a pass met (their starts)
 Integer met_cell_count = 0;
+std::uint64_t met_cell_bits[kPositionWords];  // for ordering them (kept 0)
 Integer split_order[lib_points];     // the points of a cell split by counts, in their new order
 Integer point_ones[lib_points + 1];  // ones of every point against the splitting cell (kept 0)
 Byte entry_in_partition[lib_points + 1];  // queue entries whose points are those of P's cell
@@ -1032,6 +1033,25 @@ Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, 
                                  [](Integer, Integer point) { return point_ones[point]; });
 }
 
+// met_cells in ascending order: through a bit per position when the positions span few words
+// against the cells met (no branch on the order of the values), else by sorting.
+void SortMetCells(Integer points) {
+  const Integer words = points / 64 + 1;
+  if (met_cell_count <= 1) return;
+  if (words <= 2 * met_cell_count) {
+    for (Integer i = 0; i < met_cell_count; ++i)
+      met_cell_bits[met_cells[i] >> 6] |= std::uint64_t{1} << (met_cells[i] & 63);
+    Integer k = 0;
+    for (Integer w = 0; w < words; ++w) {
+      for (std::uint64_t word = met_cell_bits[w]; word != 0; word &= word - 1)
+        met_cells[k++] = (w << 6) + std::countr_zero(word);
+      met_cell_bits[w] = 0;
+    }
+  } else {
+    std::sort(met_cells, met_cells + met_cell_count);
+  }
+}
+
 // The passes of the position refinement over P (cells by position in size_at, kind_at and
 // cell_of_position, points by position in column_position and row_position, large points in
 // large_points) with the queue Q, reading the matrix through v; `cells` is P's number of cells.
@@ -1114,16 +1134,7 @@ Integer RefineCellsByPositions(partition_rec& P, partition_rec& Q, Integer& h, c
       }
     }
     // The cells met, in position order; a cell of one point cannot split.
-    if (met_cell_count <= 16) {
-      for (Integer i = 1; i < met_cell_count; ++i) {
-        const Integer x = met_cells[i];
-        Integer j = i;
-        for (; j > 0 && met_cells[j - 1] > x; --j) met_cells[j] = met_cells[j - 1];
-        met_cells[j] = x;
-      }
-    } else {
-      std::sort(met_cells, met_cells + met_cell_count);
-    }
+    SortMetCells(points);
     // Over orbits a point of a cell of fixed points meets every point of an orbit of the
     // splitting cell or none: its count is its ones against the orbits times their size.
     const Integer t_orbit = OrbitSize<kOrbits>(t_start);
