@@ -881,9 +881,13 @@ inline void QueueCell(partition_rec& Q, Integer start, Integer e) {
 template <bool kOrbits>
 void SetPieces(partition_rec& Q, Integer start, Integer size, Byte kind, const Integer* multiplicity, Integer K,
                Integer qi) {
+  // Entries are 0 or queue places within 1..lib_points; the four tests are taken together,
+  // without a branch on each.
   const Integer entry = queued_entry.at_unchecked(1)[start - 1];
-  const bool queued = entry >= qi && entry <= Q.cell_count && *Q.cell_start.at_unchecked(entry) == start &&
-                      *Q.cell_size.at_unchecked(entry) == size;
+  const Integer read = std::max(entry, Integer{1});
+  const bool queued = static_cast<bool>(static_cast<int>(entry >= qi) & static_cast<int>(entry <= Q.cell_count) &
+                                        static_cast<int>(*Q.cell_start.at_unchecked(read) == start) &
+                                        static_cast<int>(*Q.cell_size.at_unchecked(read) == size));
   // The orbits of a cell are all of one size, so the largest piece is the same in points.
   const Integer s = OrbitSize<kOrbits>(start);
   Integer largest = 1;
@@ -898,7 +902,7 @@ void SetPieces(partition_rec& Q, Integer start, Integer size, Byte kind, const I
       std::fill_n(cell_of_position + piece, piece_size, piece);
       if (kOrbits) full_start_at[piece] = full_start_at[start] + s * (piece - start);
     }
-    if (piece_size * s >= 2) large_points[kind] += piece_size * s;
+    large_points[kind] += piece_size * s >= 2 ? piece_size * s : 0;
     if (i == largest) {
       if (queued) QueueCell(Q, piece, entry);
     } else {
