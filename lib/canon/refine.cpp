@@ -1185,13 +1185,14 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
     if (sizes[i] >= 2) large_points[kinds[i]] += sizes[i];
   }
   RefineCellsByPositions<false>(P, Q, h, MatrixView(), P.cell_count, points);
-  // The cells back in order of their positions (at most one per point).
+  // The cells back in order of their positions (at most one per point): every position is
+  // written as the next cell and counted when it starts one, so no load waits on the last.
   Integer c = 0;
-  for (Integer start = 1; start <= points; start += size_at[start]) {
-    ++c;
-    starts[c] = start;
-    sizes[c] = size_at[start];
-    kinds[c] = kind_at[start];
+  for (Integer pos = 1; pos <= points; ++pos) {
+    starts[c + 1] = pos;
+    sizes[c + 1] = size_at[pos];
+    kinds[c + 1] = kind_at[pos];
+    c += cell_of_position[pos] == pos ? 1 : 0;
   }
   P.cell_count = c;
   return true;
