@@ -1224,6 +1224,14 @@ partition_rec orbit_partition, orbit_queue;
 constexpr std::size_t kRowTable = std::bit_ceil(static_cast<std::size_t>(2 * (lib_rows + 1)));
 Integer row_table[kRowTable];
 std::uint64_t image_bits[kRowWords];
+// The coordinate and cycle rows that end a code's structure (their number, set with the
+// colours) are the same for every code of one shape. Their images are kept with their packed
+// words, the width and the scaling, and reused while all of these are unchanged.
+Integer structure_tail_rows = 0;
+Integer tail_cache_rows = 0, tail_cache_words = 0, tail_cache_width = 0;
+std::uint64_t tail_cache_bits[(lib_rows + 1) * kRowWords];
+Integer tail_cache_next[lib_rows + 1];  // image of tail row i (from 0) as a tail row
+Integer tail_cache_scaling[lib_nmax + 1];
 
 inline std::uint64_t PackedLineHash(const std::uint64_t* bits, Integer words) {
   std::uint64_t x = 0;
@@ -1278,7 +1286,17 @@ bool NoteScalingOrbits() {
   const Integer words = row_words_used;
   const std::size_t mask = std::bit_ceil(static_cast<std::size_t>(2 * m)) - 1;
   bool table_ready = false;
+  const Integer tail = std::min(structure_tail_rows, m);
+  const Integer tail_first = m - tail + 1;
+  const std::uint64_t* tail_bits = packed_rows + static_cast<std::size_t>(tail_first) * words;
+  const bool reuse = tail > 0 && tail == tail_cache_rows && words == tail_cache_words && n == tail_cache_width &&
+                     std::equal(next_column + 1, next_column + n + 1, tail_cache_scaling + 1) &&
+                     std::equal(tail_bits, tail_bits + static_cast<std::size_t>(tail) * words, tail_cache_bits);
   for (Integer r = 1; r <= m; ++r) {
+    if (reuse && r >= tail_first) {
+      next_row[r] = tail_first + tail_cache_next[r - tail_first];
+      continue;
+    }
     const std::uint64_t* bits = packed_rows + static_cast<std::size_t>(r) * words;
     std::fill_n(image_bits, words, std::uint64_t{0});
     for (Integer w = 0; w < words; ++w)
@@ -1311,6 +1329,20 @@ bool NoteScalingOrbits() {
     }
     if (found == 0) return false;
     next_row[r] = found;
+  }
+  if (!reuse) {
+    // Kept when the tail's images stay within it.
+    tail_cache_rows = 0;
+    bool closed = tail > 0;
+    for (Integer r = tail_first; r <= m && closed; ++r) closed = next_row[r] >= tail_first;
+    if (closed) {
+      std::copy_n(tail_bits, static_cast<std::size_t>(tail) * words, tail_cache_bits);
+      for (Integer r = tail_first; r <= m; ++r) tail_cache_next[r - tail_first] = next_row[r] - tail_first;
+      std::copy_n(next_column + 1, n, tail_cache_scaling + 1);
+      tail_cache_rows = tail;
+      tail_cache_words = words;
+      tail_cache_width = n;
+    }
   }
   if (!NoteOrbits(next_row, m, row_orbit, row_orbit_first, row_orbit_size, row_orbit_count, order)) return false;
   orbit_row_words = column_orbit_count / 64 + 1;
@@ -2005,6 +2037,7 @@ void NumberPointColours(Integer coordinate_rows, Integer first_coordinate_row, I
   const Integer first = first_coordinate_row == 0 ? before_cycles - coordinate_rows + 1 : first_coordinate_row;
   if (coordinate_rows > 0 && (first < 1 || first + coordinate_rows - 1 > before_cycles))
     RunTimeError(kInputRefused, "Coordinate rows beyond the structure", "NumberPointColours");
+  structure_tail_rows = cycle_rows + (first + coordinate_rows - 1 == before_cycles ? coordinate_rows : 0);
   value_tally_rec& R = colour_tally;
   Integer K = 0;
   for (Integer j = 1; j <= n; ++j) {
