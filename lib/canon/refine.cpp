@@ -873,7 +873,6 @@ inline void QueueCell(partition_rec& Q, Integer start, Integer e) {
   entry_in_partition[e] = 1;
 }
 
-
 // The cell of P at `start` becomes the pieces of the given sizes (multiplicity[1..K], their
 // points already in place): cells by position, the cell of every position and the large
 // points; the queue entry of the cell, if not yet processed, becomes the largest piece and the
@@ -931,7 +930,6 @@ inline void SortCounts(value_tally_rec& R, Integer K) {
     sorted_multiplicity[j] = multiplicity[i];
   }
 }
-
 
 // The split of the cell of P at `start` by counts: its first `zeros` points have count 0 and
 // form the first piece; the count of each later point is count_of(i, point) for the i-th of
