@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "canon/byte_bits.hpp"
 #include "canon/canonical_form.hpp"
@@ -31,8 +32,23 @@ Array<Byte, 1, lib_points> cell_seen;        // ChooseTargetCell: cells met by s
 // Tuple signatures: sig of the k-th point (0-based) of the cell split, component i (1-based),
 // at signature_table[k * t + i - 1], t = size of the splitting cell; t * size <= n * m.
 std::uint16_t signature_table[static_cast<std::size_t>(lib_nmax) * lib_rows];
-// Partial sums of the splitting cell's points (0-based) for tuple lengths 1..5.
-std::uint16_t partial_sum[5][lib_points];
+// Sums of the tuple at hand against the splitting cell's points (0-based).
+std::uint16_t tuple_sum[lib_points];
+// Nonzero entries of the cell split against the splitting cell: those of its k-th point
+// (0-based) at neighbour_start[k] .. neighbour_start[k + 1] - 1, as the index of the splitting
+// cell's point and the entry.
+// The two entry tables are taken from the heap once, at the first split by tuples (their pages
+// are committed only as they are used).
+Integer neighbour_start[lib_points + 1];
+Integer active_point[lib_points];   // positions in the cell split of the points with entries
+std::uint16_t idle_row[lib_points];  // the signature shared by the points without entries
+Integer fibre_size[lib_points];      // points of the cell split whose one entry is at s
+Integer fibre_count[lib_points + 1]; // points s of the splitting cell with a fibre of f points
+std::uint16_t fibre_row[lib_points + 1][5];  // signature of a point with a fibre of f points
+constexpr std::size_t kNeighbourEntries = static_cast<std::size_t>(lib_nmax) * lib_rows;
+std::uint16_t* neighbour_index = nullptr;
+Byte* neighbour_value = nullptr;
+static_assert(lib_points <= 65536, "indices of a splitting cell's points fit 16 bits");
 // Grouping of equal signatures: group of a point, first point and size of a group, the groups
 // in ascending order of their signatures, and the piece number of a group.
 Array<Integer, 1, lib_points> group_of_point;
@@ -422,6 +438,186 @@ void SplitByCounts(partition_rec& pieces, const partition_rec& P, const partitio
                [&](Integer pos) { return point_count[P.cell_points[pos]]; });
 }
 
+namespace {
+
+// C(n, k) modulo 65000, the modulus of the tuple signatures; exact for n <= 2^24, k <= 5.
+Integer BinomialMod(Integer n, Integer k) {
+  if (k < 0 || k > n) return 0;
+  unsigned __int128 x = 1;
+  for (Integer i = 0; i < k; ++i) x = x * static_cast<unsigned>(n - i) / static_cast<unsigned>(i + 1);
+  return static_cast<Integer>(x % 65000);
+}
+
+// Tuple signatures when every point of the cell split that has an entry against the splitting
+// cell has exactly one, equal to 1. Point s of the splitting cell then has as sum the number
+// of the tuple's points in its fibre (the points whose entry is at s), so the counts of a
+// tuple depend only on how many points it takes from each fibre, and a point's signature
+// only on the size of its fibre. They are counted by fibres instead of tuple by tuple:
+// table[size][m] is the number (modulo 65000) of tuples of that size containing the point
+// with m fibres that give count v. Writes the row of a point with a fibre of size f at
+// fibre_row[f] and that of a point without entry at fibre_row[0], entries 0..depth-1 (the
+// rest are 0).
+void SingleEntrySignatures(const Integer* fibre_count, Integer largest_fibre, Integer idle,
+                           Integer depth, Byte kind, std::uint16_t (*fibre_row)[5]) {
+  using Table = std::uint32_t[6][6];
+  const auto add_points = [depth](Table& table, Integer f, Integer times, Integer v) {
+    // times fibres of f points (v > 0), or f points of no fibre (v = 0)
+    Integer coefficient[6];
+    for (Integer a = 0; a <= depth; ++a) coefficient[a] = BinomialMod(f, a);
+    for (Integer r = 0; r < times; ++r) {
+      Table next = {};
+      for (Integer size = 0; size <= depth; ++size)
+        for (Integer m = 0; m <= depth; ++m) {
+          const std::uint32_t x = table[size][m];
+          if (x == 0) continue;
+          for (Integer a = 0; a <= depth - size && a <= f; ++a) {
+            const Integer m2 = std::min<Integer>(depth, m + (v > 0 && a == v ? 1 : 0));
+            next[size + a][m2] = (next[size + a][m2] + x * static_cast<std::uint32_t>(coefficient[a])) % 65000;
+          }
+        }
+      std::memcpy(table, next, sizeof(Table));
+    }
+  };
+  for (Integer f0 = 0; f0 <= largest_fibre; ++f0) {
+    if (f0 > 0 && fibre_count[f0] == 0) continue;
+    if (f0 == 0 && idle == 0) continue;
+    std::uint32_t row[5] = {};
+    for (Integer v = 1; v <= depth; ++v) {
+      Table table = {};
+      // The point's own fibre (a of its f0 points, itself among them), or the point alone.
+      if (f0 > 0) {
+        for (Integer a = 1; a <= std::min(f0, depth); ++a)
+          table[a][a == v ? 1 : 0] = static_cast<std::uint32_t>(BinomialMod(f0 - 1, a - 1));
+      } else {
+        table[1][0] = 1;
+      }
+      for (Integer f = 1; f <= largest_fibre; ++f)
+        if (fibre_count[f] > 0) add_points(table, f, fibre_count[f] - (f == f0 ? 1 : 0), v);
+      add_points(table, f0 == 0 ? idle - 1 : idle, 1, 0);
+      const std::uint32_t w = kind == 0 ? v * v : v;
+      for (Integer m = 1; m <= depth; ++m) {
+        std::uint32_t tuples = 0;
+        for (Integer size = 1; size <= depth; ++size) tuples += table[size][m];
+        row[m - 1] = (row[m - 1] + w * (tuples % 65000)) % 65000;
+      }
+    }
+    for (Integer i = 0; i < 5; ++i) fibre_row[f0][i] = static_cast<std::uint16_t>(row[i]);
+  }
+}
+
+// The signatures when every active point has exactly one entry, equal to 1 (false, nothing
+// written, otherwise): they follow from the sizes of the fibres.
+bool SignaturesByFibres(Integer size, Integer t, Integer active, Integer depth, Byte kind) {
+  if (neighbour_start[active] != active) return false;
+  for (Integer i = 0; i < active; ++i)
+    if (neighbour_value[i] != 1) return false;
+  std::fill_n(fibre_size, t, Integer{0});
+  for (Integer i = 0; i < active; ++i) ++fibre_size[neighbour_index[i]];
+  Integer largest_fibre = 0;
+  std::fill_n(fibre_count, active + 1, Integer{0});
+  for (Integer s = 0; s < t; ++s) {
+    ++fibre_count[fibre_size[s]];
+    largest_fibre = std::max(largest_fibre, fibre_size[s]);
+  }
+  SingleEntrySignatures(fibre_count, largest_fibre, size - active, depth, kind, fibre_row);
+  for (Integer k = 0, i = 0; k < size; ++k) {
+    const bool has_entry = i < active && active_point[i] == k;
+    const std::uint16_t* row = fibre_row[has_entry ? fibre_size[neighbour_index[i]] : 0];
+    if (has_entry) ++i;
+    std::copy_n(row, depth, signature_table + static_cast<std::size_t>(k) * t);
+  }
+  return true;
+}
+
+// The signatures tuple by tuple.
+void SignaturesBySets(Integer size, Integer t, Integer active, Integer depth, Byte kind) {
+  const Integer idle = size - active;
+  // A tuple is a set of active points with some idle points added, and the idle ones do not
+  // change its counts. So only the active sets are visited, and each adds its terms once for
+  // every way of completing it by idle points within the complexity: to each of its points
+  // sum over j of C(idle, j) times, to every idle point sum over j of C(idle - 1, j) times.
+  // Signatures are sums modulo 65000, so the multiplicities are taken modulo 65000 as well.
+  const auto completions = [](Integer others, Integer most) {
+    Integer total = 0;
+    for (Integer j = 0; j <= most; ++j) total = (total + BinomialMod(others, j)) % 65000;
+    return total;
+  };
+  // term[d][v], idle_term[d][v]: the addition modulo 65000 of a set of d active points with
+  // count v to each of its points and to every idle point.
+  Integer term[6][6] = {}, idle_term[6][6] = {};
+  for (Integer d = 1; d <= depth; ++d) {
+    const Integer own = completions(idle, depth - d);
+    const Integer other = idle > 0 && d < depth ? completions(idle - 1, depth - d - 1) : 0;
+    for (Integer v = 1; v <= depth; ++v) {
+      const Integer w = kind == 0 ? v * v : v;
+      term[d][v] = static_cast<Integer>(static_cast<long long>(w) * own % 65000);
+      idle_term[d][v] = static_cast<Integer>(static_cast<long long>(w) * other % 65000);
+    }
+  }
+  std::fill_n(idle_row, t, std::uint16_t{0});
+  const auto add = [](std::uint16_t& x, Integer y) {
+    const Integer sum = x + y;  // both below 65000
+    x = static_cast<std::uint16_t>(sum >= 65000 ? sum - 65000 : sum);
+  };
+
+  // sums[s]: entries of the set's points against point s of T; n_v[d][v]: points of T with
+  // sum v (1 <= v <= depth) for the set's first d points. Sums above the complexity are not
+  // counted.
+  std::uint16_t* sums = tuple_sum;
+  std::fill_n(sums, t, std::uint16_t{0});
+  Integer tuple[6];  // indices (0-based) of the set's points among the active points
+  Integer n_v[6][6] = {};
+  const auto leave = [&](Integer i) {
+    for (Integer j = neighbour_start[i]; j < neighbour_start[i + 1]; ++j)
+      sums[neighbour_index[j]] = static_cast<std::uint16_t>(sums[neighbour_index[j]] - neighbour_value[j]);
+  };
+  // Depth-first over the increasing sets of 1..depth active points: (0), (0,1), (0,1,2), ...
+  Integer d = 1;
+  tuple[1] = 0;
+  while (d >= 1) {
+    if (tuple[d] >= active) {  // this level exhausted: back to the level before
+      --d;
+      if (d >= 1) leave(tuple[d]++);
+      continue;
+    }
+    const Integer k = tuple[d];
+    Integer* n = n_v[d];
+    for (Integer v = 1; v <= depth; ++v) n[v] = n_v[d - 1][v];
+    for (Integer j = neighbour_start[k]; j < neighbour_start[k + 1]; ++j) {
+      std::uint16_t& sum = sums[neighbour_index[j]];
+      const Integer before = sum;
+      sum = static_cast<std::uint16_t>(sum + neighbour_value[j]);
+      if (before >= 1 && before <= depth) --n[before];
+      if (sum >= 1 && sum <= depth) ++n[sum];
+    }
+    for (Integer v = 1; v <= depth; ++v) {
+      if (n[v] == 0) continue;
+      const Integer y = term[d][v];
+      for (Integer i = 1; i <= d; ++i)
+        add(signature_table[static_cast<std::size_t>(active_point[tuple[i]]) * t + (n[v] - 1)], y);
+      add(idle_row[n[v] - 1], idle_term[d][v]);
+    }
+    if (d < depth && k + 1 < active) {
+      tuple[d + 1] = k + 1;
+      ++d;
+    } else {
+      leave(k);
+      ++tuple[d];
+    }
+  }
+  if (idle > 0) {
+    for (Integer k = 0, i = 0; k < size; ++k) {
+      if (i < active && active_point[i] == k) {
+        ++i;
+        continue;
+      }
+      std::copy_n(idle_row, t, signature_table + static_cast<std::size_t>(k) * t);
+    }
+  }
+}
+
+}  // namespace
+
 void SplitByInvariant(partition_rec& pieces, const partition_rec& P, const partition_rec& T,
                       Byte a, Integer& /*h*/, Integer& piece_count, Integer& largest,
                       const genmatl& matrix, Integer c) {
@@ -442,45 +638,46 @@ void SplitByInvariant(partition_rec& pieces, const partition_rec& P, const parti
   if (static_cast<long long>(size) * t > static_cast<long long>(lib_nmax) * lib_rows)
     RunTimeError(kRangeCheckError, "Range check error", "SplitByInvariant");
 
-  std::fill_n(signature_table, static_cast<std::size_t>(size) * t, std::uint16_t{0});
+  // The nonzero entries of the points of cell c against the points of T. A tuple changes the
+  // sums of its points' neighbours in T and nothing else; a point with no neighbour there
+  // (an idle point) changes nothing.
   const Integer* t_points = T.cell_points.at_unchecked(t_start);
-  Integer tuple[6];  // positions (0-based in cell c) of the tuple's points
-  Integer n_v[6];
-  // Depth-first over the increasing tuples of 1..depth positions: (0), (0,1), (0,1,2), ...
-  Integer d = 1;
-  tuple[1] = 0;
-  while (d >= 1) {
-    if (tuple[d] >= size) {  // this level exhausted: back to the level before
-      --d;
-      if (d >= 1) ++tuple[d];
-      continue;
-    }
-    const Integer e = P.cell_points[start + tuple[d]];
-    std::uint16_t* sums = partial_sum[d - 1];
-    const std::uint16_t* before = d > 1 ? partial_sum[d - 2] : nullptr;
-    for (Integer v = 1; v <= depth; ++v) n_v[v] = 0;
-    for (Integer s = 0; s < t; ++s) {
-      const std::uint16_t sum =
-          static_cast<std::uint16_t>((before ? before[s] : 0) + Entry(matrix, kind, e, t_points[s]));
-      sums[s] = sum;
-      // Sums of 0 and above the complexity are not counted.
-      if (sum >= 1 && sum <= depth) ++n_v[sum];
-    }
-    for (Integer v = 1; v <= depth; ++v) {
-      if (n_v[v] == 0) continue;
-      const Integer w = kind == 0 ? v * v : v;
-      for (Integer i = 1; i <= d; ++i) {
-        std::uint16_t& x = signature_table[static_cast<std::size_t>(tuple[i]) * t + (n_v[v] - 1)];
-        x = static_cast<std::uint16_t>((x + w) % 65000);
+  if (neighbour_index == nullptr) {
+    static const auto index_table = std::make_unique_for_overwrite<std::uint16_t[]>(kNeighbourEntries);
+    static const auto value_table = std::make_unique_for_overwrite<Byte[]>(kNeighbourEntries);
+    neighbour_index = index_table.get();
+    neighbour_value = value_table.get();
+  }
+  std::size_t entries = 0;
+  Integer active = 0;  // points with a neighbour: active_point[0..active-1], their positions
+  for (Integer k = 0; k < size; ++k) {
+    const Integer e = P.cell_points[start + k];
+    neighbour_start[active] = static_cast<Integer>(entries);
+    if (kind == 0) {
+      for (Integer s = 0; s < t; ++s) {
+        const Byte x = matrix.rows[t_points[s]][e];
+        if (x == 0) continue;
+        neighbour_index[entries] = static_cast<std::uint16_t>(s);
+        neighbour_value[entries++] = x;
+      }
+    } else {
+      const MatrixRow& row = matrix.rows[e];
+      for (Integer s = 0; s < t; ++s) {
+        const Byte x = row[t_points[s]];
+        if (x == 0) continue;
+        neighbour_index[entries] = static_cast<std::uint16_t>(s);
+        neighbour_value[entries++] = x;
       }
     }
-    if (d < depth && tuple[d] + 1 < size) {
-      tuple[d + 1] = tuple[d] + 1;
-      ++d;
-    } else {
-      ++tuple[d];
-    }
+    if (static_cast<std::size_t>(neighbour_start[active]) != entries) active_point[active++] = k;
   }
+  neighbour_start[active] = static_cast<Integer>(entries);
+  if (active == 0) {  // every signature is empty
+    piece_count = 1;
+    return;
+  }
+  std::fill_n(signature_table, static_cast<std::size_t>(size) * t, std::uint16_t{0});
+  if (!SignaturesByFibres(size, t, active, depth, kind)) SignaturesBySets(size, t, active, depth, kind);
 
   // Group equal signatures; groups_sorted keeps the groups in ascending signature order.
   auto compare = [&](Integer k1, Integer k2) {

@@ -29,12 +29,10 @@ void Colour(const std::vector<int>& colours) {
   for (std::size_t p = 0; p < colours.size(); ++p) colour_of_point[p + 1] = colours[p];
 }
 
-// incidence_matrix := a random m x n 0/1 matrix, its columns coloured 1 and its rows 2;
-// P := the partition of that colouring. Returns the rows.
-Matrix LoadRandomMatrixIntoP(std::mt19937& rng, int m, int n) {
-  Matrix rows(m, std::vector<int>(n));
-  for (auto& r : rows)
-    for (auto& e : r) e = static_cast<int>(rng() % 2);
+// incidence_matrix := the m x n 0/1 matrix `rows` (or a random one), its columns coloured 1
+// and its rows 2; P := the partition of that colouring. Returns the rows.
+Matrix LoadMatrixIntoP(Matrix rows, int n) {
+  const int m = static_cast<int>(rows.size());
   LoadMatrix(rows, n);
   std::vector<int> colours(n + m);
   for (int j = 0; j < n; ++j) colours[j] = 1;
@@ -42,6 +40,13 @@ Matrix LoadRandomMatrixIntoP(std::mt19937& rng, int m, int n) {
   Colour(colours);
   PartitionFromColouring(P, colour_of_point);
   return rows;
+}
+
+Matrix LoadRandomMatrixIntoP(std::mt19937& rng, int m, int n) {
+  Matrix rows(m, std::vector<int>(n));
+  for (auto& r : rows)
+    for (auto& e : r) e = static_cast<int>(rng() % 2);
+  return LoadMatrixIntoP(rows, n);
 }
 
 TEST_F(RefineTest, SortColourValuesIsStableAscending) {
@@ -202,21 +207,43 @@ std::vector<std::vector<int>> NaiveSignatures(const partition_rec& p, const part
   return sig;
 }
 
+// Random m x n 0/1 matrices of three shapes for the tuple signatures: dense; sparse, where
+// many points of the cell split have no entry against the other cell; and at most one entry
+// per point of the cell split (columns if `columns`), where points share fibres.
+enum class Shape { dense, sparse, one_entry };
+Matrix ShapedMatrix(std::mt19937& rng, int m, int n, Shape shape, bool columns) {
+  Matrix rows(m, std::vector<int>(n, 0));
+  if (shape == Shape::one_entry) {
+    const int others = columns ? m : n, fibres = 1 + static_cast<int>(rng() % others);
+    for (int p = 0; p < (columns ? n : m); ++p) {
+      if (rng() % 4 == 0) continue;
+      const int x = static_cast<int>(rng() % fibres);
+      (columns ? rows[x][p] : rows[p][x]) = 1;
+    }
+    return rows;
+  }
+  for (auto& r : rows)
+    for (auto& e : r) e = shape == Shape::dense ? static_cast<int>(rng() % 2) : rng() % 5 == 0 ? 1 : 0;
+  return rows;
+}
+
 TEST_F(RefineTest, SplitByInvariantAgainstNaiveSignatures) {
   const unsigned seed = 777;
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
-  for (int trial = 0; trial < 60; ++trial) {
-    const int n = 2 + static_cast<int>(rng() % 8), m = 1 + static_cast<int>(rng() % 8);
-    LoadRandomMatrixIntoP(rng, m, n);
-    const int split = trial % 2 == 0 ? 1 : 2, other = 3 - split;
+  for (int trial = 0; trial < 240; ++trial) {
+    const Shape shape = static_cast<Shape>(trial % 3);
+    const int split = trial / 3 % 2 == 0 ? 1 : 2, other = 3 - split;
+    const int n = 2 + static_cast<int>(rng() % (shape == Shape::dense ? 8 : 12));
+    const int m = 1 + static_cast<int>(rng() % (shape == Shape::dense ? 8 : 12));
+    LoadMatrixIntoP(ShapedMatrix(rng, m, n, shape, split == 1), n);
     T.cell_count = 1;
     T.cell_start[1] = P.cell_start[other];
     T.cell_size[1] = P.cell_size[other];
     T.cell_kind[1] = P.cell_kind[other];
     for (int pos = P.cell_start[other]; pos < P.cell_start[other] + P.cell_size[other]; ++pos)
       T.cell_points[pos] = P.cell_points[pos];
-    const int a = 1 + static_cast<int>(rng() % 4);
+    const int a = 1 + static_cast<int>(rng() % 5);
     Integer h = 5, K = 0, largest = 0;
     SplitByInvariant(pieces, P, T, static_cast<Byte>(a), h, K, largest, incidence_matrix, split);
     EXPECT_EQ(h, 5);
@@ -224,7 +251,7 @@ TEST_F(RefineTest, SplitByInvariantAgainstNaiveSignatures) {
     const auto sig = NaiveSignatures(P, T, a, split);
     std::map<std::vector<int>, std::vector<int>> groups;
     for (int k = 0; k < P.cell_size[split]; ++k) groups[sig[k]].push_back(P.cell_points[P.cell_start[split] + k]);
-    SCOPED_TRACE(testing::Message() << "trial " << trial << " a " << a);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " a " << a << " shape " << trial % 3);
     ASSERT_EQ(K, static_cast<Integer>(groups.size()));
     if (K == 1) continue;
     std::vector<std::vector<int>> expected;
