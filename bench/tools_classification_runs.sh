@@ -12,7 +12,8 @@
 #   COUNT         codes per file (default 2000)
 # Environment: FIELDS (default "5 7"), N and K (default 10 and 5), SEED (default 1), TABBIN
 # (the bit-count table; default run/tabbin.pas beside a given build directory or one of the
-# repository's build*/bin directories).
+# repository's build*/bin directories), SETTINGS (answers typed in the isomorphism menu before
+# entry 1, as printf text, e.g. '6\n4\n' for general invariant 4; default none).
 # One run in a single directory, for an outside timer:
 #   bench/tools_classification_runs.sh --one Q DIR [BIN]
 #   (DIR is prepared on the first call; later calls repeat the run in it)
@@ -23,7 +24,8 @@ k=${K:-5}
 seed=${SEED:-1}
 
 # count random k x n matrices over GF(q) as records of a tools matrix file, entries drawn from
-# a linear congruential generator (bits 16..30 of each step).
+# a linear congruential generator (bits 16..30 of each step) and written as the character
+# '0' + entry.
 write_codes() {
   awk -v seed="$seed" -v count="$1" -v n="$n" -v k="$k" -v q="$2" 'BEGIN {
     s = seed + q
@@ -31,7 +33,7 @@ write_codes() {
       printf "?%d %d %d random %d\n", k, n, q, i
       for (r = 1; r <= k; r++) {
         line = ""
-        for (c = 1; c <= n; c++) { s = (s * 1103515245 + 12345) % 2147483648; line = line int(s / 65536) % q }
+        for (c = 1; c <= n; c++) { s = (s * 1103515245 + 12345) % 2147483648; line = line sprintf("%c", 48 + int(s / 65536) % q) }
         print line
       }
     }
@@ -58,10 +60,11 @@ prepare() {
   printf 'codes.txt\ncodes.txt_m\n?\n' >"$dir/conf0.TTT"
 }
 
-# Main menu 3, entry 1, Enter after the time line, back and Exit; a fresh output each time.
+# Main menu 3, the settings, entry 1, Enter after the time line, back and Exit; a fresh output
+# each time.
 one_run() {
   local dir=$1 bin=$2
-  (cd "$dir" && rm -f codes.txt_m conf1.TTT && printf '3\n1\n\n15\n11\n' | "$bin/codetools" >/dev/null)
+  (cd "$dir" && rm -f codes.txt_m conf1.TTT && printf "3\\n${SETTINGS:-}1\\n\\n15\\n11\\n" | "$bin/codetools" >/dev/null)
 }
 
 if [ "${1:-}" = "--one" ]; then
