@@ -505,8 +505,10 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
       continue;
     }
     // A complete code that such a map carries onto an earlier one is equivalent to it: it
-    // needs neither a dual-distance test nor a canonical form of its own.
-    if (complete && by_scaled_form && FoundByScaledForm(store, tables, found_codes)) continue;
+    // needs neither a dual-distance test nor a canonical form of its own. That holds with or
+    // without caps; over GF(q >= 4) every run joins complete codes so (GF(3) runs without caps
+    // keep their stores as they were).
+    if (complete && (by_scaled_form || build.q >= 4) && FoundByScaledForm(store, tables, found_codes)) continue;
     ReduceFoldedCode();
     Integer reported = 0;
     bool computed = false;

@@ -359,6 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         FillingCase{"QuaternaryNewRow", 4, kQuaternary313, 1, 3, 7, 2, 4, "", Rules(WeightRange(4, 7))},
         FillingCase{"QuaternarySameDimension", 4, kQuaternary322, 2, 2, 7, 2, 4, "", Rules(WeightRange(4, 7))},
         FillingCase{"QuinarySameDimension", 5, kQuinary322, 2, 2, 6, 2, 4, "", Rules(WeightRange(4, 6))},
+        FillingCase{"QuaternaryThreeRows", 4, {}, 3, 1, 5, 3, 2, "", Rules(WeightRange(2, 5))},
         FillingCase{"QuinaryNewRow", 5, kQuinary313, 1, 3, 7, 2, 4, "", Rules(WeightRange(4, 7))},
         FillingCase{"QuinaryNewRowWeights", 5, kQuinary313, 1, 3, 8, 2, 3, "2\n1\nn\ny\ny\ny\nn\ny\n",
                     Rules({4, 5, 6, 8})},
