@@ -34,20 +34,20 @@ Array<Byte, 1, lib_points> cell_seen;        // ChooseTargetCell: cells met by s
 std::uint16_t signature_table[static_cast<std::size_t>(lib_nmax) * lib_rows];
 // Sums of the tuple at hand against the splitting cell's points (0-based).
 std::uint16_t tuple_sum[lib_points];
-// Nonzero entries of the cell split against the splitting cell: those of its k-th point
-// (0-based) at neighbour_start[k] .. neighbour_start[k + 1] - 1, as the index of the splitting
-// cell's point and the entry.
-// The two entry tables are taken from the heap once, at the first split by tuples (their pages
-// are committed only as they are used).
+// Nonzero entries of the cell split against the splitting cell: those of its i-th point with
+// an entry (an active point, at position active_point[i], 0-based) at neighbour_start[i] ..
+// neighbour_start[i + 1] - 1, as the index of the splitting cell's point and the entry. The two
+// entry tables are taken from the heap once, at the first split by tuples (their pages are
+// committed only as they are used).
 Integer neighbour_start[lib_points + 1];
-Integer active_point[lib_points];   // positions in the cell split of the points with entries
+Integer active_point[lib_points];
+constexpr std::size_t kNeighbourEntries = static_cast<std::size_t>(lib_nmax) * lib_rows;
+std::uint16_t* neighbour_index = nullptr;
+Byte* neighbour_value = nullptr;
 std::uint16_t idle_row[lib_points];  // the signature shared by the points without entries
 Integer fibre_size[lib_points];      // points of the cell split whose one entry is at s
 Integer fibre_count[lib_points + 1]; // points s of the splitting cell with a fibre of f points
 std::uint16_t fibre_row[lib_points + 1][5];  // signature of a point with a fibre of f points
-constexpr std::size_t kNeighbourEntries = static_cast<std::size_t>(lib_nmax) * lib_rows;
-std::uint16_t* neighbour_index = nullptr;
-Byte* neighbour_value = nullptr;
 static_assert(lib_points <= 65536, "indices of a splitting cell's points fit 16 bits");
 // Grouping of equal signatures: group of a point, first point and size of a group, the groups
 // in ascending order of their signatures, and the piece number of a group.
