@@ -653,21 +653,11 @@ void SplitByInvariant(partition_rec& pieces, const partition_rec& P, const parti
   for (Integer k = 0; k < size; ++k) {
     const Integer e = P.cell_points[start + k];
     neighbour_start[active] = static_cast<Integer>(entries);
-    if (kind == 0) {
-      for (Integer s = 0; s < t; ++s) {
-        const Byte x = matrix.rows[t_points[s]][e];
-        if (x == 0) continue;
-        neighbour_index[entries] = static_cast<std::uint16_t>(s);
-        neighbour_value[entries++] = x;
-      }
-    } else {
-      const MatrixRow& row = matrix.rows[e];
-      for (Integer s = 0; s < t; ++s) {
-        const Byte x = row[t_points[s]];
-        if (x == 0) continue;
-        neighbour_index[entries] = static_cast<std::uint16_t>(s);
-        neighbour_value[entries++] = x;
-      }
+    for (Integer s = 0; s < t; ++s) {
+      const Byte x = Entry(matrix, kind, e, t_points[s]);
+      if (x == 0) continue;
+      neighbour_index[entries] = static_cast<std::uint16_t>(s);
+      neighbour_value[entries++] = x;
     }
     if (static_cast<std::size_t>(neighbour_start[active]) != entries) active_point[active++] = k;
   }
