@@ -70,6 +70,14 @@ char AskOutputModeWithAccess(bool reads_output) {
 
 void RefuseInputAsOutput() { WriteConsole("\nERROR:THE OUTPUT FILE IS THE INPUT FILE\n"); }
 
+// The directory's lock file is never an output: emptied, it would be a new file, and the lock
+// this run holds would no longer keep a second program out of the directory.
+bool IsDirectoryLock(const std::string& name) { return SameFile(name, kDirectoryLockName); }
+
+void RefuseLockAsOutput() {
+  WriteConsole(std::string("\nERROR:THE OUTPUT FILE IS THE LOCK FILE ") + kDirectoryLockName + "\n");
+}
+
 }  // namespace
 
 std::string CutFileName(std::string_view name) { return std::string(name.substr(0, kFileNameLength)); }
@@ -121,6 +129,9 @@ void ChangeInFileName() {
   if (SameFile(out_file_name, in_file_name)) {
     RefuseInputAsOutput();
     ChangeOutFileName();
+  } else if (IsDirectoryLock(out_file_name)) {
+    RefuseLockAsOutput();
+    ChangeOutFileName();
   }
 }
 
@@ -132,6 +143,10 @@ void ChangeOutFileName() {
       RefuseInputAsOutput();
       continue;
     }
+    if (IsDirectoryLock(out_file_name)) {
+      RefuseLockAsOutput();
+      continue;
+    }
     if (!FileExists(out_file_name)) return;
     WriteConsole("\nFILE with this name already exists\nDo you want to continue (y/n)");
     const char answer = ReadCharLine();
@@ -140,8 +155,12 @@ void ChangeOutFileName() {
 }
 
 void EnsureDistinctOutFileName() {
-  if (!SameFile(out_file_name, in_file_name)) return;
-  RefuseInputAsOutput();
+  if (SameFile(out_file_name, in_file_name))
+    RefuseInputAsOutput();
+  else if (IsDirectoryLock(out_file_name))
+    RefuseLockAsOutput();
+  else
+    return;
   ChangeOutFileName();
   SaveConfig();
 }

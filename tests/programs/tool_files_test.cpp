@@ -148,6 +148,25 @@ TEST_F(ToolFilesTest, ChangeOutFileNameRefusesTheInputFile) {
   EXPECT_EQ(CountOccurrences(console.Output(), "\nERROR:THE OUTPUT FILE IS THE INPUT FILE\n"), 2);
 }
 
+// The lock file of the directory, by its name or another path to it, is refused as an output
+// as the input is: emptying it would free the directory for a second program.
+TEST_F(ToolFilesTest, TheDirectoryLockIsNeverTheOutput) {
+  WriteFile("in.txt", "");
+  WriteFile("morvane.lock", "");
+  in_file_name = "in.txt";
+  ConsoleCapture console("morvane.lock\n./morvane.lock\nout.txt\n");
+  ChangeOutFileName();
+  EXPECT_EQ(out_file_name, "out.txt");
+  EXPECT_EQ(CountOccurrences(console.Output(), "\nERROR:THE OUTPUT FILE IS THE LOCK FILE morvane.lock\n"), 2);
+  // A configured output naming it is asked for again, and the new name is saved.
+  out_file_name = "morvane.lock";
+  ConsoleCapture console2("fresh.txt\n");
+  EnsureDistinctOutFileName();
+  EXPECT_EQ(out_file_name, "fresh.txt");
+  EXPECT_EQ(ReadFile("conf1.TTT"), "in.txt\nfresh.txt\n?\n");
+  EXPECT_EQ(ReadFile("morvane.lock"), "");
+}
+
 TEST_F(ToolFilesTest, EnsureDistinctOutFileNameAsksOnlyWhenTheNamesMeet) {
   WriteFile("in.txt", "");
   in_file_name = "in.txt";
