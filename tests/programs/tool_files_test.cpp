@@ -139,28 +139,27 @@ TEST_F(ToolFilesTest, ChangeOutFileNameAsksBeforeTakingAnExistingFile) {
   EXPECT_EQ(console2.Output(), "\n\nEnter output file name  :");
 }
 
-TEST_F(ToolFilesTest, ChangeOutFileNameRefusesTheInputFile) {
-  WriteFile("in.txt", "");
-  in_file_name = "in.txt";
-  ConsoleCapture console("in.txt\n./in.txt\nout.txt\n");
-  ChangeOutFileName();
-  EXPECT_EQ(out_file_name, "out.txt");
-  EXPECT_EQ(CountOccurrences(console.Output(), "\nERROR:THE OUTPUT FILE IS THE INPUT FILE\n"), 2);
-}
-
-// The lock file of the directory, by its name or another path to it, is refused as an output
-// as the input is: emptying it would free the directory for a second program.
-TEST_F(ToolFilesTest, TheDirectoryLockIsNeverTheOutput) {
+// The input file and the lock file of the directory, each by its name or another path to it,
+// are refused as the output: emptying the lock would free the directory for a second program.
+TEST_F(ToolFilesTest, ChangeOutFileNameRefusesTheInputAndTheLockFile) {
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {{"in.txt", "\nERROR:THE OUTPUT FILE IS THE INPUT FILE\n"},
+               {"morvane.lock", "\nERROR:THE OUTPUT FILE IS THE LOCK FILE morvane.lock\n"}};
   WriteFile("in.txt", "");
   WriteFile("morvane.lock", "");
   in_file_name = "in.txt";
-  ConsoleCapture console("morvane.lock\n./morvane.lock\nout.txt\n");
-  ChangeOutFileName();
-  EXPECT_EQ(out_file_name, "out.txt");
-  EXPECT_EQ(CountOccurrences(console.Output(), "\nERROR:THE OUTPUT FILE IS THE LOCK FILE morvane.lock\n"), 2);
-  // A configured output naming it is asked for again, and the new name is saved.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ConsoleCapture console(std::string(c.file) + "\n./" + c.file + "\nout.txt\n");
+    ChangeOutFileName();
+    EXPECT_EQ(out_file_name, "out.txt");
+    EXPECT_EQ(CountOccurrences(console.Output(), c.message), 2);
+  }
+  // A configured output naming the lock is asked for again, and the new name is saved.
   out_file_name = "morvane.lock";
-  ConsoleCapture console2("fresh.txt\n");
+  ConsoleCapture console("fresh.txt\n");
   EnsureDistinctOutFileName();
   EXPECT_EQ(out_file_name, "fresh.txt");
   EXPECT_EQ(ReadFile("conf1.TTT"), "in.txt\nfresh.txt\n?\n");
