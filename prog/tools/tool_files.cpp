@@ -68,14 +68,19 @@ char AskOutputModeWithAccess(bool reads_output) {
   return mode;
 }
 
-void RefuseInputAsOutput() { WriteConsole("\nERROR:THE OUTPUT FILE IS THE INPUT FILE\n"); }
-
-// The directory's lock file is never an output: emptied, it would be a new file, and the lock
-// this run holds would no longer keep a second program out of the directory.
-bool IsDirectoryLock(const std::string& name) { return SameFile(name, kDirectoryLockName); }
-
-void RefuseLockAsOutput() {
-  WriteConsole(std::string("\nERROR:THE OUTPUT FILE IS THE LOCK FILE ") + kDirectoryLockName + "\n");
+// True, with the console line saying why, when `name` may not be the output: the input file,
+// or the directory's lock file (emptied, it would be a new file, and the lock this run holds
+// would no longer keep a second program out of the directory).
+bool RefusedAsOutput(const std::string& name) {
+  if (SameFile(name, in_file_name)) {
+    WriteConsole("\nERROR:THE OUTPUT FILE IS THE INPUT FILE\n");
+    return true;
+  }
+  if (SameFile(name, kDirectoryLockName)) {
+    WriteConsole(std::string("\nERROR:THE OUTPUT FILE IS THE LOCK FILE ") + kDirectoryLockName + "\n");
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -126,27 +131,14 @@ void ChangeInFileName() {
   }
   out_file_name = CutFileName(in_file_name + "_m");
   // A name of 30 characters leaves no room for the "_m": the derived name would be the input.
-  if (SameFile(out_file_name, in_file_name)) {
-    RefuseInputAsOutput();
-    ChangeOutFileName();
-  } else if (IsDirectoryLock(out_file_name)) {
-    RefuseLockAsOutput();
-    ChangeOutFileName();
-  }
+  if (RefusedAsOutput(out_file_name)) ChangeOutFileName();
 }
 
 void ChangeOutFileName() {
   for (;;) {
     WriteConsole("\n\nEnter output file name  :");
     out_file_name = CutFileName(ReadInputLine("output file name"));
-    if (SameFile(out_file_name, in_file_name)) {
-      RefuseInputAsOutput();
-      continue;
-    }
-    if (IsDirectoryLock(out_file_name)) {
-      RefuseLockAsOutput();
-      continue;
-    }
+    if (RefusedAsOutput(out_file_name)) continue;
     if (!FileExists(out_file_name)) return;
     WriteConsole("\nFILE with this name already exists\nDo you want to continue (y/n)");
     const char answer = ReadCharLine();
@@ -155,12 +147,7 @@ void ChangeOutFileName() {
 }
 
 void EnsureDistinctOutFileName() {
-  if (SameFile(out_file_name, in_file_name))
-    RefuseInputAsOutput();
-  else if (IsDirectoryLock(out_file_name))
-    RefuseLockAsOutput();
-  else
-    return;
+  if (!RefusedAsOutput(out_file_name)) return;
   ChangeOutFileName();
   SaveConfig();
 }
