@@ -83,7 +83,7 @@ void BuildCanonicalMatrix() {
   F.words = words;
   F.n = n;
   F.flag = 1;
-  F.order = static_cast<Integer>(M.group_order % 65535);
+  F.order = GroupOrderResidue(M, 65535);
   for (Integer j = 1; j <= n; ++j) F.colour[M.canon_pos[j]] = incidence_colour[j];
   for (Integer j = 1; j <= n; ++j) F.reserved[j] = 0;
 

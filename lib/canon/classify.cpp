@@ -24,9 +24,10 @@ constexpr Integer kToolsColourThreshold = 1000;
 // The basis of the code as read, for its weight distribution (its rows may be dependent).
 genmat full_basis;
 
-// Per run: records read and classes found.
+// Per run: records read, classes found, and records left unclassified.
 Integer records_read;
 Integer classes_found;
+Integer records_unclassified;
 
 // Columns of the record's structure that the report names: a code's list form (the columns
 // that complete its incidence structure for q >= 4 follow them), every column of a matrix.
@@ -49,6 +50,7 @@ void StartRun() {
   CreateStoreFile(store_file, kToolsStoreName);
   records_read = 0;
   classes_found = 0;
+  records_unclassified = 0;
   if (orbit_length > 1) real_automorphisms = true;
 }
 
@@ -201,6 +203,21 @@ void MarkZeroColumns() {
   }
 }
 
+// A record whose automorphism group order is 2^1079 or more (beyond the long integers) is
+// named on the console and in the output, not looked up and not counted as a class: its
+// order cannot be written. Equivalent records have equal orders, so none of them is lost
+// to an unwritten class. True when the record is such a one.
+bool NamedAsUnclassified(std::ostream& output) {
+  if (GroupOrderKnown(incidence_matrix)) return false;
+  ++records_unclassified;
+  const std::string line = "Record " + std::to_string(records_read) +
+                           " is not classified: its automorphism group order is 2^1079 or more\n";
+  WriteConsoleText("\n" + line);
+  output << '\n' << line;
+  CheckOutput(output);
+  return true;
+}
+
 // Looks the record's canonical form up in the store, inserting it when it is new, and writes
 // the record's lines. True when the record starts a new class (then counted).
 bool StartsNewClass(std::ostream& output, Integer hash) {
@@ -246,6 +263,7 @@ bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
   if (!SetSearchOrbits(n * (q - 1))) return false;
   MarkZeroCoordinates(folded_code, q);
   const Integer hash = CanonicalFormOfCode(n, q, store_bucket_count);
+  if (NamedAsUnclassified(output)) return true;
 
   // The weight distribution of the code as read (through a basis of it: its rows may be
   // dependent). Above the threshold it is not computed, and the enumerator line has no terms.
@@ -275,7 +293,7 @@ bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
 
   if (!StartsNewClass(output, hash)) return true;
   WriteCodeTo(output, full_code, 1);
-  output << "AUT: " << GroupOrderText(incidence_matrix.group_order);
+  output << "AUT: " << GroupOrderText(incidence_matrix);
   if (exhaustive) output << " dd -" << dd;
   WriteClassDetails(output, false);
   return true;
@@ -292,8 +310,10 @@ bool ClassifyMatrixRecord(std::istream& input, std::ostream& output) {
   if (!SetSearchOrbits(n)) return false;
   MarkZeroColumns();
   const Integer hash = CanonicalFormOfIncidence(0, store_bucket_count);
+  if (NamedAsUnclassified(output)) return true;
   if (!StartsNewClass(output, hash)) return true;
   scratch_list.group_order = incidence_matrix.group_order;
+  scratch_list.group_order_long = incidence_matrix.group_order_long;
   scratch_list.comment = incidence_matrix.comment;
   WriteMatrixWithOrder(output, scratch_list);
   WriteClassDetails(output, true);
@@ -362,6 +382,8 @@ void ClassifyCodes(std::istream& input, std::ostream& output) {
 void ClassifyBinaryMatrices(std::istream& input, std::ostream& output) {
   RunClassification(input, output, ClassifyMatrixRecord);
 }
+
+Integer UnclassifiedRecords() { return records_unclassified; }
 
 #endif
 

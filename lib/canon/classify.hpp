@@ -26,6 +26,9 @@ namespace morvane {
 // records are not classified.
 void ClassifyCodes(std::istream& input, std::ostream& output);
 void ClassifyBinaryMatrices(std::istream& input, std::ostream& output);
+// A record whose automorphism group order is 2^1079 or more is named as not classified
+// (console and output) and the run goes on; the number of such records of the last run.
+Integer UnclassifiedRecords();
 
 // "aut-" and the cycles of g over columns 1..width of incidence_matrix, each "(" j "," g(j)
 // "," ... ")"; fixed columns are not written; no line end.

@@ -338,10 +338,10 @@ void WriteMatrixWithOrder(std::ostream& F, const genmatl& list) {
   F << '?' << list.count << ' ' << list.width << "  2 " << list.comment << '\n';
   for (Integer r = 1; r <= list.count; ++r) {
     std::string line;
-    for (Integer j = 1; j <= list.width; ++j) line += std::to_string(list.rows[r][j]);
+    for (Integer j = 1; j <= list.width; ++j) line += EntryChar(list.rows[r][j]);
     F << line << '\n';
   }
-  F << "AUT: " << GroupOrderText(list.group_order) << '\n' << '\n';
+  F << "AUT: " << GroupOrderText(list) << '\n' << '\n';
   if (!F) RunTimeError(kDiskWriteError, "Disk write error", "matrix with group order");
 }
 

@@ -1,6 +1,7 @@
 #include "canon/search.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <limits>
 
@@ -42,6 +43,9 @@ Integer block_length;   // L
 Integer block_count;    // N (width div L when the setting is 0)
 Integer bad_leaves;     // leaves that differ from the first leaf
 GroupOrder running_order;
+bool order_is_long;     // the running order has left 128 bits: it is held in long_order
+bool order_beyond;      //   and has left the long integers too
+long_num long_order;
 Integer orbit_counter;  // c: the first path column's orbit at the first path level
 bool best_is_first;     // no leaf has been greater than the first leaf
 
@@ -248,11 +252,36 @@ void ProcessLeaf(Integer level) {
   }
 }
 
+// a := a * factor for a non-negative long integer a; false (a spoilt) when the product
+// leaves the long integers' range.
+bool MultiplyLongOrder(long_num& a, Integer factor) {
+  const std::uint64_t f = static_cast<std::uint32_t>(factor);
+  std::uint64_t carry = 0;
+  for (Byte& b : a.b) {
+    const std::uint64_t t = b * f + carry;
+    b = static_cast<Byte>(t & 0xFF);
+    carry = t >> 8;
+  }
+  return carry == 0 && (a.b[kLongNumBytes - 1] & 0x80) == 0;
+}
+
+// The running order times factor (a size of an orbit, or L): in 128 bits while the product
+// fits, then in a long integer.
 void MultiplyOrder(Integer factor) {
-  GroupOrder product;
-  if (__builtin_mul_overflow(running_order, static_cast<GroupOrder>(factor), &product))
-    RunTimeError(kArithmeticOverflow, "Automorphism group order beyond 128 bits", "CanonicalSearch");
-  running_order = product;
+  if (!order_is_long) {
+    GroupOrder product;
+    if (!__builtin_mul_overflow(running_order, static_cast<GroupOrder>(factor), &product)) [[likely]] {
+      running_order = product;
+      return;
+    }
+    order_is_long = true;
+    auto u = static_cast<unsigned __int128>(running_order);
+    for (Byte& b : long_order.b) {
+      b = static_cast<Byte>(u & 0xFF);
+      u >>= 8;
+    }
+  }
+  if (!order_beyond && !MultiplyLongOrder(long_order, factor)) order_beyond = true;
 }
 
 }  // namespace
@@ -543,6 +572,8 @@ void CanonicalSearch() {
   first_path_level = 0;
   generator_count = 0;
   running_order = 1;
+  order_is_long = false;
+  order_beyond = false;
   orbit_counter = 1;
 
   // The first path: always the lowest column of the target cell.
@@ -627,7 +658,22 @@ void CanonicalSearch() {
   LeaveLastCells();
   for (Integer j = 1; j <= n; ++j) M.canon_pos[best_leaf.cell_points[j]] = j;
   MultiplyOrder(block_length);
-  M.group_order = running_order;
+  if (!order_is_long) [[likely]] {
+    M.group_order = running_order;
+  } else {
+    // Beyond 128 bits: group_order 0, the order in group_order_long, which stays 0 when even
+    // the long integers cannot hold it. The tools program names such a record as not
+    // classified. No code an extension program takes comes near: its group is fixed by the
+    // images of k list columns, at most (n(q - 1))^k < 2^180 elements.
+    M.group_order = 0;
+    M.group_order_long = long_order;
+    if (order_beyond) {
+      M.group_order_long = long_num{};
+#if !MORVANE_PROGRAM_TOOLS
+      RunTimeError(kArithmeticOverflow, "Automorphism group order beyond 1079 bits", "CanonicalSearch");
+#endif
+    }
+  }
 #if MORVANE_PROGRAM_TOOLS
   M.bad_leaf_count = bad_leaves;
 #endif

@@ -68,6 +68,34 @@ std::string GroupOrderText(GroupOrder order) {
   return negative ? "-" + digits : digits;
 }
 
+namespace {
+
+bool IsZero(const long_num& a) {
+  for (Byte b : a.b)
+    if (b != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+bool GroupOrderKnown(const genmatl& M) { return M.group_order != 0 || !IsZero(M.group_order_long); }
+
+std::string GroupOrderText(const genmatl& M) {
+  if (M.group_order != 0) return GroupOrderText(M.group_order);
+  if (!GroupOrderKnown(M))
+    RunTimeError(kArithmeticOverflow, "Automorphism group order beyond 1079 bits", "GroupOrderText");
+  std::string text;
+  NumToStr(M.group_order_long, text);
+  return text;
+}
+
+Integer GroupOrderResidue(const genmatl& M, Integer m) {
+  if (M.group_order != 0) return static_cast<Integer>(M.group_order % m);
+  long long r = 0;
+  for (int i = kLongNumBytes - 1; i >= 0; --i) r = (r * 256 + M.group_order_long.b[i]) % m;
+  return static_cast<Integer>(r);
+}
+
 Integer IntPower(Integer x, Integer e) {
   if (e <= 0) return 1;
   if (x == 0 || x == 1) return x;  // 0^e = 0 and 1^e = 1 without e steps

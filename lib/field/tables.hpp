@@ -23,11 +23,16 @@ inline constexpr int list_rows = lib.list_rows;
 inline constexpr int lib_points = lib.points;
 static_assert(lib_points == lib_rows + lib_nmax);
 
-// Exact order of an automorphism group (the order of every group the tables admit fits).
+// Exact order of an automorphism group while it fits 128 bits; a search result holds a larger
+// order in a long integer (genmatl below).
 using GroupOrder = __int128;
 
 // Decimal text of a group order.
 std::string GroupOrderText(GroupOrder order);
+
+// The character of a matrix entry v (0..15) in every file the programs write: chr(48 + v),
+// the character every reader takes for v ('0'..'9', then ':' for 10 up to '?' for 15).
+inline char EntryChar(Integer v) { return static_cast<char>(48 + v); }
 
 // One row of a matrix record: byte columns 1..lib_nmax.
 using MatrixRow = Array<Byte, 1, lib_nmax>;
@@ -60,7 +65,8 @@ struct genmatl {
   Integer count;
   Integer width;
   std::string comment;
-  GroupOrder group_order;
+  GroupOrder group_order;     // exact group order; 0 when it needs more than 128 bits, and then
+  long_num group_order_long;  //   the exact order, or 0 when even the long integers cannot hold it
   Integer leaf_invariant;
   Array<Integer, 0, lib_points> canon_pos;  // canonical position of every column 1..width
 #if MORVANE_PROGRAM_TOOLS
@@ -81,6 +87,14 @@ struct genmatl {
   Integer search_orbit_length;
 #endif
 };
+
+// The group order of a search result in decimal (group_order, else group_order_long); the
+// run-time error report for an order beyond the long integers.
+std::string GroupOrderText(const genmatl& M);
+// False when the order of a search result was beyond the long integers (2^1079 or more).
+bool GroupOrderKnown(const genmatl& M);
+// The group order of a search result modulo m (0 for an order beyond the long integers).
+Integer GroupOrderResidue(const genmatl& M, Integer m);
 
 // Inverse row transform of one information-set block.
 struct kmatrix {

@@ -166,7 +166,7 @@ void WriteCode(std::FILE* F, const genmat& code, Integer mode) {
   text += std::to_string(code.k) + ' ' + std::to_string(code.n) + ' ' + std::to_string(code.q) + ' ' +
           code.comment + '\n';
   for (Integer i = 1; i <= code.k; ++i) {
-    for (Integer j = 1; j <= code.n; ++j) text += std::to_string(code.rows[i][j]);
+    for (Integer j = 1; j <= code.n; ++j) text += EntryChar(code.rows[i][j]);
     text += '\n';
   }
   switch (mode) {

@@ -162,7 +162,7 @@ void WriteDimensionExtendedCode(dim_file& file, const ext_matrix& matrix, const 
   std::string text = std::string(1, record_marker) + Decimal(out_k) + " " + Decimal(h + 1) + " " +
                      Decimal(record_columns) + " " + code_tag + "_" + Decimal(h + 1) + "\n";
   auto AddRow = [&](const ext_matrix_row& r) {
-    for (Integer c = 1; c <= record_columns; ++c) text += static_cast<char>(48 + r[c]);
+    for (Integer c = 1; c <= record_columns; ++c) text += EntryChar(r[c]);
     text += '\n';
   };
   for (Integer r = 1; r <= h; ++r) AddRow(matrix[r]);

@@ -86,7 +86,7 @@ bool DualDistanceOfCode(Integer dd, Integer& reported, bool& computed) {
 void WriteRepresentative(std::FILE* f, const genmat& M) {
   std::string text = std::string("?") + Decimal(M.k) + " " + Decimal(completed_rows) + " " + Decimal(M.n + 1) + " \n";
   for (Integer r = 1; r <= M.k; ++r) {
-    for (Integer c = 1; c <= M.n; ++c) text += Decimal(M.rows[r][c]);
+    for (Integer c = 1; c <= M.n; ++c) text += EntryChar(M.rows[r][c]);
     text += static_cast<char>('0' + r);
     text += '\n';
   }
@@ -97,10 +97,10 @@ void WriteClassifiedCode(std::FILE* f, const genmat& M, Integer ordinal) {
   std::string text = std::string("?") + Decimal(M.k) + " " + Decimal(M.n) + " " + Decimal(field_q) + " " + M.comment + " " +
                      Decimal(ordinal) + "\n";
   for (Integer r = 1; r <= M.k; ++r) {
-    for (Integer c = 1; c <= M.n; ++c) text += Decimal(M.rows[r][c]);
+    for (Integer c = 1; c <= M.n; ++c) text += EntryChar(M.rows[r][c]);
     text += '\n';
   }
-  text += "AUT: " + GroupOrderText(incidence_matrix.group_order) + " ";
+  text += "AUT: " + GroupOrderText(incidence_matrix) + " ";
   WriteText(f, text);
 }
 

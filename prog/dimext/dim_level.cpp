@@ -267,7 +267,7 @@ void ExtendDimensionLevel() {
     std::string text = std::string(1, record_marker) + Decimal(fixed_rows + 1) + " " + Decimal(out_k) + " " +
                        Decimal(record_columns) + " " + separator + code_tag + "\n";
     for (Integer r = 1; r <= out_k; ++r) {
-      for (Integer c = 1; c <= record_columns; ++c) text += static_cast<char>(48 + work_matrix[r][c]);
+      for (Integer c = 1; c <= record_columns; ++c) text += EntryChar(work_matrix[r][c]);
       text += '\n';
     }
     f.Write(text);

@@ -89,7 +89,7 @@ void CarryPreviousResults(dim_file& result) {
         const int v = static_cast<unsigned char>(text[pos]) - '0';
         if (v < 0 || v >= build.q)
           RefuseRecordEntry(result.name, records, r, c, text[pos], build.q);
-        row += Decimal(v);
+        row += EntryChar(v);
         ++pos;
       }
       SkipLine();

@@ -156,7 +156,7 @@ bool foreign_names_deleted = false;
 
 std::string MatrixRowText(const ext_matrix_row& row, Integer columns) {
   std::string text;
-  for (Integer c = 1; c <= columns; ++c) text += static_cast<char>(48 + row[c]);
+  for (Integer c = 1; c <= columns; ++c) text += EntryChar(row[c]);
   return text;
 }
 

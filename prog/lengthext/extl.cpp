@@ -61,8 +61,6 @@ void CheckWritten(const std::ostream& f, const std::string& name) {
   if (!f) RunTimeError(kDiskWriteError, "Disk write error", name);
 }
 
-char EntryChar(Integer v) { return static_cast<char>(48 + v); }
-
 // Defaults of the settings (once, at start-up).
 void SetDefaults() {
   dual_distance = 2;

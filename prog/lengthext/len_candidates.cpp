@@ -231,7 +231,7 @@ void WriteLengthExtendedCode(std::FILE* file, const ext_matrix& matrix, const ex
   text += code_marker;
   text += Dec(out_k) + " " + Dec(r + 1) + " " + Dec(record_columns) + " " + code_tag + "_" + Dec(r + 1) + "\n";
   auto put_row = [&](const ext_matrix_row& m) {
-    for (Integer c = 1; c <= record_columns; ++c) text.push_back(static_cast<char>(48 + m[c]));
+    for (Integer c = 1; c <= record_columns; ++c) text.push_back(EntryChar(m[c]));
     text.push_back('\n');
   };
   for (Integer i = 1; i <= r; ++i) put_row(matrix[i]);

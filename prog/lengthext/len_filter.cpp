@@ -459,7 +459,7 @@ void WriteRepresentative(std::ostream& f, const genmat& M) {
   f << code_marker << M.k << ' ' << completed_rows << ' ' << M.n + 1 << ' ' << '\n';
   for (Integer r = 1; r <= M.k; ++r) {
     std::string row;
-    for (Integer c = 1; c <= M.n; ++c) row.push_back(static_cast<char>('0' + M.rows[r][c]));
+    for (Integer c = 1; c <= M.n; ++c) row.push_back(EntryChar(M.rows[r][c]));
     row.push_back(static_cast<char>(48 + r));
     f << row << '\n';
   }
@@ -469,10 +469,10 @@ void WriteClassifiedCode(std::ostream& f, const genmat& M, Integer ordinal) {
   f << code_marker << M.k << ' ' << M.n << ' ' << field_q << ' ' << M.comment << ' ' << ordinal << '\n';
   for (Integer r = 1; r <= M.k; ++r) {
     std::string row;
-    for (Integer c = 1; c <= M.n; ++c) row += Dec(M.rows[r][c]);
+    for (Integer c = 1; c <= M.n; ++c) row += EntryChar(M.rows[r][c]);
     f << row << '\n';
   }
-  f << "AUT: " << GroupOrderText(incidence_matrix.group_order) << ' ';
+  f << "AUT: " << GroupOrderText(incidence_matrix) << ' ';
 }
 
 void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const std::string& candidate_name,

@@ -286,7 +286,7 @@ void PassCompleteStartCode() {
   if (pass) {
     text += code_marker;
     text += Dec(out_k) + " " + Dec(fixed_rows) + " " + Dec(record_columns) + " " + code_tag + "_" + Dec(fixed_rows) + "\n";
-    for (Integer c = 1; c <= record_columns; ++c) text.push_back(static_cast<char>(48 + work_matrix[1][c]));
+    for (Integer c = 1; c <= record_columns; ++c) text.push_back(EntryChar(work_matrix[1][c]));
     text.push_back('\n');
   }
   std::FILE* f = OpenOrFail(kCandidateFileName, "wb");

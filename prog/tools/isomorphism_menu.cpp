@@ -198,17 +198,28 @@ void DrawIsomorphismMenu() {
   WriteMenuPrompt();
 }
 
+// After the summary of a classification run: records left unclassified end the process with
+// the run-time error report.
+void ReportUnclassifiedRecords() {
+  const Integer count = UnclassifiedRecords();
+  if (count == 0) return;
+  RunTimeError(kArithmeticOverflow, "Automorphism group order beyond 1079 bits",
+               std::to_string(count) + (count == 1 ? " record" : " records") + " not classified");
+}
+
 void ActIsomorphismMenu(Integer choice) {
   switch (choice) {
     case 1:
       TimedAction<std::ifstream, std::ofstream>(
           [](std::ifstream& in, std::ofstream& out) { ClassifyCodes(in, out); },
           ToolEnd::kTimeLineWaitAndSummary);
+      ReportUnclassifiedRecords();
       break;
     case 2:
       TimedAction<std::ifstream, std::ofstream>(
           [](std::ifstream& in, std::ofstream& out) { ClassifyBinaryMatrices(in, out); },
           ToolEnd::kTimeLineWaitAndSummary);
+      ReportUnclassifiedRecords();
       break;
     case 3:
       changed_marks[1] = true;

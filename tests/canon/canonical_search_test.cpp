@@ -1,6 +1,7 @@
 // The canonical search on codes and 0/1 matrices: invariance of the canonical form, hash and
 // group order under equivalences, separation of inequivalent structures (brute force), the
 // automorphisms found, textbook group orders, colours, the depth limit and exact orders.
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -341,12 +342,41 @@ TEST_F(CanonicalSearchTest, FirstPathDeeperThanTheLimitStopsWithMessage) {
   EXPECT_EQ(console.Output(), "ERROR max_leb\n");
 }
 
-TEST_F(CanonicalSearchTest, GroupOrderBeyond128BitsIsRefusedNotWrapped) {
-  if (max_search_level < 40) GTEST_SKIP() << "only the length program searches 40 levels deep";
-  const int n = 40;  // 40! > 2^127
-  LoadMatrix({std::vector<int>(n, 1)}, n);
-  NumberPointColours(0);
-  EXPECT_THROW(CanonicalSearch(), RunTimeFailure);
+TEST_F(CanonicalSearchTest, GroupOrdersBeyond128BitsAreExact) {
+  // n columns all alike: the symmetric group, of order n!, found n - 1 levels deep (as deep as
+  // the program's level limit allows). 34! is the first factorial of 2^127 or more, 178! the
+  // last below 2^1079, where the long integers end; 179! is beyond them.
+  const mpz_class long_integer_limit = mpz_class(1) << 1079;
+  int searched = 0;
+  for (const int n : {20, 33, 34, 40, 46, 178, 179}) {
+    if (n - 1 > max_search_level) continue;
+    SCOPED_TRACE(n);
+    ++searched;
+    mpz_class order;
+    mpz_fac_ui(order.get_mpz_t(), static_cast<unsigned long>(n));
+    LoadMatrix({std::vector<int>(n, 1)}, n);
+    if (order >= long_integer_limit) {
+      // The tools program names such a record as not classified; no code an extension program
+      // takes has such a group, and a structure that has ends its search with the report.
+      if (lib.program == constants::Program::tools) {
+        const Canon r = CanonicalOf(0);
+        EXPECT_FALSE(GroupOrderKnown(incidence_matrix));
+        EXPECT_EQ(static_cast<long long>(r.group_order), 0);
+      } else {
+        NumberPointColours(0);
+        EXPECT_THROW(CanonicalSearch(), RunTimeFailure);
+      }
+      continue;
+    }
+    const Canon r = CanonicalOf(0);
+    EXPECT_TRUE(GroupOrderKnown(incidence_matrix));
+    EXPECT_EQ(GroupOrderText(incidence_matrix), order.get_str());
+    EXPECT_EQ(r.order_mod, static_cast<Integer>(mpz_class(order % 65535).get_si()));
+    // Within 128 bits the order stays in group_order, as before.
+    if (order < (mpz_class(1) << 127)) EXPECT_EQ(OrderText(r.group_order), order.get_str());
+    else EXPECT_EQ(static_cast<long long>(r.group_order), 0);
+  }
+  EXPECT_GE(searched, 2);
 }
 
 TEST_F(CanonicalSearchTest, OversizedStructureIsRefused) {

@@ -2,6 +2,7 @@
 // classification runs with their output, console lines and summary, each settings dialog
 // with a visible effect on the run, the settings the dialogs refuse, and the number reads
 // that end the process on an answer that is not a number.
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "programs/console_capture.hpp"
+#include "programs/tool_records.hpp"
 #include "support/test_support.hpp"
 
 namespace morvane::test {
@@ -281,6 +283,113 @@ TEST_F(CodetoolsIsomorphism, ANonNumericAnswerEndsTheProcessWithTheReport) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Runtime error 106: Invalid numeric format\n"), std::string::npos) << r.err;
   }
+}
+
+// Every record a classification writes is the record as read, in the characters the readers
+// take ('0' + v, so ':' to '?' for the entries 10 to 15 of GF(11), GF(13) and GF(16)): read
+// back by the test and by a second classification of the output, it gives the code written.
+TEST_F(CodetoolsIsomorphism, ClassifiedRecordsReadBackAsWrittenOverTheLargerFields) {
+  const std::vector<std::string> records = {
+      "?2 5 9 nine\n10823\n01458\n",
+      "?2 5 11 eleven\n1:123\n01:56\n",
+      "?2 6 13 thirteen\n10;<23\n01:5<6\n",
+      "?2 5 16 a\n10123\n?1456\n",
+      "?2 6 16 b\n1=>?:0\n01;<9?\n",
+  };
+  std::string input;
+  for (const std::string& record : records) input += record;
+  WriteFile(dir_ / "codes.txt", input);
+  // Classification of the input, then of its own output (Enter after the time line).
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    std::filesystem::remove(dir_ / "codes.txt_m");
+    const ProcessResult r = Run("1\n\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string out = Output();
+    const std::vector<oracle::Record> written = oracle::ParseRecords(out);
+    ASSERT_EQ(written.size(), records.size()) << out;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const oracle::Record expected = oracle::ParseRecords(records[i]).at(0);
+      EXPECT_EQ(written[i].code.q, expected.code.q) << i;
+      EXPECT_EQ(written[i].code.n, expected.code.n) << i;
+      EXPECT_EQ(written[i].code.rows, expected.code.rows) << i << "\n" << out;
+    }
+    EXPECT_NE(out.find(" a\n10123\n?1456\n$"), std::string::npos) << out;
+    WriteFile(dir_ / "codes.txt", out);
+  }
+}
+
+// n! in decimal, computed apart from the program.
+std::string FactorialText(unsigned n) {
+  mpz_class f;
+  mpz_fac_ui(f.get_mpz_t(), n);
+  return f.get_str();
+}
+
+// The all-ones [n,1] code over GF(2) (or the 1 x n matrix of ones): with real automorphisms
+// its group is the symmetric group, of order n!.
+std::string AllOnes(int n, const char* name) {
+  return "?1 " + std::to_string(n) + " 2 " + name + "\n" + std::string(static_cast<std::size_t>(n), '1') + "\n";
+}
+
+// Group orders beyond 128 bits are written exactly: 34! is the first factorial of 2^127 or
+// more, 178! the last below 2^1079, where the long integers end. The run goes on to the
+// records after them and the summary. Codes (entry 1) and 0/1 matrices (entry 2) alike.
+TEST_F(CodetoolsIsomorphism, GroupOrdersBeyond128BitsAreWrittenExactly) {
+  const std::vector<int> lengths = {34, 35, 100, 178};
+  struct Case {
+    const char* entry;
+    std::string first, last;  // records before and after the all-ones records
+    const char* after_order;  // what follows the order on its line
+    const char* last_order;   // the order line of the last record
+    int classes;
+  };
+  const std::vector<Case> cases = {
+      {"1", TextbookCodeNamed("hamming_7_4_3").record, TextbookCodeNamed("hexacode_6_3_4").record, " dd -",
+       "\nAUT: 2160 dd -4\n", 6},
+      {"2", "", "?3 3 2 m\n110\n001\n111\n", "\n", "\nAUT: 2\n", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    std::string input = c.first;
+    for (int n : lengths) input += AllOnes(n, "ones");
+    input += c.last;
+    WriteFile(dir_ / "codes.txt", input);
+    std::filesystem::remove(dir_ / "codes.txt_m");
+    // Real automorphisms on, the classification, Enter after the time line, real automorphisms off.
+    const ProcessResult r = Run(std::string("9\n") + c.entry + "\n\n9\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string out = Output();
+    for (int n : lengths)
+      EXPECT_NE(out.find("\nAUT: " + FactorialText(static_cast<unsigned>(n)) + c.after_order), std::string::npos)
+          << n << "\n" << out;
+    EXPECT_NE(out.find(c.last_order), std::string::npos) << out;
+    const std::string summary = "\nDIFFERENT STRUCTURES :" + std::to_string(c.classes) +
+                                "   ALL CODES: " + std::to_string(c.classes) + "\n";
+    EXPECT_NE(out.find(summary), std::string::npos) << out;
+  }
+}
+
+// An order of 2^1079 or more (179!) is beyond the long integers: the record is named as not
+// classified, the records after it are classified and the summary is written, and the run
+// ends with the run-time error report.
+TEST_F(CodetoolsIsomorphism, AnOrderBeyondTheLongIntegersLeavesItsRecordUnclassified) {
+  WriteFile(dir_ / "codes.txt", TextbookCodeNamed("hamming_7_4_3").record + AllOnes(179, "ones") +
+                                    TextbookCodeNamed("hexacode_6_3_4").record);
+  const ProcessResult r = Run("9\n1\n\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Runtime error 215: Automorphism group order beyond 1079 bits\n  at 1 record not classified\n");
+  const std::string named = "\nRecord 2 is not classified: its automorphism group order is 2^1079 or more\n";
+  EXPECT_NE(r.out.find(named), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  UUUU 3  1\n"), std::string::npos) << r.out;
+  const std::string out = Output();
+  EXPECT_NE(out.find(named), std::string::npos) << out;
+  EXPECT_EQ(out.find("ones"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nAUT: 2160 dd -4\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nDIFFERENT STRUCTURES :2   ALL CODES: 2\n"), std::string::npos) << out;
+  EXPECT_NE(ReadFile(dir_ / "ADD_INF.TTT").find("DIFFERENT STRUCTURES :2   ALL CODES: 2\n"), std::string::npos);
 }
 
 }  // namespace
