@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "canon/fold_readers.hpp"
 #include "weights/weights_fixture.hpp"
 
 namespace morvane {
@@ -117,6 +118,39 @@ TEST_F(MatrixFilesTest, TextbookRecordsRoundTrip) {
     for (int i = 1; i <= t.k; ++i) EXPECT_EQ(RowText(again, i), t.rows[i - 1]);
   }
   EXPECT_EQ(console_.str(), "");
+}
+
+// Codes over the fields above GF(7) reach WriteCode through the classification, whose reader
+// takes them: every entry is written as the one character that reader takes back ('0' + v,
+// ':' to '?' for 10 to 15), in every mode.
+TEST_F(MatrixFilesTest, EntriesOfTheLargerFieldsReadBackAsWritten) {
+  genmat& code = test::WorkCode();
+  for (const Integer q : {9, 11, 13, 16}) {
+    code.k = 2;
+    code.n = q;
+    code.q = q;
+    code.comment = " every entry";
+    for (Integer j = 1; j <= q; ++j) {
+      code.rows[1][j] = static_cast<Byte>(j - 1);
+      code.rows[2][j] = static_cast<Byte>(q - j);
+    }
+    for (const Integer mode : {1, 2, 3, 4}) {
+      SCOPED_TRACE(testing::Message() << "q " << q << " mode " << mode);
+      const std::string written = Write(code, mode);
+      std::string row;
+      for (Integer j = 1; j <= q; ++j) row += static_cast<char>(48 + j - 1);
+      EXPECT_NE(written.find("\n" + row + "\n"), std::string::npos) << written;
+      std::istringstream in(written.substr(written.find('?') + 1));
+      genmat& folded = test::OtherCode();
+      genmat& read = full_code;
+      ReadCodeFoldColumns(in, folded, read, 1000);
+      ASSERT_EQ(read.k, 2);
+      ASSERT_EQ(read.n, q);
+      EXPECT_EQ(read.q, q);
+      for (Integer i = 1; i <= 2; ++i)
+        for (Integer j = 1; j <= q; ++j) EXPECT_EQ(read.rows[i][j], code.rows[i][j]) << i << ' ' << j;
+    }
+  }
 }
 
 TEST_F(MatrixFilesTest, ShortRowsBlankEntriesAndHeaderOverLines) {
