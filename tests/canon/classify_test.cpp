@@ -1043,6 +1043,35 @@ TEST_F(ClassifyTest, UnfoldedZeroColumnsKeepTheMonomialGroupAndTheClasses) {
   }
 }
 
+// Block mode steers the search; its classes are still those of the codes: two records fall
+// into one class exactly when the brute force finds a monomial map between them. No map
+// between this pair fixes coordinate 1, whose multiples are the block columns 1..4, and at
+// the first level the block is cut from a cell of auxiliary columns: taken from the order
+// the refinement leaves in a cell rather than as its lowest columns, the pair fell apart.
+TEST_F(ClassifyTest, BlockModeGroupsCodesAsTheBruteForceDoes) {
+  const Matrix a = RowsOf({"153451", "154053", "015504"});
+  const Matrix b = RowsOf({"510235", "300206", "022163"});
+  const bool equivalent = monomial::KeyAndOrder(7, a).key == monomial::KeyAndOrder(7, b).key;
+  EXPECT_TRUE(equivalent);
+  const struct {
+    Integer length, count;
+  } settings[] = {{2, 2}, {2, 0}, {3, 1}};
+  for (const auto& setting : settings)
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE("orbit length " + std::to_string(setting.length) + " count " + std::to_string(setting.count) +
+                   (swapped ? ", b first" : ", a first"));
+      SetDefaultSearchSettings();
+      orbit_length = setting.length;
+      orbit_count = setting.count;
+      type_isomorphism_info = true;
+      const Code first{7, 6, swapped ? b : a}, second{7, 6, swapped ? a : b};
+      const std::string output = Run(RecordText(first, "first") + RecordText(second, "second"));
+      EXPECT_EQ(SplitReports(output).size(), equivalent ? 1u : 2u) << output;
+      EXPECT_EQ(output.find("2 --> 1") != std::string::npos, equivalent) << output;
+    }
+  SetDefaultSearchSettings();
+}
+
 // Coordinates covered only by words of weight 1, zero and repeated columns: each coordinate
 // costs one search level at most, and every record is classified.
 TEST_F(ExactEquivalenceTest, DegenerateCodesClassifyWithinTheSearchDepth) {
