@@ -1043,11 +1043,12 @@ TEST_F(ClassifyTest, UnfoldedZeroColumnsKeepTheMonomialGroupAndTheClasses) {
   }
 }
 
-// Block mode steers the search; its classes are still those of the codes: two records fall
-// into one class exactly when the brute force finds a monomial map between them. No map
-// between this pair fixes coordinate 1, whose multiples are the block columns 1..4, and at
-// the first level the block is cut from a cell of auxiliary columns: taken from the order
-// the refinement leaves in a cell rather than as its lowest columns, the pair fell apart.
+// Block mode steers the search; it does not change which codes are equivalent, and equal
+// forms always stand for a monomial map. This GF(7) pair is equivalent by the brute force,
+// though no map between the two fixes coordinate 1, whose multiples are the block columns
+// 1..4. The first block is cut from a cell of auxiliary columns as its two lowest columns,
+// and both codes get one form; cut from the order the refinement had left in that cell, the
+// block differed and the pair fell apart into two classes.
 TEST_F(ClassifyTest, BlockModeGroupsCodesAsTheBruteForceDoes) {
   const Matrix a = RowsOf({"153451", "154053", "015504"});
   const Matrix b = RowsOf({"510235", "300206", "022163"});
