@@ -2103,19 +2103,19 @@ void IndividualiseBlock(partition_rec& P, Integer v, Integer& cell) {
   const Integer start = P.cell_start[cell];
   const Integer size = P.cell_size[cell];
   if (L < 1 || size <= L) return;
-  if (P.cell_points[start] != v) {
-    // The block's members first, then the others, each in their order (via the pieces record).
-    Integer next = start;
-    for (Integer pos = start; pos < start + size; ++pos) {
-      const Integer p = P.cell_points[pos];
-      if (p >= v && p < v + L) split_pieces.cell_points[next++] = p;
-    }
-    for (Integer pos = start; pos < start + size; ++pos) {
-      const Integer p = P.cell_points[pos];
-      if (!(p >= v && p < v + L)) split_pieces.cell_points[next++] = p;
-    }
-    std::memcpy(P.cell_points.at_unchecked(start), split_pieces.cell_points.at_unchecked(start),
-                sizeof(Integer) * size);
+  // The block is cut from the cell in ascending order of its columns, since the refinement
+  // leaves a cell's points in no particular order: when v is the lowest column, v and the next
+  // L - 1 lowest; otherwise the block's members first, then the others, each in ascending order.
+  Integer* points = P.cell_points.at_unchecked(start);
+  std::sort(points, points + size);
+  if (points[0] != v) {
+    Integer* ordered = split_pieces.cell_points.at_unchecked(start);
+    Integer next = 0;
+    for (Integer i = 0; i < size; ++i)
+      if (points[i] >= v && points[i] < v + L) ordered[next++] = points[i];
+    for (Integer i = 0; i < size; ++i)
+      if (!(points[i] >= v && points[i] < v + L)) ordered[next++] = points[i];
+    std::memcpy(points, ordered, sizeof(Integer) * size);
   }
   CutCell(P, cell, L);
 }

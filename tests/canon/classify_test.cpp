@@ -1043,6 +1043,36 @@ TEST_F(ClassifyTest, UnfoldedZeroColumnsKeepTheMonomialGroupAndTheClasses) {
   }
 }
 
+// Block mode steers the search; it does not change which codes are equivalent, and equal
+// forms always stand for a monomial map. This GF(7) pair is equivalent by the brute force,
+// though no map between the two fixes coordinate 1, whose multiples are the block columns
+// 1..4. The first block is cut from a cell of auxiliary columns as its two lowest columns,
+// and both codes get one form; cut from the order the refinement had left in that cell, the
+// block differed and the pair fell apart into two classes.
+TEST_F(ClassifyTest, BlockModeGroupsCodesAsTheBruteForceDoes) {
+  const Matrix a = RowsOf({"153451", "154053", "015504"});
+  const Matrix b = RowsOf({"510235", "300206", "022163"});
+  const bool equivalent = monomial::KeyAndOrder(7, a).key == monomial::KeyAndOrder(7, b).key;
+  EXPECT_TRUE(equivalent);
+  const struct {
+    Integer length, count;
+  } settings[] = {{2, 2}, {2, 0}, {3, 1}};
+  for (const auto& setting : settings)
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE("orbit length " + std::to_string(setting.length) + " count " + std::to_string(setting.count) +
+                   (swapped ? ", b first" : ", a first"));
+      SetDefaultSearchSettings();
+      orbit_length = setting.length;
+      orbit_count = setting.count;
+      type_isomorphism_info = true;
+      const Code first{7, 6, swapped ? b : a}, second{7, 6, swapped ? a : b};
+      const std::string output = Run(RecordText(first, "first") + RecordText(second, "second"));
+      EXPECT_EQ(SplitReports(output).size(), equivalent ? 1u : 2u) << output;
+      EXPECT_EQ(output.find("2 --> 1") != std::string::npos, equivalent) << output;
+    }
+  SetDefaultSearchSettings();
+}
+
 // Coordinates covered only by words of weight 1, zero and repeated columns: each coordinate
 // costs one search level at most, and every record is classified.
 TEST_F(ExactEquivalenceTest, DegenerateCodesClassifyWithinTheSearchDepth) {

@@ -177,42 +177,68 @@ TEST_F(RefineTest, RefinementIsEquitableAndKeepsCellOrder) {
   }
 }
 
-// Naive tuple signatures of every point of cell c against snapshot T.
-std::vector<std::vector<int>> NaiveSignatures(const partition_rec& p, const partition_rec& t, int a, int c) {
+// Naive tuple signatures of every point of cell c against snapshot T: every set of 1..a
+// points of the cell, each component the whole sum of its terms reduced modulo 65000 at the
+// end. `largest_sum`, when given, receives the largest component before the reduction.
+std::vector<std::vector<int>> NaiveSignatures(const partition_rec& p, const partition_rec& t, int a, int c,
+                                              long long* largest_sum = nullptr) {
   const int start = p.cell_start[c], size = p.cell_size[c];
   const int ts = t.cell_start[1], tn = t.cell_size[1];
   const bool columns = p.cell_kind[c] == 0;
   a = std::min({a, size - 1, tn});
-  std::vector<std::vector<int>> sig(size, std::vector<int>(tn, 0));
-  // Every subset of 1..a positions.
-  for (int mask = 1; mask < (1 << size); ++mask) {
-    const int bits = __builtin_popcount(mask);
-    if (bits > a) continue;
-    std::vector<int> nv(a + 1, 0);
+  std::vector<std::vector<int>> entry(size, std::vector<int>(tn));
+  for (int k = 0; k < size; ++k)
     for (int s = 0; s < tn; ++s) {
-      int sum = 0;
-      for (int k = 0; k < size; ++k)
-        if (mask >> k & 1) {
-          const int e = p.cell_points[start + k], x = t.cell_points[ts + s];
-          sum += columns ? incidence_matrix.rows[x][e] : incidence_matrix.rows[e][x];
-        }
-      if (sum >= 1 && sum <= a) ++nv[sum];
+      const int e = p.cell_points[start + k], x = t.cell_points[ts + s];
+      entry[k][s] = columns ? incidence_matrix.rows[x][e] : incidence_matrix.rows[e][x];
     }
-    for (int v = 1; v <= a; ++v) {
-      if (nv[v] == 0) continue;
-      for (int k = 0; k < size; ++k)
-        if (mask >> k & 1) sig[k][nv[v] - 1] = (sig[k][nv[v] - 1] + (columns ? v * v : v)) % 65000;
+  std::vector<long long> total(static_cast<std::size_t>(size) * tn, 0);  // point k, component i at k * tn + i
+  std::vector<int> sums(tn, 0);
+  int chosen[6], depth = 0;
+  // The sets of 1..a positions, each added to before its supersets are visited.
+  const auto visit = [&](const auto& self, int from) -> void {
+    for (int k = from; k < size; ++k) {
+      chosen[depth++] = k;
+      int nv[6] = {};
+      for (int s = 0; s < tn; ++s) {
+        sums[s] += entry[k][s];
+        if (sums[s] >= 1 && sums[s] <= a) ++nv[sums[s]];
+      }
+      for (int v = 1; v <= a; ++v)
+        if (nv[v] > 0)
+          for (int i = 0; i < depth; ++i) total[static_cast<std::size_t>(chosen[i]) * tn + nv[v] - 1] += columns ? v * v : v;
+      if (depth < a) self(self, k + 1);
+      for (int s = 0; s < tn; ++s) sums[s] -= entry[k][s];
+      --depth;
     }
-  }
+  };
+  if (a >= 1) visit(visit, 0);
+  std::vector<std::vector<int>> sig(size, std::vector<int>(tn, 0));
+  long long largest = 0;
+  for (int k = 0; k < size; ++k)
+    for (int s = 0; s < tn; ++s) {
+      const long long x = total[static_cast<std::size_t>(k) * tn + s];
+      sig[k][s] = static_cast<int>(x % 65000);
+      largest = std::max(largest, x);
+    }
+  if (largest_sum != nullptr) *largest_sum = largest;
   return sig;
 }
 
-// Random m x n 0/1 matrices of three shapes for the tuple signatures: dense; sparse, where
-// many points of the cell split have no entry against the other cell; and at most one entry
-// per point of the cell split (columns if `columns`), where points share fibres.
-enum class Shape { dense, sparse, one_entry };
+// Random m x n 0/1 matrices of four shapes for the tuple signatures: dense; sparse, where
+// many points of the cell split have no entry against the other cell; at most one entry per
+// point of the cell split (columns if `columns`), where points share fibres; and mostly idle,
+// where one point in eight of the cell split has entries (dense), the others none.
+enum class Shape { dense, sparse, one_entry, mostly_idle };
 Matrix ShapedMatrix(std::mt19937& rng, int m, int n, Shape shape, bool columns) {
   Matrix rows(m, std::vector<int>(n, 0));
+  if (shape == Shape::mostly_idle) {
+    for (int p = 0; p < (columns ? n : m); ++p) {
+      if (rng() % 8 != 0) continue;
+      for (int x = 0; x < (columns ? m : n); ++x) (columns ? rows[x][p] : rows[p][x]) = static_cast<int>(rng() % 2);
+    }
+    return rows;
+  }
   if (shape == Shape::one_entry) {
     const int others = columns ? m : n, fibres = 1 + static_cast<int>(rng() % others);
     for (int p = 0; p < (columns ? n : m); ++p) {
@@ -227,6 +253,47 @@ Matrix ShapedMatrix(std::mt19937& rng, int m, int n, Shape shape, bool columns) 
   return rows;
 }
 
+// P := the m x n matrix `rows`, T := a snapshot of cell `other` of P (its other kind).
+void LoadSplitAgainst(const Matrix& rows, int n, int other) {
+  LoadMatrixIntoP(rows, n);
+  T.cell_count = 1;
+  T.cell_start[1] = P.cell_start[other];
+  T.cell_size[1] = P.cell_size[other];
+  T.cell_kind[1] = P.cell_kind[other];
+  for (int pos = P.cell_start[other]; pos < P.cell_start[other] + P.cell_size[other]; ++pos)
+    T.cell_points[pos] = P.cell_points[pos];
+}
+
+// Splits cell `split` of P against T with complexity a and expects the pieces of the naive
+// signatures: groups of equal signatures in ascending order of the signature, the largest the
+// first of the greatest size. Returns the largest naive component before its reduction.
+long long ExpectPiecesOfNaiveSignatures(int a, int split) {
+  Integer h = 5, K = 0, largest = 0;
+  SplitByInvariant(pieces, P, T, static_cast<Byte>(a), h, K, largest, incidence_matrix, split);
+  EXPECT_EQ(h, 5);
+  long long largest_sum = 0;
+  const auto sig = NaiveSignatures(P, T, a, split, &largest_sum);
+  std::map<std::vector<int>, std::vector<int>> groups;
+  for (int k = 0; k < P.cell_size[split]; ++k) groups[sig[k]].push_back(P.cell_points[P.cell_start[split] + k]);
+  EXPECT_EQ(K, static_cast<Integer>(groups.size()));
+  if (K <= 1 || K != static_cast<Integer>(groups.size())) return largest_sum;
+  std::vector<std::vector<int>> expected;
+  std::size_t biggest = 0;
+  int expected_largest = 0, i = 0;
+  for (auto& [s, pts] : groups) {
+    ++i;
+    for (auto& x : pts) x += split == 2 ? 1000 : 0;
+    expected.push_back(pts);
+    if (pts.size() > biggest) {
+      biggest = pts.size();
+      expected_largest = i;
+    }
+  }
+  EXPECT_EQ(Cells(pieces), expected);
+  EXPECT_EQ(largest, expected_largest);
+  return largest_sum;
+}
+
 TEST_F(RefineTest, SplitByInvariantAgainstNaiveSignatures) {
   const unsigned seed = 777;
   SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -236,38 +303,38 @@ TEST_F(RefineTest, SplitByInvariantAgainstNaiveSignatures) {
     const int split = trial / 3 % 2 == 0 ? 1 : 2, other = 3 - split;
     const int n = 2 + static_cast<int>(rng() % (shape == Shape::dense ? 8 : 12));
     const int m = 1 + static_cast<int>(rng() % (shape == Shape::dense ? 8 : 12));
-    LoadMatrixIntoP(ShapedMatrix(rng, m, n, shape, split == 1), n);
-    T.cell_count = 1;
-    T.cell_start[1] = P.cell_start[other];
-    T.cell_size[1] = P.cell_size[other];
-    T.cell_kind[1] = P.cell_kind[other];
-    for (int pos = P.cell_start[other]; pos < P.cell_start[other] + P.cell_size[other]; ++pos)
-      T.cell_points[pos] = P.cell_points[pos];
+    LoadSplitAgainst(ShapedMatrix(rng, m, n, shape, split == 1), n, other);
     const int a = 1 + static_cast<int>(rng() % 5);
-    Integer h = 5, K = 0, largest = 0;
-    SplitByInvariant(pieces, P, T, static_cast<Byte>(a), h, K, largest, incidence_matrix, split);
-    EXPECT_EQ(h, 5);
-    // Expected pieces: groups of equal signatures in ascending order of the signature.
-    const auto sig = NaiveSignatures(P, T, a, split);
-    std::map<std::vector<int>, std::vector<int>> groups;
-    for (int k = 0; k < P.cell_size[split]; ++k) groups[sig[k]].push_back(P.cell_points[P.cell_start[split] + k]);
     SCOPED_TRACE(testing::Message() << "trial " << trial << " a " << a << " shape " << trial % 3);
-    ASSERT_EQ(K, static_cast<Integer>(groups.size()));
-    if (K == 1) continue;
-    std::vector<std::vector<int>> expected;
-    std::size_t biggest = 0;
-    int expected_largest = 0, i = 0;
-    for (auto& [s, pts] : groups) {
-      ++i;
-      for (auto& x : pts) x += split == 2 ? 1000 : 0;
-      expected.push_back(pts);
-      if (pts.size() > biggest) {
-        biggest = pts.size();
-        expected_largest = i;
-      }
-    }
-    EXPECT_EQ(Cells(pieces), expected);
-    EXPECT_EQ(largest, expected_largest);
+    ExpectPiecesOfNaiveSignatures(a, split);
+  }
+}
+
+// Cells large enough that the components of the signatures pass the modulus 65000: many sets
+// per point, many completions by idle points, large fibres. The pieces and their order are
+// those of the naive sums reduced modulo 65000.
+TEST_F(RefineTest, SplitByInvariantOfLargeCellsReducesAsTheNaiveSignatures) {
+  const unsigned seed = 65000;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  const struct {
+    Shape shape;
+    bool columns;  // the cell split holds columns (else rows)
+    int size, others, a;
+  } cases[] = {
+      {Shape::dense, true, 24, 5, 5},     {Shape::dense, false, 30, 6, 5},   {Shape::dense, true, 40, 4, 4},
+      {Shape::sparse, true, 45, 5, 5},    {Shape::sparse, false, 45, 6, 5},  {Shape::one_entry, true, 45, 5, 5},
+      {Shape::one_entry, false, 45, 8, 5}, {Shape::one_entry, true, 60, 4, 4}, {Shape::mostly_idle, true, 56, 5, 5},
+      {Shape::mostly_idle, false, 56, 6, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "shape " << static_cast<int>(c.shape) << (c.columns ? " columns " : " rows ")
+                                    << c.size << " against " << c.others << " a " << c.a);
+    const int n = c.columns ? c.size : c.others, m = c.columns ? c.others : c.size;
+    const int split = c.columns ? 1 : 2;
+    LoadSplitAgainst(ShapedMatrix(rng, m, n, c.shape, c.columns), n, 3 - split);
+    // The sums pass the modulus, so the test sees the reduction.
+    EXPECT_GE(ExpectPiecesOfNaiveSignatures(c.a, split), 65000);
   }
 }
 
