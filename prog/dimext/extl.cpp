@@ -59,6 +59,7 @@ namespace {
 // Returns 0 when the file does not open, -1 when it holds fewer than i records, 1 otherwise.
 // A file that is no longer the one whose codes were counted stops the run (CheckInputFile).
 int ReadInputCode(Integer i) {
+  RefuseUnreadableFile(in_code_file_name);
   std::ifstream in(in_code_file_name, std::ios::binary);
   if (!in) return 0;
   // A record cut short or a row that is not one is refused: the file is damaged, unless it

@@ -123,6 +123,7 @@ void BuildStartMatrix() {
 // is no longer the one whose codes were counted stops the run (CheckInputFile).
 bool ReadInputCode(Integer t, bool& file_missing) {
   file_missing = false;
+  RefuseUnreadableFile(in_code_file_name);
   std::ifstream f(in_code_file_name, std::ios::binary);
   if (!f) {
     file_missing = true;
