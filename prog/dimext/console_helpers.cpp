@@ -175,8 +175,13 @@ bool CanOpenForReading(const std::string& name) {
   return regular;
 }
 
+bool IsSpecialFile(const std::string& name) {
+  struct stat st {};
+  return stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 void RefuseUnreadableFile(const std::string& name) {
-  if (KindOfFile(name) != FileKind::kOther) return;
+  if (!IsSpecialFile(name)) return;
   WriteConsole("\nThe file " + name + " cannot be read\n");
   RunTimeError(kFileAccessDenied, "File access denied", name + " is not a regular file");
 }

@@ -128,8 +128,8 @@ void ChangeInFileName() {
     WriteConsole("\n\nEnter input file name  :");
     in_file_name = CutFileName(ReadInputLine("input file name"));
     if (CanOpenForReading(in_file_name)) break;
-    // A FIFO, a device or a directory is there, but nothing to read codes from.
-    WriteConsole(KindOfFile(in_file_name) == FileKind::kOther ? "\nThe file " + in_file_name + " cannot be read\n"
+    // A FIFO, a socket or a device is there, but nothing to read codes from.
+    WriteConsole(IsSpecialFile(in_file_name) ? "\nThe file " + in_file_name + " cannot be read\n"
                                                               : std::string("\nERROR:FILE NOT FOUND\n"));
   }
   out_file_name = CutFileName(in_file_name + "_m");
