@@ -74,6 +74,8 @@ int ReadInputCode(Integer i) {
     const auto c = in.get();
     if (c == traits::eof()) {
       CheckInputFile(in_code_file_name);
+      // A failed read is no end of the file: the codes after it would be lost unsaid.
+      if (in.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", in_code_file_name);
       return -1;
     }
     if (c != traits::to_int_type(record_marker)) continue;

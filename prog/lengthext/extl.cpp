@@ -141,6 +141,8 @@ bool ReadInputCode(Integer t, bool& file_missing) {
     const int ch = f.get();
     if (ch == EOF) {
       CheckInputFile(in_code_file_name);
+      // A failed read is no end of the file: the codes after it would be lost unsaid.
+      if (f.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", in_code_file_name);
       return false;
     }
     if (ch != code_marker) continue;

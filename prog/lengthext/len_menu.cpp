@@ -134,6 +134,7 @@ void CarryPreviousResults(std::ifstream& old_results) {
       temp << row.substr(0, static_cast<std::size_t>(n)) << '\n';
     }
   }
+  if (old_results.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", out_code_file_name);
   CheckWritten(temp, kTempFileName);
 }
 
