@@ -58,7 +58,8 @@ void RefuseUnreadableFile(const std::string& name);
 // name when no such file exists, else that the file cannot be read. No line end.
 std::string UncountedInputMessage(const std::string& name, std::string_view missing_text);
 // Shows up to 3000 lines of a text file, then waits for Enter; a missing file gets
-// "File <name> not found" and a wait, anything but a regular file RefuseUnreadableFile.
+// "File <name> not found" and a wait (so does a directory); a FIFO, a socket or a device is
+// refused by RefuseUnreadableFile.
 void ShowTextFile(const std::string& name);
 // A damaged record of a file that a run reads: the report "Error in input file" at the file,
 // the record's ordinal, its row and column and the character that is no digit 0..q-1.
