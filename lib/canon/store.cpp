@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <iostream>
 
+#include "field/file_access.hpp"
+
 namespace morvane {
 
 #if MORVANE_PROGRAM_TOOLS
@@ -152,6 +154,7 @@ void CreateStoreFile(store_file_rec& F, const std::string& name) {
   F.name = name;
   // Made anew: deleted, then created. Truncating a store that holds data in place would make
   // a disk file system write it out and wait (where the name cannot be deleted, it is).
+  CheckFileToWrite(name);
   (void)::unlink(name.c_str());
   F.fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
   if (F.fd < 0) RunTimeError(kFileAccessDenied, "File access denied", name);

@@ -164,12 +164,26 @@ char AskYesNo() {
 }
 
 bool CanOpenForReading(const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (f == nullptr) return false;
+  // Only a regular file is opened at all: opening a FIFO waits for a writer, and a device may
+  // act on being opened. Without waiting, should the name change in between.
+  if (KindOfFile(name) != FileKind::kRegular) return false;
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st {};
-  const bool regular = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
-  std::fclose(f);
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
   return regular;
+}
+
+bool IsSpecialFile(const std::string& name) {
+  struct stat st {};
+  return stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+void RefuseUnreadableFile(const std::string& name) {
+  if (!IsSpecialFile(name)) return;
+  WriteConsole("\nThe file " + name + " cannot be read\n");
+  RunTimeError(kFileAccessDenied, "File access denied", name + " is not a regular file");
 }
 
 std::string UncountedInputMessage(const std::string& name, std::string_view missing_text) {
@@ -188,12 +202,34 @@ void RefuseRecordEntry(const std::string& file_name, Integer record, Integer row
                    ": character '" + std::string(1, entry) + "' is not a digit 0.." + std::to_string(q - 1));
 }
 
+namespace {
+
+// A lock file that is a symbolic link (wherever it leads, if anywhere) or not a regular file
+// is neither followed nor opened: the program says so and does not start.
+[[noreturn]] void RefuseLockFile(bool link) {
+  const std::string what = link ? " is a symbolic link" : " is not a regular file";
+  WriteConsole(std::string("\nThe lock file ") + kDirectoryLockName + " of this directory" + what +
+               ": no Morvane program starts here until it is removed.\n");
+  RunTimeError(kFileAccessDenied, "File access denied", kDirectoryLockName + what);
+}
+
+}  // namespace
+
 void LockWorkDirectory() {
+  struct stat st {};
+  if (lstat(kDirectoryLockName, &st) == 0 && !S_ISREG(st.st_mode)) RefuseLockFile(S_ISLNK(st.st_mode));
   // Opened for reading where a lock file made by another user may not be written: a read
   // descriptor takes the lock as well. The descriptor stays open until the process ends.
-  int fd = open(kDirectoryLockName, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open(kDirectoryLockName, O_RDONLY | O_CLOEXEC);
+  // Never through a link, and without waiting, should the name change after the test.
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = open(kDirectoryLockName, O_RDWR | O_CREAT | kFlags, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open(kDirectoryLockName, O_RDONLY | kFlags);
+  if (fd < 0 && errno == ELOOP) RefuseLockFile(true);
   if (fd < 0) RunTimeError(kFileAccessDenied, "File access denied", kDirectoryLockName);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    RefuseLockFile(false);
+  }
   int locked;
   do locked = flock(fd, LOCK_EX | LOCK_NB);
   while (locked != 0 && errno == EINTR);
@@ -206,6 +242,7 @@ void LockWorkDirectory() {
 }
 
 void ShowTextFile(const std::string& name) {
+  RefuseUnreadableFile(name);
   if (!CanOpenForReading(name)) {
     WriteConsole("File " + name + " not found\n");
     WaitForEnter();
@@ -229,8 +266,9 @@ void ShowTextFile(const std::string& name) {
 }
 
 void DeleteFileIfExists(const std::string& name) {
-  struct stat st {};
-  if (stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+  // Anything but a regular file (or a link to one) is left alone, as is a file that may not be
+  // read and written.
+  if (!WhyNotWritable(name).empty()) return;
   if (access(name.c_str(), R_OK | W_OK) != 0) return;
   if (unlink(name.c_str()) != 0 && errno != ENOENT) RunTimeError(kFileAccessDenied, "File access denied", name);
 }
@@ -241,6 +279,7 @@ bool FileExists(const std::string& name) {
 }
 
 void RemoveBeforeCreate(const std::string& name) {
+  CheckFileToWrite(name);
   // A failure is left to the creation that follows: where the name cannot be deleted (a
   // directory without write permission) the file is truncated as before.
   (void)unlink(name.c_str());
@@ -258,6 +297,7 @@ std::FILE* CreateAbsentFile(const std::string& name) {
 }
 
 void DeleteOwnFile(const std::string& name) {
+  if (!WhyNotWritable(name).empty()) return;  // not what the run made: left alone
   if (unlink(name.c_str()) != 0 && errno != ENOENT) RunTimeError(kFileAccessDenied, "File access denied", name);
 }
 
@@ -337,13 +377,14 @@ struct InputIdentity {
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{};
+  timespec changed{};  // the change time: no tool can set it back
 };
 InputIdentity noted_input;
 
 bool ReadIdentity(const std::string& name, InputIdentity& identity) {
   struct stat st {};
   if (stat(name.c_str(), &st) != 0) return false;
-  identity = {name, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+  identity = {name, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
   return true;
 }
 
@@ -360,6 +401,11 @@ void BeginRunResult(const std::string& result_name, bool keep_previous) {
 
 const std::string& RunResultName() { return run_result_name; }
 
+void CheckRunResultName(const std::string& result_name) {
+  CheckFileToWrite(result_name);
+  CheckFileToWrite(FollowLinks(result_name) + ".new");
+}
+
 void CheckResultFileToKeep(const std::string& result_name) {
   struct stat st {};
   if (stat(result_name.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || access(result_name.c_str(), R_OK | W_OK) != 0)
@@ -371,6 +417,7 @@ void EndRunResult() {
   run_keeps_previous = false;
   // The new file takes the permission bits of the file it replaces (created files get the
   // default ones): a file kept private stays private.
+  CheckFileToWrite(run_result_final_name);
   struct stat st {};
   if (stat(run_result_final_name.c_str(), &st) == 0 && chmod(run_result_name.c_str(), st.st_mode & 0777) != 0)
     RunTimeError(kFileAccessDenied, "File access denied", run_result_name);
@@ -402,12 +449,14 @@ void CheckInputFile(const std::string& input_name) {
     return;
   }
   if (now.device != noted_input.device || now.inode != noted_input.inode || now.size != noted_input.size ||
-      now.modified.tv_sec != noted_input.modified.tv_sec || now.modified.tv_nsec != noted_input.modified.tv_nsec)
+      now.modified.tv_sec != noted_input.modified.tv_sec || now.modified.tv_nsec != noted_input.modified.tv_nsec ||
+      now.changed.tv_sec != noted_input.changed.tv_sec || now.changed.tv_nsec != noted_input.changed.tv_nsec)
     StopRun("The input file " + input_name + " has changed since its codes were counted: the run stops.",
             kInputRefused, "Error in input file", input_name + ": changed since its codes were counted");
 }
 
 void CopyTextFile(const std::string& source, const std::string& destination) {
+  RefuseUnreadableFile(source);
   CFile in(source, "rb");
   if (in.f == nullptr) RunTimeError(kFileNotFound, "File not found", source);
   RemoveBeforeCreate(destination);
@@ -447,6 +496,7 @@ void TallyRecordResultLines(const std::string& file_name, st_string_type& tally)
   tally.n = 0;
   tally.total = 0;
   tally.index.clear();
+  RefuseUnreadableFile(file_name);
   CFile file(file_name, "rb");
   if (file.f == nullptr) RunTimeError(kFileNotFound, "File not found", file_name);
   for (int c = std::getc(file.f); c != EOF; c = std::getc(file.f)) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "field/file_access.hpp"
 #include "field/runtime.hpp"
 #include "lib_config.hpp"
 
@@ -41,13 +42,24 @@ void ReadIntLine(Integer& x);
 // ReadCharLine until the answer is 'y', 'Y', 'n' or 'N'.
 char AskYesNo();
 
-// True when the file opens for reading (a directory does not count).
+// True when the name stands for a regular file (links followed) that opens for reading.
+// Nothing else is opened: a FIFO, a device, a socket or a directory does not count.
 bool CanOpenForReading(const std::string& name);
+// True when the name (links followed) stands for something that is neither a regular file
+// nor a directory: a FIFO, a socket or a device.
+bool IsSpecialFile(const std::string& name);
+// Before a file is read whose name the program did not just ask for: a name that stands for
+// something other than a regular file (a FIFO, which would wait for a writer; a device, which
+// may never end) gets "The file <name> cannot be read" on the console and the run-time error
+// report (status 1), before it is opened. A missing name, and a directory (which opens at
+// once and reads nothing), are left to the caller, which handles both as a missing file.
+void RefuseUnreadableFile(const std::string& name);
 // The message of a parameter dialog for an input file it cannot count: missing_text and the
 // name when no such file exists, else that the file cannot be read. No line end.
 std::string UncountedInputMessage(const std::string& name, std::string_view missing_text);
 // Shows up to 3000 lines of a text file, then waits for Enter; a missing file gets
-// "File <name> not found" and a wait.
+// "File <name> not found" and a wait (so does a directory); a FIFO, a socket or a device is
+// refused by RefuseUnreadableFile.
 void ShowTextFile(const std::string& name);
 // A damaged record of a file that a run reads: the report "Error in input file" at the file,
 // the record's ordinal, its row and column and the character that is no digit 0..q-1.
@@ -57,15 +69,16 @@ void ShowTextFile(const std::string& name);
 std::string RecordPlace(const std::string& file_name, Integer record);
 
 // The three programs share work files in their current directory, so one run at a time may
-// work there. Every run holds an advisory lock on this file for the life of its process; the
-// system releases it when the process ends, however it ends, and the file itself stays.
-inline constexpr const char* kDirectoryLockName = "morvane.lock";
+// work there. Every run holds an advisory lock on kDirectoryLockName for the life of its
+// process; the system releases it when the process ends, however it ends, and the file stays.
 // Takes the lock of the current directory. While another run holds it, this one says so on
-// the console and ends with the run-time error report (status 1) before touching anything.
+// the console and ends with the run-time error report (status 1) before touching anything;
+// so it does when the lock file is a symbolic link or not a regular file, which is never
+// followed or opened.
 void LockWorkDirectory();
 
-// Deletes the file when it is a file that may be read and written; otherwise leaves it alone.
-// Nothing is opened.
+// Deletes the file when it is a regular file (or a link to one, which goes) that may be read
+// and written; otherwise leaves it alone. Nothing is opened.
 void DeleteFileIfExists(const std::string& name);
 // Copies a text file byte for byte into a destination made anew.
 void CopyTextFile(const std::string& source, const std::string& destination);
@@ -75,7 +88,8 @@ void CopyTextFile(const std::string& source, const std::string& destination);
 // and a run that remakes its work files thousands of times would wait on the disk.
 // True when something of that name exists; nothing is opened.
 bool FileExists(const std::string& name);
-// Deletes a file of that name, if any, so that the name can be created anew.
+// Deletes a file of that name, if any, so that the name can be created anew; a name that may
+// not be replaced (CheckFileToWrite) is refused with the run-time error report instead.
 void RemoveBeforeCreate(const std::string& name);
 // Creates the file anew for writing (binary); nullptr when it cannot be created.
 std::FILE* CreateFileAnew(const std::string& name);
@@ -83,8 +97,8 @@ std::FILE* CreateFileAnew(const std::string& name);
 // name is neither tested nor deleted first. When something of that name is there after all, it
 // is deleted and the file created anew. nullptr when it cannot be created.
 std::FILE* CreateAbsentFile(const std::string& name);
-// Deletes a file that the run made itself, without testing it first; a name already gone is
-// no error.
+// Deletes a file that the run made itself; a name already gone is no error, and anything
+// there that the run cannot have made (not a regular file) is left alone.
 void DeleteOwnFile(const std::string& name);
 // Deletes every partial-solution file w "sol" r "_" label ".PAP" and ".PAH" with w in
 // 1..weights and r, label in 1..rows, in one pass over the current directory.
@@ -94,8 +108,11 @@ void DeletePartialSolutionFiles(Integer weights, Integer rows);
 // previous results writes a new file, the result name followed by ".new", and renames it over
 // the result file at its end: until then the result file holds the previous results, whatever
 // happens to the run. A run that starts afresh writes the result file itself. A result name
-// that is a symbolic link stands for the file it points to: that file is written or replaced,
+// that is a symbolic link to a regular file stands for that file: it is written or replaced,
 // and the link stays.
+// Before anything of a run is written: the result name, and the new file beside the file it
+// leads to, must pass CheckFileToWrite; otherwise the run-time error report ends the program.
+void CheckRunResultName(const std::string& result_name);
 // BeginRunResult deletes the file the run will write (and, for a fresh start, a new file
 // left by an unfinished run); the caller creates it.
 void BeginRunResult(const std::string& result_name, bool keep_previous);
@@ -114,7 +131,7 @@ void AbandonRunResult();
 // results leaves them in the result file.
 [[noreturn]] void StopRunWithoutInput(const std::string& input_name);
 // The input file of a run: NoteInputFile, called when its code records are counted, notes
-// its device, inode, size and modification time. CheckInputFile, called after every read of
+// its device, inode, size, modification time and change time. CheckInputFile, called after every read of
 // a run, stops the run as StopRunWithoutInput does when the file has gone, and with the
 // message that it has changed when it is no longer the file that was counted (cut short,
 // replaced or rewritten): the count and the codes read would not belong together. A file

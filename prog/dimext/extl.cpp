@@ -59,6 +59,7 @@ namespace {
 // Returns 0 when the file does not open, -1 when it holds fewer than i records, 1 otherwise.
 // A file that is no longer the one whose codes were counted stops the run (CheckInputFile).
 int ReadInputCode(Integer i) {
+  RefuseUnreadableFile(in_code_file_name);
   std::ifstream in(in_code_file_name, std::ios::binary);
   if (!in) return 0;
   // A record cut short or a row that is not one is refused: the file is damaged, unless it
@@ -73,6 +74,8 @@ int ReadInputCode(Integer i) {
     const auto c = in.get();
     if (c == traits::eof()) {
       CheckInputFile(in_code_file_name);
+      // A failed read is no end of the file: the codes after it would be lost unsaid.
+      if (in.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", in_code_file_name);
       return -1;
     }
     if (c != traits::to_int_type(record_marker)) continue;

@@ -121,6 +121,7 @@ void BuildStartMatrix() {
 // is no longer the one whose codes were counted stops the run (CheckInputFile).
 bool ReadInputCode(Integer t, bool& file_missing) {
   file_missing = false;
+  RefuseUnreadableFile(in_code_file_name);
   std::ifstream f(in_code_file_name, std::ios::binary);
   if (!f) {
     file_missing = true;
@@ -138,6 +139,8 @@ bool ReadInputCode(Integer t, bool& file_missing) {
     const int ch = f.get();
     if (ch == EOF) {
       CheckInputFile(in_code_file_name);
+      // A failed read is no end of the file: the codes after it would be lost unsaid.
+      if (f.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", in_code_file_name);
       return false;
     }
     if (ch != code_marker) continue;

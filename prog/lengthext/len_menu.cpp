@@ -134,11 +134,13 @@ void CarryPreviousResults(std::ifstream& old_results) {
       temp << row.substr(0, static_cast<std::size_t>(n)) << '\n';
     }
   }
+  if (old_results.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", out_code_file_name);
   CheckWritten(temp, kTempFileName);
 }
 
 // Delete question, previous results and run header; then the run can start.
 void LeaveMenu(Integer count) {
+  CheckRunResultName(out_code_file_name);
   WriteConsole("If you want to delete last calculation for [" + Dec(out_n) + "," + Dec(out_k) + "," +
                Dec(out_d) + "] press \"y\"\n");
   char answer = AskYesNo();

@@ -69,14 +69,15 @@ char AskOutputModeWithAccess(bool reads_output) {
 }
 
 // True, with the console line saying why, when `name` may not be the output: the input file,
-// or the directory's lock file (emptied, it would be a new file, and the lock this run holds
-// would no longer keep a second program out of the directory).
+// or a lock file: this directory's (by any name that leads to it) or another's (a name that
+// is, or leads to, a file called morvane.lock). Emptied, a lock would be a new file, and the
+// lock that a run holds on it would no longer keep a second program out of its directory.
 bool RefusedAsOutput(const std::string& name) {
   if (SameFile(name, in_file_name)) {
     WriteConsole("\nERROR:THE OUTPUT FILE IS THE INPUT FILE\n");
     return true;
   }
-  if (SameFile(name, kDirectoryLockName)) {
+  if (IsLockFileName(name) || SameFile(name, kDirectoryLockName)) {
     WriteConsole(std::string("\nERROR:THE OUTPUT FILE IS THE LOCK FILE ") + kDirectoryLockName + "\n");
     return true;
   }
@@ -127,7 +128,9 @@ void ChangeInFileName() {
     WriteConsole("\n\nEnter input file name  :");
     in_file_name = CutFileName(ReadInputLine("input file name"));
     if (CanOpenForReading(in_file_name)) break;
-    WriteConsole("\nERROR:FILE NOT FOUND\n");
+    // A FIFO, a socket or a device is there, but nothing to read codes from.
+    WriteConsole(IsSpecialFile(in_file_name) ? "\nThe file " + in_file_name + " cannot be read\n"
+                                                              : std::string("\nERROR:FILE NOT FOUND\n"));
   }
   out_file_name = CutFileName(in_file_name + "_m");
   // A name of 30 characters leaves no room for the "_m": the derived name would be the input.
@@ -174,6 +177,7 @@ bool OpenInFile(std::ifstream& f) {
 
 void OpenOutFile(std::FILE*& f, bool reads_output) {
   CloseToolFile(f);
+  CheckFileToWrite(out_file_name);
   const char mode = AskOutputModeWithAccess(reads_output);
   if (mode != 'n') RemoveBeforeCreate(out_file_name);
   errno = 0;
@@ -184,6 +188,7 @@ void OpenOutFile(std::FILE*& f, bool reads_output) {
 
 void OpenOutFile(std::ofstream& f, bool reads_output) {
   CloseToolFile(f);
+  CheckFileToWrite(out_file_name);
   f.clear();
   const char mode = AskOutputModeWithAccess(reads_output);
   if (mode != 'n') RemoveBeforeCreate(out_file_name);

@@ -46,7 +46,8 @@ void EnsureDistinctOutFileName();
 bool OpenInFile(std::FILE*& f);
 bool OpenInFile(std::ifstream& f);
 // Opens out_file_name for a tool (new, emptied or appended on the user's answer) and writes
-// the line "ok". A file that cannot be created or appended raises the run-time error report,
+// the line "ok"; a name that may not be written or replaced (CheckFileToWrite) is refused
+// with the run-time error report before the question. A file that cannot be created or appended raises the run-time error report,
 // and so does, before anything is written, a file to be appended to that the run cannot read
 // when it reads its output again (reads_output: the summary block).
 void OpenOutFile(std::FILE*& f, bool reads_output = true);
@@ -86,11 +87,14 @@ bool WalkRecords(In& in, Out& out, Handle handle, bool summary = true) {
 
 // Opens both files for a tool. When the input does not open, a tool that reads its input is
 // not run (false: the output file is left untouched); a tool that reads nothing from it
-// (reads_input false) runs with the input closed. reads_output: the run reads its output
-// file again for the summary block.
+// (reads_input false) runs with the input closed. An input that is not a regular file ends a
+// tool that reads it before anything is opened (RefuseUnreadableFile); an output that may not
+// be written or replaced ends every tool (CheckFileToWrite in OpenOutFile). reads_output: the
+// run reads its output file again for the summary block.
 template <class In, class Out>
 bool PrepareToolFiles(In& in, Out& out, bool reads_input, bool reads_output = true) {
   EnsureDistinctOutFileName();
+  if (reads_input) RefuseUnreadableFile(in_file_name);
   if (!OpenInFile(in) && reads_input) return false;
   OpenOutFile(out, reads_output);
   return true;

@@ -2,6 +2,7 @@
 #include "dimext/console_helpers.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -203,6 +204,32 @@ TEST(DeleteFileIfExists, DeletesAnExistingFileAndIgnoresAMissingOne) {
   std::filesystem::create_directory(dir / "sub");
   EXPECT_NO_THROW(DeleteFileIfExists((dir / "sub").string()));  // does not open for writing
   EXPECT_TRUE(std::filesystem::exists(dir / "sub"));
+}
+
+// Only a regular file, or a link to one, goes (the link goes, not its file); a FIFO, a link to
+// one and a link to nothing stay, and a work file made anew in their place is refused.
+TEST(DeleteFileIfExists, LeavesAnythingButARegularFileAlone) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  ScopedWorkingDirectory cwd(dir.path());
+  WriteFile("file", "kept\n");
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  fs::create_symlink("file", "to_file");
+  fs::create_symlink("fifo", "to_fifo");
+  fs::create_symlink("absent", "to_nothing");
+  DeleteFileIfExists("to_file");
+  EXPECT_FALSE(fs::exists(fs::symlink_status("to_file")));
+  EXPECT_EQ(ReadFile("file"), "kept\n");
+  for (const char* name : {"fifo", "to_fifo", "to_nothing"}) {
+    SCOPED_TRACE(name);
+    const fs::file_type type = fs::symlink_status(name).type();
+    DeleteFileIfExists(name);
+    EXPECT_EQ(fs::symlink_status(name).type(), type);
+    EXPECT_THROW(RemoveBeforeCreate(name), RunTimeFailure);
+    EXPECT_EQ(fs::symlink_status(name).type(), type);
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::status("fifo")));
+  EXPECT_FALSE(fs::exists("absent"));
 }
 
 TEST(CopyTextFile, CopiesEveryByteAndTruncatesTheDestination) {

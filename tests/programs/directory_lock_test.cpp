@@ -1,9 +1,12 @@
 // One run at a time in a directory: the three programs share their work files there, so a
 // program started beside a running one refuses to start (a message, status 1) and changes
-// nothing; a run killed by a signal blocks nobody, and other directories are free.
+// nothing; a run killed by a signal blocks nobody, and other directories are free; a lock file
+// that is a link or not a regular file is refused, and no lock file is ever an output.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "programs/child_process.hpp"
@@ -110,6 +113,84 @@ TEST(DirectoryLock, AKilledRunBlocksNothingAndOtherDirectoriesAreFree) {
   const auto next = RunDeliverable(kKeepRun.program, dir.path(), kKeepRun.work + kKeepRun.exit);
   EXPECT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(ReadFile(dir / kKeepRun.result), ResultAlone(kKeepRun));
+}
+
+// A lock file that is a symbolic link (to a file, or to nothing) is never followed, and one
+// that is not a regular file is never opened: every program says so and ends with status 1
+// before it touches anything, and what the link leads to stays as it was (nothing is made
+// where it leads to nothing).
+TEST(DirectoryLock, ALockFileThatIsALinkOrNotARegularFileIsRefused) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& dir)> make;
+    const char* said;  // what the lock file is
+  } cases[] = {
+      {"a link to nothing", [](const fs::path& dir) { fs::create_symlink(fs::path("t") / "absent", dir / "morvane.lock"); },
+       " is a symbolic link"},
+      {"a link to a regular file",
+       [](const fs::path& dir) {
+         WriteFile(dir / "t" / "file", "kept\n");
+         fs::create_symlink(fs::path("t") / "file", dir / "morvane.lock");
+       },
+       " is a symbolic link"},
+      {"a FIFO", [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "morvane.lock").c_str(), 0644), 0); },
+       " is not a regular file"},
+      {"a directory", [](const fs::path& dir) { fs::create_directory(dir / "morvane.lock"); }, " is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    for (const ProgramRun& run : {kKeepRun, kBasisRun, kDimensionRun}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + run.program);
+      TempDir dir;
+      PrepareDirectory(dir.path());
+      fs::remove(dir / "morvane.lock");
+      fs::create_directory(dir / "t");
+      c.make(dir.path());
+      const auto before = DirectoryFiles(dir.path());
+      const auto r = RunDeliverable(run.program, dir.path(), run.work + run.exit, 20);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.out.find(std::string("The lock file morvane.lock of this directory") + c.said), std::string::npos)
+          << r.out;
+      EXPECT_EQ(r.out.find("Choose:"), std::string::npos) << r.out;
+      EXPECT_EQ(r.err, std::string("Runtime error 5: File access denied\n  at morvane.lock") + c.said + "\n");
+      EXPECT_EQ(DirectoryFiles(dir.path()), before);
+      EXPECT_FALSE(fs::exists(dir / "t" / "absent"));
+      EXPECT_EQ(fs::exists(dir / "t" / "file") ? ReadFile(dir / "t" / "file") : "kept\n", "kept\n");
+    }
+  }
+}
+
+// The tools program refuses another directory's lock file as its output, by its path or by a
+// link to it: emptied, it would be a new file, and a second program could start there beside
+// the one that holds the lock.
+TEST(DirectoryLock, TheToolsProgramNeverWritesAnotherDirectorysLockFile) {
+  for (const char* name : {"../A/morvane.lock", "lock_link"}) {
+    SCOPED_TRACE(name);
+    TempDir root;
+    const fs::path a = root / "A";
+    const fs::path b = root / "B";
+    fs::create_directory(a);
+    fs::create_directory(b);
+    PrepareDirectory(a);
+    PrepareDirectory(b);
+    fs::create_symlink(fs::path("..") / "A" / "morvane.lock", b / "lock_link");
+    ChildProcess first(kKeepRun.program, a, PipedInput{}, ChildOutput::kKeptApart);
+    ASSERT_TRUE(first.TypeAndWaitForPrompt("", 1)) << first.Output();
+    struct stat lock {};
+    ASSERT_EQ(stat((a / "morvane.lock").c_str(), &lock), 0);
+    const std::string lock_text = ReadFile(a / "morvane.lock");
+    // Name the lock as the output, take it, and run the weight distribution into it.
+    const auto r = RunDeliverable("codetools", b, std::string("6\n") + name + "\ny\n1\n1\ny\n12\n11\n", 20);
+    EXPECT_NE(r.out.find("ERROR:THE OUTPUT FILE IS THE LOCK FILE morvane.lock"), std::string::npos) << r.out;
+    struct stat after {};
+    ASSERT_EQ(stat((a / "morvane.lock").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, lock.st_ino);
+    EXPECT_EQ(ReadFile(a / "morvane.lock"), lock_text);
+    // The lock still keeps a second program out of A.
+    const auto second = RunDeliverable(kBasisRun.program, a, kBasisRun.work + kBasisRun.exit);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.out.find(kRefusal), std::string::npos) << second.out;
+    EXPECT_EQ(first.Finish(kKeepRun.exit), 0) << first.Output();
+  }
 }
 
 }  // namespace

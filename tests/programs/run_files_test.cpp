@@ -3,16 +3,19 @@
 // them back; a run whose input file disappears, or is cut short or replaced, says so and ends
 // with status 1; work files are made anew, never truncated in place; a kept result file keeps
 // its permission bits and a link to it, and one that may not be written or is a directory is
-// refused at once; and the tools program asks about an existing output file that it cannot
-// read.
+// refused at once; the tools program asks about an existing output file that it cannot read;
+// and names that stand for anything but a regular file are neither written nor read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -688,6 +691,235 @@ TEST(KeepRun, ARefusedCarryOfTheLengthProgramLeavesNoNewFile) {
   EXPECT_NE(r.err.find("is not a digit"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(dir / "6_4_2.2"), damaged);
   EXPECT_FALSE(fs::exists(dir / "6_4_2.2.new"));
+}
+
+// ---- Names that stand for anything but a regular file.
+
+// What a name may stand for instead of a regular file, made inside the test's temporary
+// directory only: never a real device, since the tests run as the superuser.
+enum class Thing { kFifo, kDirectory, kSocket, kNothing };
+
+struct ThingCase {
+  const char* what;
+  Thing thing;
+};
+
+const ThingCase kThings[] = {
+    {"FIFO", Thing::kFifo}, {"directory", Thing::kDirectory}, {"socket", Thing::kSocket}, {"nothing", Thing::kNothing}};
+
+void Make(Thing thing, const fs::path& path) {
+  switch (thing) {
+    case Thing::kFifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+      break;
+    case Thing::kDirectory:
+      fs::create_directory(path);
+      WriteFile(path / "inside", "kept\n");
+      break;
+    case Thing::kSocket: {
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(fd, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(path.string().size(), sizeof address.sun_path);
+      std::strcpy(address.sun_path, path.c_str());
+      ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+      close(fd);
+      break;
+    }
+    case Thing::kNothing:
+      break;
+  }
+}
+
+// True when the path still stands for what Make made there.
+bool IsStill(Thing thing, const fs::path& path) {
+  const fs::file_status status = fs::symlink_status(path);
+  switch (thing) {
+    case Thing::kFifo:
+      return fs::is_fifo(status);
+    case Thing::kDirectory:
+      return fs::is_directory(status) && ReadFile(path / "inside") == "kept\n";
+    case Thing::kSocket:
+      return fs::is_socket(status);
+    case Thing::kNothing:
+      return !fs::exists(status);
+  }
+  return false;
+}
+
+// A result name that is a FIFO, a directory or a socket, or a symbolic link to one of them or
+// to nothing, is refused at once, whether the run keeps the previous results or deletes them:
+// the report names it, status 1, and no file changes. (A link to a regular file is followed:
+// KeptResultFile above.)
+TEST(ResultName, ThatIsOrLeadsToAnythingButARegularFileIsRefusedWithNothingChanged) {
+  const KeepCase runs[] = {{"lengthext2", "4\n7 3 4\n8 3 4\n1\nn\n16\n", "8_3_4.2"},
+                           {"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2"}};
+  for (const KeepCase& run : runs) {
+    for (const bool keep : {true, false}) {
+      for (const ThingCase& t : kThings) {
+        for (const bool link : {true, false}) {
+          if (!link && t.thing == Thing::kNothing) continue;
+          SCOPED_TRACE(std::string(run.program) + (keep ? ", keeping, " : ", deleting, ") +
+                       (link ? "a link to " : "") + t.what);
+          TempDir dir;
+          test::CopyBitCountTable(dir.path());
+          WriteFile(dir / "7_3_4.2", kSimplex);
+          WriteFile(dir / "morvane.lock", "");
+          fs::create_directory(dir / "t");
+          const fs::path made = link ? dir / "t" / "target" : dir / run.result;
+          Make(t.thing, made);
+          if (link) fs::create_symlink(fs::path("t") / "target", dir / run.result);
+          const auto before = DirectoryFiles(dir.path());
+          const auto before_t = DirectoryFiles(dir / "t");
+          const auto r = RunDeliverable(run.program, dir.path(), keep ? run.keep_run : FreshRun(run), 20);
+          EXPECT_EQ(r.status, 1) << r.out;
+          EXPECT_EQ(r.err.rfind("Runtime error 5: File access denied\n  at " + run.result + " ", 0), 0u) << r.err;
+          EXPECT_TRUE(IsStill(t.thing, made));
+          if (link) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / run.result)));
+          }
+          EXPECT_EQ(DirectoryFiles(dir.path()), before);
+          EXPECT_EQ(DirectoryFiles(dir / "t"), before_t);
+        }
+      }
+    }
+  }
+}
+
+// The tools program's output name: the same rule, before the question about an existing file.
+TEST(ToolsOutputFile, ThatIsOrLeadsToAnythingButARegularFileIsRefusedWithNothingChanged) {
+  for (const ThingCase& t : kThings) {
+    for (const bool link : {true, false}) {
+      if (!link && t.thing == Thing::kNothing) continue;
+      SCOPED_TRACE(std::string(link ? "a link to " : "") + t.what);
+      TempDir dir;
+      WriteToolsFiles(dir.path());
+      fs::remove(dir / "codes.txt_m");
+      WriteFile(dir / "morvane.lock", "");
+      fs::create_directory(dir / "t");
+      const fs::path made = link ? dir / "t" / "target" : dir / "codes.txt_m";
+      Make(t.thing, made);
+      if (link) fs::create_symlink(fs::path("t") / "target", dir / "codes.txt_m");
+      const auto before = DirectoryFiles(dir.path());
+      // Weight distribution, with answers to the question about an existing output file.
+      const auto r = RunDeliverable("codetools", dir.path(), "1\n1\nn\n12\n11\n", 20);
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_EQ(r.err.rfind("Runtime error 5: File access denied\n  at codes.txt_m ", 0), 0u) << r.err;
+      EXPECT_EQ(r.out.find("Do you want to delete it"), std::string::npos);
+      EXPECT_TRUE(IsStill(t.thing, made));
+      auto after = DirectoryFiles(dir.path());
+      // The menu saves the names before the tool starts.
+      std::erase_if(after, [](const auto& file) { return file.first == "conf1.TTT"; });
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+// An input that is a FIFO (no writer: opening it would wait for ever) is refused before it is
+// opened, wherever a program reads one: in the parameter dialogs and the tools program's name
+// prompt (said, and asked again), and where a program reads a file it did not just ask for
+// (said, and the report, status 1). A device such as /dev/zero (never at its end) is no
+// regular file either and goes the same way.
+TEST(InputFile, ThatIsAFifoIsRefusedBeforeItIsOpened) {
+  const struct {
+    const char* what;
+    const char* program;
+    const char* fifo;
+    std::string input;
+    int status;
+    std::string said;  // on the console
+  } cases[] = {
+      {"length parameter dialog", "lengthext2", "7_3_4.2", "4\n7 3 4\n", 1,
+       "\nInput codes n, k, d: The file 7_3_4.2 cannot be read\nInput codes n, k, d: "},
+      {"dimension parameter dialog", "dimext2", "7_3_4.2", "4\n7 3 4\n", 1,
+       "\nInput codes n, k, d: The file 7_3_4.2 cannot be read\nInput codes n, k, d: "},
+      {"dimension default input at the start", "dimext2", "7_3_2.2", "13\n", 0, "The file 7_3_2.2 cannot be read\n\n"},
+      {"dimension Show input", "dimext2", "7_3_2.2", "6\n", 1, " Choose:\nThe file 7_3_2.2 cannot be read\n"},
+      {"length Show output", "lengthext2", "6_3_2.2", "10\n", 1, " Choose:\nThe file 6_3_2.2 cannot be read\n"},
+      {"tools Show infile", "codetools", "codes.txt", "7\n", 1, "Choose:\nThe file codes.txt cannot be read\n"},
+      {"tools weight distribution", "codetools", "codes.txt", "1\n1\n", 1, "Choose:\nThe file codes.txt cannot be read\n"},
+      {"tools input name prompt", "codetools", "pipe.txt", "5\npipe.txt\nother.txt\n11\n", 0,
+       "Enter input file name  :\nThe file pipe.txt cannot be read\n\n\nEnter input file name  :"},
+      {"bit-count table", "lengthext2", "tabbin.pas", "16\n", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteToolsFiles(dir.path());
+    WriteFile(dir / "other.txt", kSimplex);
+    fs::remove(dir / "codes.txt_m");
+    fs::remove(dir / "codes.txt");
+    fs::remove(dir / "tabbin.pas");
+    if (std::string(c.fifo) != "tabbin.pas") test::CopyBitCountTable(dir.path());
+    if (std::string(c.fifo) != "codes.txt") WriteFile(dir / "codes.txt", kSimplex);
+    Make(Thing::kFifo, dir / c.fifo);
+    const auto r = RunDeliverable(c.program, dir.path(), c.input, 20);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    if (c.status == 1 && c.input.find("4\n7 3 4") == std::string::npos) {
+      EXPECT_EQ(r.err, std::string("Runtime error 5: File access denied\n  at ") + c.fifo + " is not a regular file\n");
+    }
+    EXPECT_TRUE(IsStill(Thing::kFifo, dir / c.fifo));
+    EXPECT_FALSE(fs::exists(dir / "codes.txt_m"));
+  }
+}
+
+// ---- An input file edited in place while a run waits to read it.
+
+// Same size, the same inode, and its modification time put back: only the change time tells
+// that the codes counted are not the codes the run would read.
+TEST(InputFile, EditedInPlaceWithItsModificationTimePutBackStopsTheRun) {
+  const struct {
+    const char* program;
+    std::string output_answers;
+    std::string result;
+  } cases[] = {{"lengthext2", "8 3 4\n1\ny\ny\n16\n", "8_3_4.2"}, {"dimext2", "9 4 4\n1\ny\ny\n13\n", "9_4_4.2"}};
+  // Two codes; the edit swaps two rows of the second.
+  const std::string codes = kSimplex + "?3 7 4 second\n0001111\n0110011\n1010101\n";
+  const std::string edited = kSimplex + "?3 7 4 second\n0110011\n0001111\n1010101\n";
+  ASSERT_EQ(codes.size(), edited.size());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    const fs::path input = dir / "7_3_4.2";
+    WriteFile(input, codes);
+    ChildProcess child(c.program, dir.path(), test::PipedInput{});
+    child.Send("4\n7 3 4\n");
+    // The input is counted before the output parameters are asked.
+    ASSERT_TRUE(child.WaitFor([&] { return Contains(dir / "stdout.txt", "Output codes n, k, d: "); }));
+    struct stat old {};
+    ASSERT_EQ(stat(input.c_str(), &old), 0);
+    struct stat now {};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      // Rewritten in place, then both times put back.
+      const int fd = open(input.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(pwrite(fd, edited.data(), edited.size(), 0), static_cast<ssize_t>(edited.size()));
+      close(fd);
+      const timespec times[2] = {old.st_atim, old.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, input.c_str(), times, 0), 0);
+      ASSERT_EQ(stat(input.c_str(), &now), 0);
+      // The change time moves on with the clock's tick: wait for one if need be.
+      if (now.st_ctim.tv_sec != old.st_ctim.tv_sec || now.st_ctim.tv_nsec != old.st_ctim.tv_nsec) break;
+      usleep(10000);
+    }
+    ASSERT_EQ(now.st_ino, old.st_ino);
+    ASSERT_EQ(now.st_size, old.st_size);
+    ASSERT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
+    ASSERT_NE(now.st_ctim.tv_sec * 1000000000LL + now.st_ctim.tv_nsec, old.st_ctim.tv_sec * 1000000000LL + old.st_ctim.tv_nsec);
+    child.Send(c.output_answers);
+    child.CloseInput();
+    EXPECT_FALSE(child.WaitFor([] { return false; }));
+    EXPECT_EQ(child.ExitStatus(), 1);
+    const std::string out = ReadFile(dir / "stdout.txt");
+    EXPECT_NE(out.find("The input file 7_3_4.2 has changed since its codes were counted: the run stops."),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("FINISH"), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "stderr.txt").find("Error in input file"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -166,6 +166,18 @@ TEST_F(ToolFilesTest, ChangeOutFileNameRefusesTheInputAndTheLockFile) {
   EXPECT_EQ(ReadFile("morvane.lock"), "");
 }
 
+// A lock file of another directory is refused as well: by its path (made or not yet), or by a
+// link that leads to it.
+TEST_F(ToolFilesTest, ChangeOutFileNameRefusesAnotherDirectorysLockFile) {
+  std::filesystem::create_directory("other");
+  WriteFile("other/morvane.lock", "");
+  std::filesystem::create_symlink("other/morvane.lock", "lock_link");
+  ConsoleCapture console("other/morvane.lock\nlock_link\nabsent/morvane.lock\nout.txt\n");
+  ChangeOutFileName();
+  EXPECT_EQ(out_file_name, "out.txt");
+  EXPECT_EQ(CountOccurrences(console.Output(), "\nERROR:THE OUTPUT FILE IS THE LOCK FILE morvane.lock\n"), 3);
+}
+
 TEST_F(ToolFilesTest, EnsureDistinctOutFileNameAsksOnlyWhenTheNamesMeet) {
   WriteFile("in.txt", "");
   in_file_name = "in.txt";

@@ -1,0 +1,72 @@
+#include "field/file_access.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string_view>
+
+#include "field/runtime.hpp"
+
+namespace morvane {
+
+namespace {
+
+bool IsLockBaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return path.substr(slash == std::string_view::npos ? 0 : slash + 1) == kDirectoryLockName;
+}
+
+// The text of a link (as written in it) for a message; "" when it cannot be read.
+std::string LinkText(const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::read_symlink(name, ec);
+  return ec ? std::string() : target.string();
+}
+
+}  // namespace
+
+FileKind KindOfFile(const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0) return FileKind::kNone;
+  return S_ISREG(st.st_mode) ? FileKind::kRegular : FileKind::kOther;
+}
+
+namespace {
+
+// The path a symbolic link leads to, every link on the way resolved; "" when it cannot be.
+std::string ResolvedPath(const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(name, ec);
+  return ec ? std::string() : resolved.string();
+}
+
+}  // namespace
+
+bool IsLockFileName(const std::string& name) {
+  if (IsLockBaseName(name)) return true;
+  struct stat st {};
+  return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && IsLockBaseName(ResolvedPath(name));
+}
+
+std::string WhyNotWritable(const std::string& name) {
+  if (IsLockBaseName(name)) return " is a lock file";
+  struct stat st {};
+  // Nothing of that name (or a path that cannot be searched): the creation that follows
+  // reports its own failure.
+  if (lstat(name.c_str(), &st) != 0) return "";
+  if (S_ISREG(st.st_mode)) return "";
+  if (!S_ISLNK(st.st_mode)) return " is not a regular file";
+  const std::string leads = " leads to " + LinkText(name);
+  if (stat(name.c_str(), &st) != 0) return leads + ", which does not exist";
+  if (!S_ISREG(st.st_mode)) return leads + ", which is not a regular file";
+  if (IsLockBaseName(ResolvedPath(name))) return leads + ", a lock file";
+  return "";
+}
+
+void CheckFileToWrite(const std::string& name) {
+  const std::string why = WhyNotWritable(name);
+  if (!why.empty()) RunTimeError(kFileAccessDenied, "File access denied", name + why);
+}
+
+}  // namespace morvane

@@ -1,0 +1,32 @@
+// What a file name stands for, and the check that every file the programs write, replace or
+// delete passes first. Run by the superuser, a program that followed a name to anything but a
+// regular file would replace device nodes, FIFOs and sockets as readily as results, or wait
+// without end on a FIFO that nobody writes.
+#pragma once
+
+#include <string>
+
+namespace morvane {
+
+// The lock file that every run holds in its current directory (one run at a time there).
+inline constexpr const char* kDirectoryLockName = "morvane.lock";
+
+// What a name stands for, symbolic links followed: nothing (no such name, a link that leads
+// nowhere), a regular file, or anything else (a directory, a FIFO, a socket, a device).
+enum class FileKind { kNone, kRegular, kOther };
+FileKind KindOfFile(const std::string& name);
+
+// True when the name, or the file its links lead to, is called morvane.lock: a lock file of
+// some directory.
+bool IsLockFileName(const std::string& name);
+
+// Why the name may not be written, replaced or deleted, or "" when it may: a name that does
+// not exist, or a regular file, may; a symbolic link only when it leads to a regular file.
+// Everything else (a directory, a FIFO, a socket, a device, a link that leads nowhere or
+// round in a loop) may not, nor may a lock file. Nothing is opened.
+std::string WhyNotWritable(const std::string& name);
+// Before a file is written, replaced or deleted: a name that may not be is refused with the
+// run-time error report ("File access denied", the name and why), before anything changes.
+void CheckFileToWrite(const std::string& name);
+
+}  // namespace morvane
