@@ -158,16 +158,21 @@ class ScaledForm {
   // runs of rows (row 1 alone). Scalars are taken up to those of the row groups, which the
   // form chooses itself: at the first position of a group, only the least of its coset.
   const RowMaps& InputRowMaps(Integer k) {
-    RowMaps& M = complete_ ? complete_maps_ : partial_maps_;
     key_.clear();
     key_.push_back(k);
     key_.push_back(width_);
     key_.push_back(full_code.n);
+    key_.push_back(complete_ ? 1 : 0);
     key_.push_back(complete_ ? 0 : self_orthogonal);
     for (Integer i = 1; i <= k; ++i) key_.push_back(complete_ ? 0 : run_[i]);
     for (Integer i = 1; i <= k; ++i)
       for (Integer c = width_ + 1; c <= full_code.n; ++c) key_.push_back(full_code.rows[i][c]);
-    if (M.key == key_) return M;
+    // The maps of the last few input parts and runs met (the runs of partial codes vary).
+    if (maps_cache_.empty()) maps_cache_.resize(kCachedMaps);
+    for (RowMaps& M : maps_cache_)
+      if (M.key == key_) return M;
+    RowMaps& M = maps_cache_[static_cast<std::size_t>(next_cached_)];
+    next_cached_ = (next_cached_ + 1) % kCachedMaps;
     M.key = key_;
     FindRowMaps(M, k);
     return M;
@@ -351,6 +356,24 @@ class ScaledForm {
     return complete_ || free_[g] || self_orthogonal != 1 || gf_mul[s][s] == 1;
   }
 
+  // The cap of dimension d holds in every filling when rows 1..d - 1 are completed and no
+  // added columns equal over them exceed it (columns equal over more rows are fewer): its
+  // rows then start no run. Codes joined must agree in this (the form records it), so that
+  // the cap holds in every filling of both.
+  bool CapSettled(Integer d, Integer r, Integer cap) const {
+    if (d - 1 > r) return false;
+    for (Integer c = 1; c <= width_; ++c) {
+      Integer equal = 0;
+      for (Integer e = 1; e <= width_ && equal <= cap; ++e) {
+        bool same = true;
+        for (Integer i = 1; i < d && same; ++i) same = full_code.rows[i][c] == full_code.rows[i][e];
+        equal += same ? 1 : 0;
+      }
+      if (equal > cap) return false;
+    }
+    return true;
+  }
+
   // run_[i]: the run of row i (row 1 alone in a partial code, one run in a complete code);
   // alike_[i]: the first completed row of the same run and kind whose part in the form is the
   // same up to an allowed scalar (i itself when none).
@@ -358,9 +381,15 @@ class ScaledForm {
     Integer least = out_n;
     Integer run = 2;
     run_[1] = complete_ ? 2 : 1;
+    settled_caps_ = 0;
     for (Integer d = 2; d <= k; ++d) {
       const Integer cap = max_multiplicity[d];
-      if (!complete_ && cap < width_ && cap < least && d > 2) run = d;
+      if (!complete_ && cap < width_ && cap < least && d > 2) {
+        if (CapSettled(d, r, cap))
+          settled_caps_ |= std::uint32_t{1} << d;
+        else
+          run = d;
+      }
       least = std::min(least, cap);
       run_[d] = run;
     }
@@ -532,6 +561,7 @@ class ScaledForm {
     for (Integer w = 1; w <= F.words; ++w) F.reserved[w] = 0;
     F.reserved[1] = r;
     for (Integer c = 1; c <= n; ++c) F.colour[c] = 0;
+    F.colour[1] = static_cast<Integer>(settled_caps_);
     for (Integer row = 1; row <= F.m; ++row)
       for (Integer w = 1; w <= F.words; ++w) F.rows[row][w] = 0;
     long long invariant = r;
@@ -555,10 +585,13 @@ class ScaledForm {
   Integer run_[kRowsMax + 1] = {};
   Integer alike_[kRowsMax + 1] = {};
   bool movable_ = false;
+  std::uint32_t settled_caps_ = 0;
   Integer first_movable_ = 2;
   Integer states_ = 0;
   const RowMaps* maps_ = nullptr;
-  RowMaps partial_maps_, complete_maps_;
+  static constexpr Integer kCachedMaps = 16;
+  std::vector<RowMaps> maps_cache_;
+  Integer next_cached_ = 0;
   std::vector<Integer> key_;
   std::vector<MapRange> range_, next_range_;
   Integer map_k_ = 0, map_m_ = 0;
@@ -735,7 +768,10 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
     ReduceFoldedCode();
     Integer reported = 0;
     bool computed = false;
-    if (complete && !TestDualDistance(dd, enumerator, reported, computed)) continue;
+    // In capped runs a complete code's dual distance is tested only once its class is new
+    // (equivalent codes share it; their stores may hold the forms of codes so refused).
+    const bool test_when_new = complete && by_scaled_form;
+    if (complete && !test_when_new && !TestDualDistance(dd, enumerator, reported, computed)) continue;
     const Integer q = folded_code.q;
     if (IntPower(q, folded_code.k) < lib.spanning_full_enumeration_below)
       CollectSpanningWordsExhaustive(folded_code, incidence_matrix);
@@ -748,6 +784,7 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
     bool found = false;
     LookupOrInsertCanonical(store, tables, found, hash, found_codes);
     if (found) continue;
+    if (test_when_new && !TestDualDistance(dd, enumerator, reported, computed)) continue;
     reps = CheckedAdd(reps, 1);
     WriteRepresentative(next, full_code);
     CheckWritten(next, next_level_name);
