@@ -78,8 +78,12 @@ void ReduceFoldedCode() {
 //   of the completed rows within the runs of rows that the caps treat alike, the input columns
 //   following their rows: a dimension d whose cap is below the number of added columns and
 //   below the caps of all dimensions before it starts a run at row d (the cap of a dimension
-//   is implied by any cap not above it of a dimension before); rows 2..d - 1 of the first such
-//   d form a run, row 1 stays.
+//   is implied by any cap not above it of a dimension before), unless the completed rows
+//   1..d - 1 settle it already; rows 2..d - 1 of the first such d form a run, row 1 stays;
+// - otherwise (input rows tied by shared input columns) a permutation of the completed rows
+//   within those runs with row scalars that the input part allows: the input part so mapped
+//   is the input part again up to a permutation and scaling of the input columns (scalars
+//   squaring to 1 with self-orthogonality). These maps are found once per input part.
 // Such a map carries every filling of the remaining rows of one code onto a filling of the
 // other with the same caps counts, an equivalent code and (the last added column kept in place
 // where it must hold 0) the same restrictions, so the one code finds every class the other
@@ -92,8 +96,9 @@ void ReduceFoldedCode() {
 // positions 1..i are least for i = 1, 2, ..., keeping every choice that ties (an added column
 // of a complete code is scaled so that its first nonzero entry is 1); the form is the number
 // of completed rows, the sorted added columns, each a number of 3 bits per row (row 1
-// highest), and the input part. A code with more than kMaxChoices ties gets no form and is
-// left unjoined, which costs only time.
+// highest), the caps settled (dimensions as bits, in the colour of column 1), and the input
+// part. A code with more than kMaxChoices ties gets no form and is left unjoined, which costs
+// only time.
 class ScaledForm {
  public:
   // The form of full_code into canonical_form and its store hash; false when the code is left
