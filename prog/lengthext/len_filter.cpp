@@ -338,20 +338,6 @@ class ScaledForm {
       }
     }
     for (Integer i = 1; i <= k; ++i) group_[i] = Root(i);
-    // Moving a row onto another scales the input column of one onto that of the other by the
-    // ratio of their entries; with self-orthogonality that ratio must square to 1 (it keeps
-    // inner products), so rows whose entries differ so are not moved this way.
-    if (movable_ && !complete_ && self_orthogonal == 1) {
-      Integer square = 0;
-      for (Integer c = width_ + 1; c <= full_code.n && movable_; ++c)
-        for (Integer i = 1; i <= k; ++i) {
-          const Byte x = full_code.rows[i][c];
-          if (x == 0) continue;
-          const Integer s = gf_mul[x][x];
-          if (square != 0 && s != square) movable_ = false;
-          square = s;
-        }
-    }
   }
   Integer Root(Integer i) {
     while (group_[i] != i) i = group_[i] = group_[group_[i]];
