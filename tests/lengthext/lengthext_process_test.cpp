@@ -604,6 +604,9 @@ TEST(LengthOptionsMore, CapsBelowTheLastDimensionOfLongCodes) {
       // of the caps (runs that the completed rows already settle included).
       {"TernaryTiedRows", 3, 4, 8, 1, {2, 1, 2, 8}, kTernaryTied},
       {"TernaryTiedRowsLastCaps", 3, 4, 8, 1, {8, 1, 1, 8}, kTernaryTied},
+      // Rows 2 and 3 are in runs of their own unless row 2 settles the cap of dimension 3:
+      // swapping them is a map of the input but not one that keeps the caps.
+      {"TernaryTiedRowsTwoRuns", 3, 3, 7, 1, {7, 1, 7}, {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 1}}},
       {"QuaternaryTiedRows", 4, 4, 7, 1, {2, 1, 1, 7}, kQuaternaryTied},
       {"QuinaryTiedRows", 5, 4, 7, 1, {2, 1, 1, 7}, kQuinaryTied},
   };
