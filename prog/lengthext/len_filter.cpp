@@ -351,15 +351,18 @@ class ScaledForm {
   // added columns equal over them exceed it (columns equal over more rows are fewer): its
   // rows then start no run. Codes joined must agree in this (the form records it), so that
   // the cap holds in every filling of both.
-  bool CapSettled(Integer d, Integer r, Integer cap) const {
+  bool CapSettled(Integer d, Integer r, Integer cap) {
     if (d - 1 > r) return false;
-    for (Integer c = 1; c <= width_; ++c) {
-      Integer equal = 0;
-      for (Integer e = 1; e <= width_ && equal <= cap; ++e) {
-        bool same = true;
-        for (Integer i = 1; i < d && same; ++i) same = full_code.rows[i][c] == full_code.rows[i][e];
-        equal += same ? 1 : 0;
-      }
+    const std::size_t W = static_cast<std::size_t>(width_);
+    settled_columns_.assign(W, 0);
+    for (Integer c = 1; c <= width_; ++c)
+      for (Integer i = 1; i < d; ++i)
+        settled_columns_[static_cast<std::size_t>(c - 1)] |= static_cast<std::uint64_t>(full_code.rows[i][c])
+                                                             << (3 * (i - 1));
+    std::sort(settled_columns_.begin(), settled_columns_.end());
+    Integer equal = 0;
+    for (std::size_t c = 0; c < W; ++c) {
+      equal = c > 0 && settled_columns_[c] == settled_columns_[c - 1] ? equal + 1 : 1;
       if (equal > cap) return false;
     }
     return true;
@@ -594,7 +597,7 @@ class ScaledForm {
   long map_nodes_ = 0;
   bool map_aborted_ = false;
   std::vector<Byte> found_rows_, found_scalars_;
-  std::vector<std::uint64_t> target_, image_code_, sorted_image_;
+  std::vector<std::uint64_t> target_, image_code_, sorted_image_, settled_columns_;
   std::vector<Byte> image_scale_;
   std::vector<Byte> scale_, next_scale_, normal_, column_scale_, next_column_scale_, new_column_scale_;
   std::vector<std::uint32_t> used_, next_used_;
