@@ -6,7 +6,12 @@
 #   rows4      lengthext4 [5,5,1] -> [8,5,2], caps 2 1 1 1 (101 codes)
 #   ternary    lengthext3 [3,3,1] -> [8,3,2], caps 2 1
 #   input5     lengthext5, a [6,4] code -> [9,5,2], caps 2 1 2 9 (480 codes; its input
-#              columns tie its rows together, so only a scalar of all rows joins partial codes)
+#              columns tie its rows together: partial codes are joined by the row maps of the
+#              input code)
+#   input5b    the same -> [10,5,2], caps 2 1 2 10
+#   tied3n9    lengthext3, I5 | c -> [9,6,2], caps 2 1 2 9 9 (rows tied by the last column c)
+#   tied3n10   lengthext3, I6 | c -> [10,7,2], caps 2 1 2 10 10
+#   tied4n9, tied4n10, tied5n9, tied5n10: the same shapes over GF(4) and GF(5)
 #
 # Usage: bench/capped_length_runs.sh [BIN_DIR [OTHER_BIN_DIR [REPEATS]]]
 #   BIN_DIR        the deliverables (default build/bin beside this script's repository)
@@ -20,14 +25,23 @@ other=${2:-}
 [ -n "$other" ] && other=$(cd "$other" && pwd)
 repeats=${3:-5}
 
+# name|q|answers|input file|input code (the last two empty for the trivial starts)
 runs=(
-  "trivial4|4|4\n7 7 1\n9 8 1\n3\n1\n1\n1\n1\n1\n1\ny\ny\n13\n"
-  "trivial4b|4|4\n9 9 1\n11 10 1\n3\n1\n1\n1\n1\n1\n1\ny\ny\n13\n"
-  "rows4|4|4\n5 5 1\n8 5 2\n3\n2\n1\n1\n1\n1\ny\ny\n13\n"
-  "ternary|3|4\n3 3 1\n8 3 2\n3\n2\n1\n1\ny\ny\n13\n"
-  "input5|5|4\n6 4 2\n9 5 2\n3\n2\n1\n2\n9\n1\ny\ny\n13\n"
+  "trivial4|4|4\n7 7 1\n9 8 1\n3\n1\n1\n1\n1\n1\n1\ny\ny\n13\n||"
+  "trivial4b|4|4\n9 9 1\n11 10 1\n3\n1\n1\n1\n1\n1\n1\ny\ny\n13\n||"
+  "rows4|4|4\n5 5 1\n8 5 2\n3\n2\n1\n1\n1\n1\ny\ny\n13\n||"
+  "ternary|3|4\n3 3 1\n8 3 2\n3\n2\n1\n1\ny\ny\n13\n||"
+  "input5|5|4\n6 4 2\n9 5 2\n3\n2\n1\n2\n9\n1\ny\ny\n13\n|6_4_2.5|?4 6 5 c\n100033\n010000\n001023\n000123\n"
+  "input5b|5|4\n6 4 2\n10 5 2\n3\n2\n1\n2\n10\n1\ny\ny\n13\n|6_4_2.5|?4 6 5 c\n100033\n010000\n001023\n000123\n"
+  "tied3n9|3|4\n6 5 2\n9 6 2\n3\n2\n1\n2\n9\n9\n1\ny\ny\n13\n|6_5_2.3|?5 6 3 c\n100001\n010002\n001001\n000102\n000011\n"
+  "tied3n10|3|4\n7 6 2\n10 7 2\n3\n2\n1\n2\n10\n10\n1\ny\ny\n13\n|7_6_2.3|?6 7 3 c\n1000001\n0100001\n0010002\n0001001\n0000102\n0000012\n"
+  "tied4n9|4|4\n6 5 2\n9 6 2\n3\n2\n1\n2\n9\n9\n1\ny\ny\n13\n|6_5_2.4|?5 6 4 c\n100001\n010002\n001003\n000101\n000012\n"
+  "tied4n10|4|4\n7 6 2\n10 7 2\n3\n2\n1\n2\n10\n10\n1\ny\ny\n13\n|7_6_2.4|?6 7 4 c\n1000001\n0100002\n0010003\n0001001\n0000102\n0000013\n"
+  "tied5n9|5|4\n6 5 2\n9 6 2\n3\n2\n1\n2\n9\n9\n1\ny\ny\n13\n|6_5_2.5|?5 6 5 c\n100001\n010002\n001003\n000104\n000012\n"
+  "tied5n10|5|4\n7 6 2\n10 7 2\n3\n2\n1\n2\n10\n10\n1\ny\ny\n13\n|7_6_2.5|?6 7 5 c\n1000001\n0100002\n0010003\n0001004\n0000101\n0000012\n"
 )
-input5_code=$'?4 6 5 c\n100033\n010000\n001023\n000123\n'
+# RUNS: names of the runs to time (default all), e.g. RUNS="tied3n9 tied3n10"
+selected=" ${RUNS:-} "
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,11 +55,12 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[
 
 printf '%-10s %10s %10s %8s\n' run cpu_s other_s ratio
 for entry in "${runs[@]}"; do
-  IFS='|' read -r name q input <<<"$entry"
+  IFS='|' read -r name q input file code <<<"$entry"
+  [ "$selected" != "  " ] && [[ "$selected" != *" $name "* ]] && continue
   for side in this other; do
     mkdir -p "$work/$side"
     cp "$bin/../run/tabbin.pas" "$work/$side/"
-    printf '%s' "$input5_code" >"$work/$side/6_4_2.5"
+    [ -n "$file" ] && printf "$code" >"$work/$side/$file"
   done
   this=() that=()
   for ((i = 0; i < repeats; i++)); do

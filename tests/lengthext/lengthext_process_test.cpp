@@ -334,8 +334,8 @@ FillingRules CappedRules(std::set<int> weights, int cap, bool so = false) {
 }
 
 // Caps by dimension d = 2, 3, ... as the length search applies them (0: none).
-FillingRules CapsBelowRules(std::set<int> weights, std::vector<int> caps_from_two, bool so = false) {
-  FillingRules r = Rules(std::move(weights), 2, so);
+FillingRules CapsBelowRules(std::set<int> weights, std::vector<int> caps_from_two, bool so = false, int dd = 2) {
+  FillingRules r = Rules(std::move(weights), dd, so);
   r.caps_by_dimension = {0, 0};
   r.caps_by_dimension.insert(r.caps_by_dimension.end(), caps_from_two.begin(), caps_from_two.end());
   return r;
@@ -382,7 +382,17 @@ INSTANTIATE_TEST_SUITE_P(
         FillingCase{"QuaternaryNewRowCapsBelow", 4, kQuaternary322, 2, 2, 6, 3, 2, "3\n1\n6\n",
                     CapsBelowRules(WeightRange(2, 6), {1})},
         FillingCase{"QuaternaryCapsBelowSelfOrthogonal", 4, {}, 3, 1, 6, 3, 2, "7\n3\n1\n6\n",
-                    CapsBelowRules(WeightRange(2, 6), {1}, true), 1}),
+                    CapsBelowRules(WeightRange(2, 6), {1}, true), 1},
+        // Input rows that share an input column take one scalar, and with self-orthogonality
+        // a scalar that squares to 1 (over GF(4) only 1): any other would scale the shared
+        // column by a factor that changes inner products (a scalar 2 joins away one class).
+        FillingCase{"QuaternaryCapsBelowSelfOrthogonalSharedColumn", 4, {{1, 1, 0}, {0, 2, 2}}, 2, 1, 7, 3, 2,
+                    "7\n3\n2\n7\n5\n1\n", CapsBelowRules(WeightRange(2, 7), {2}, true, 1)},
+        // Input rows sharing input columns: no permutation of them is a map of the input code
+        // unless the input columns follow up to scalars (here swapping the rows with any
+        // scalars loses two classes).
+        FillingCase{"TernaryCapsBelowSharedColumns", 3, {{2, 2, 2}, {0, 2, 2}}, 2, 1, 7, 3, 2, "3\n2\n7\n5\n1\n",
+                    CapsBelowRules(WeightRange(2, 7), {2}, false, 1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // k = k' = 1: the start matrix is the whole code, so no row is searched; every such run
@@ -574,31 +584,51 @@ TEST(LengthOptionsMore, CapsBelowTheLastDimensionOfLongCodes) {
   struct LongCase {
     const char* name;
     int q, k, n2, d2;
-    std::vector<int> caps;  // dimensions k' - 4..k'
+    std::vector<int> caps;  // dimensions max(2, k' - 4)..k'
+    CodeMatrix input;       // empty: the trivial [k,k,1] start
   };
+  // [k + 1, k] codes I_k | c with c free of zeros: input rows tied together by their last
+  // column, which the code's own monomial maps permute with fitting scalars (the entries of c
+  // differ, so a permutation without them is no map of the input).
+  const CodeMatrix kTernaryTied = {{1, 0, 0, 0, 1}, {0, 1, 0, 0, 1}, {0, 0, 1, 0, 2}, {0, 0, 0, 1, 2}};
+  const CodeMatrix kQuaternaryTied = {{1, 0, 0, 0, 1}, {0, 1, 0, 0, 2}, {0, 0, 1, 0, 3}, {0, 0, 0, 1, 1}};
+  const CodeMatrix kQuinaryTied = {{1, 0, 0, 0, 1}, {0, 1, 0, 0, 2}, {0, 0, 1, 0, 4}, {0, 0, 0, 1, 1}};
   const std::vector<LongCase> cases = {
-      {"QuaternaryIssueRun", 4, 7, 9, 1, {1, 1, 1, 1, 1}},
-      {"TernaryTwoRuns", 3, 8, 10, 1, {10, 1, 10, 10, 10}},
-      {"QuinaryCapsAtThree", 5, 6, 8, 1, {1, 8, 1, 8, 8}},
-      {"QuinaryLastCapsOnly", 5, 6, 8, 1, {8, 8, 8, 1, 1}},
+      {"QuaternaryIssueRun", 4, 7, 9, 1, {1, 1, 1, 1, 1}, {}},
+      {"TernaryTwoRuns", 3, 8, 10, 1, {10, 1, 10, 10, 10}, {}},
+      {"QuinaryCapsAtThree", 5, 6, 8, 1, {1, 8, 1, 8, 8}, {}},
+      {"QuinaryLastCapsOnly", 5, 6, 8, 1, {8, 8, 8, 1, 1}, {}},
       // Rows 2 and 3 are alike for the caps, rows 4..7 are not alike to them.
-      {"TernaryRowsAlike", 3, 6, 9, 1, {2, 1, 2, 2, 3}},
+      {"TernaryRowsAlike", 3, 6, 9, 1, {2, 1, 2, 2, 3}, {}},
+      // Rows tied by the input: joined only by the row maps of the input code, within the runs
+      // of the caps (runs that the completed rows already settle included).
+      {"TernaryTiedRows", 3, 4, 8, 1, {2, 1, 2, 8}, kTernaryTied},
+      {"TernaryTiedRowsLastCaps", 3, 4, 8, 1, {8, 1, 1, 8}, kTernaryTied},
+      // Rows 2 and 3 are in runs of their own unless row 2 settles the cap of dimension 3:
+      // swapping them is a map of the input but not one that keeps the caps.
+      {"TernaryTiedRowsTwoRuns", 3, 3, 7, 1, {7, 1, 7}, {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 1}}},
+      {"QuaternaryTiedRows", 4, 4, 7, 1, {2, 1, 1, 7}, kQuaternaryTied},
+      {"QuinaryTiedRows", 5, 4, 7, 1, {2, 1, 1, 7}, kQuinaryTied},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int k2 = c.k + 1;
+    const CodeMatrix input = c.input.empty() ? Identity(c.k) : c.input;
+    const int n = static_cast<int>(input[0].size());
     test::TempDir dir;
     test::CopyBitCountTable(dir.path());
+    if (!c.input.empty()) test::WriteFile(dir / CodeName(n, c.k, 1, c.q), CodeRecord(input, c.q, "tied"));
     std::string menu = "3\n";
     for (int cap : c.caps) menu += std::to_string(cap) + "\n";
     const auto r =
-        test::RunDeliverable(Exe(c.q), dir.path(), Params(c.k, c.k, 1, c.n2, k2, c.d2) + menu + StartAndExit(c.q));
+        test::RunDeliverable(Exe(c.q), dir.path(), Params(n, c.k, 1, c.n2, k2, c.d2) + menu + StartAndExit(c.q));
     ASSERT_EQ(r.status, 0) << r.err;
-    const StartForm s = NewRowStart(Identity(c.k), c.n2 - c.k);
+    const StartForm s = NewRowStart(input, c.n2 - n);
     FillingRules rules = Rules({});
-    rules.added_columns = c.n2 - c.k;
+    rules.added_columns = c.n2 - n;
     rules.caps_by_dimension.assign(k2 + 1, 0);
-    for (std::size_t i = 0; i < c.caps.size(); ++i) rules.caps_by_dimension[k2 - 4 + i] = c.caps[i];
+    const int first_dimension = std::max(2, k2 - 4);
+    for (std::size_t i = 0; i < c.caps.size(); ++i) rules.caps_by_dimension[first_dimension + i] = c.caps[i];
     const CodeClassifier D(c.q, c.n2 - k2);
     const auto expected = test::DualClassesOfFillings(D, s.start, s.free_cells, rules);
     EXPECT_GT(expected.size(), 1u);
