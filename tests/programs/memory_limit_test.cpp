@@ -1,6 +1,6 @@
 // Every deliverable as a process under a limit of its address space: each starts, runs a small
-// extension or a classification with general invariant 4 and real automorphisms, and ends
-// normally within 1 GiB; memory that cannot be had ends the run with the report "Heap
+// extension (within 256 MiB) or a classification with general invariant 4 and real
+// automorphisms (within 1 GiB), and ends normally; memory that cannot be had ends the run with the report "Heap
 // overflow", status 1, and the results written before it stay.
 // The limit is set on the test process (soft limit only, put back afterwards) and inherited
 // by the child. AddressSanitizer reserves terabytes of address space, so its build skips these.
@@ -60,19 +60,20 @@ struct FieldRuns {
 
 constexpr FieldRuns kFields[] = {{2, 16, 13, 1, 1}, {3, 13, 10, 4, 4}, {4, 13, 10, 6, 10}, {5, 13, 10, 9, 21}};
 
-TEST(MemoryLimit, EveryExtensionProgramRunsWithinOneGiB) {
+// The extension programs run within a quarter of the 1 GiB that every program must run in.
+TEST(MemoryLimit, EveryExtensionProgramRunsWithinAQuarterGiB) {
   MORVANE_SKIP_UNDER_ASAN();
   for (const FieldRuns& f : kFields) {
     const std::string q = std::to_string(f.q);
     SCOPED_TRACE("GF(" + q + ")");
     TempDir dir;
     CopyBitCountTable(dir.path());
-    const ProcessResult length = RunLimited(1024 * kMiB, "lengthext" + q, dir.path(),
+    const ProcessResult length = RunLimited(256 * kMiB, "lengthext" + q, dir.path(),
                                             "4\n3 3 1\n6 3 3\n1\ny\ny\n" + std::to_string(f.length_exit) + "\n");
     EXPECT_EQ(length.status, 0) << length.err;
     EXPECT_EQ(length.err, "");
     EXPECT_EQ(CountOf(ReadFile(dir / ("6_3_3." + q)), "\n?"), f.length_codes);
-    const ProcessResult dimension = RunLimited(1024 * kMiB, "dimext" + q, dir.path(),
+    const ProcessResult dimension = RunLimited(256 * kMiB, "dimext" + q, dir.path(),
                                                "4\n6 3 3\n7 4 3\n1\ny\ny\n" + std::to_string(f.dimension_exit) + "\n");
     EXPECT_EQ(dimension.status, 0) << dimension.err;
     EXPECT_EQ(dimension.err, "");
