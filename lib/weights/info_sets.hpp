@@ -11,7 +11,8 @@
 namespace morvane {
 
 // Blocks a code can need: every block covers at least one new nonzero column, and a code has
-// n <= lib_nmax - k columns, so lib_nmax blocks hold every code the reductions accept.
+// n <= lib_nmax - k columns, so lib_nmax blocks hold every code the reductions accept. The
+// tables of blocks take each block from the heap when a code first needs it.
 inline constexpr int info_block_capacity = lib_nmax;
 // 16-bit words of a packed row: words 0..75 hold columns 1..1216.
 inline constexpr int packed_row_words16 = 76;
