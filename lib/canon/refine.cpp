@@ -12,7 +12,7 @@
 
 namespace morvane {
 
-Array<partition_rec, 1, max_search_level> level_partition;
+HeapArray<partition_rec, 1, max_search_level> level_partition;
 value_tally_rec colour_tally;
 
 namespace {
@@ -30,18 +30,21 @@ Array<Integer, 1, lib_points> colour_fill;   // next free position of every init
 Array<Byte, 1, lib_points> cell_seen;        // ChooseTargetCell: cells met by some point
 
 // Tuple signatures: sig of the k-th point (0-based) of the cell split, component i (1-based),
-// at signature_table[k * t + i - 1], t = size of the splitting cell; t * size <= n * m.
-std::uint16_t signature_table[static_cast<std::size_t>(lib_nmax) * lib_rows];
+// at signature_table[k * t + i - 1], t = size of the splitting cell; t * size <= n * m. Taken
+// from the heap for the largest split met so far.
+HeapBuffer<std::uint16_t> signature_buffer;
+std::uint16_t* signature_table = nullptr;
 // Sums of the tuple at hand against the splitting cell's points (0-based).
 std::uint16_t tuple_sum[lib_points];
 // Nonzero entries of the cell split against the splitting cell: those of its i-th point with
 // an entry (an active point, at position active_point[i], 0-based) at neighbour_start[i] ..
 // neighbour_start[i + 1] - 1, as the index of the splitting cell's point and the entry. The two
-// entry tables are taken from the heap once, at the first split by tuples (their pages are
-// committed only as they are used).
+// entry tables are taken from the heap for the largest split met so far (at most t * size
+// entries).
 Integer neighbour_start[lib_points + 1];
 Integer active_point[lib_points];
-constexpr std::size_t kNeighbourEntries = static_cast<std::size_t>(lib_nmax) * lib_rows;
+HeapBuffer<std::uint16_t> neighbour_index_buffer;
+HeapBuffer<Byte> neighbour_value_buffer;
 std::uint16_t* neighbour_index = nullptr;
 Byte* neighbour_value = nullptr;
 std::uint16_t idle_row[lib_points];  // the signature shared by the points without entries
@@ -642,12 +645,10 @@ void SplitByInvariant(partition_rec& pieces, const partition_rec& P, const parti
   // sums of its points' neighbours in T and nothing else; a point with no neighbour there
   // (an idle point) changes nothing.
   const Integer* t_points = T.cell_points.at_unchecked(t_start);
-  if (neighbour_index == nullptr) {
-    static const auto index_table = std::make_unique_for_overwrite<std::uint16_t[]>(kNeighbourEntries);
-    static const auto value_table = std::make_unique_for_overwrite<Byte[]>(kNeighbourEntries);
-    neighbour_index = index_table.get();
-    neighbour_value = value_table.get();
-  }
+  const std::size_t table_entries = static_cast<std::size_t>(size) * static_cast<std::size_t>(t);
+  neighbour_index = neighbour_index_buffer.Ensure(table_entries);
+  neighbour_value = neighbour_value_buffer.Ensure(table_entries);
+  signature_table = signature_buffer.Ensure(table_entries);
   std::size_t entries = 0;
   Integer active = 0;  // points with a neighbour: active_point[0..active-1], their positions
   for (Integer k = 0; k < size; ++k) {

@@ -37,8 +37,9 @@ struct value_tally_rec {
   Array<Integer, 1, lib_points> sorted_multiplicity;
 };
 
-// The partition of every search level (level 1 = the refined initial partition).
-extern Array<partition_rec, 1, max_search_level> level_partition;
+// The partition of every search level (level 1 = the refined initial partition), each taken
+// from the heap when the search first reaches its level.
+extern HeapArray<partition_rec, 1, max_search_level> level_partition;
 
 // dst := src: cells 1..cell_count and the points at positions 1..n+m of incidence_matrix.
 // A point number outside 1..n+m writes "ERRORl" and waits for Enter; the copy goes on.

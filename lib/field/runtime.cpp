@@ -35,6 +35,12 @@ int RunProgram(void (*body)()) {
   return 0;
 }
 
+void* AllocateZeroed(std::size_t bytes) {
+  void* block = std::calloc(1, bytes == 0 ? 1 : bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
 void StopProcess(int status) {
   std::cout.flush();
   std::cerr.flush();

@@ -4,9 +4,14 @@
 // program block (RunProgram) catches it, prints the report and returns status 1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <string>
+#include <type_traits>
 
 #ifndef MORVANE_INDEX_CHECK
 #define MORVANE_INDEX_CHECK 0
@@ -112,6 +117,99 @@ struct Array {
   const T* at_unchecked(long long i) const { return v + (i - Low); }
   T* data() { return v; }
   const T* data() const { return v; }
+};
+
+// A zero-filled block of the given size from the heap. A block that cannot be had raises
+// std::bad_alloc, which the program block turns into the report "Heap overflow".
+void* AllocateZeroed(std::size_t bytes);
+
+// Table of large records with the index range Low..High of Array, whose records are taken from
+// the heap, zero-filled, one by one at the first access of each: a run pays only for the
+// records it uses (the levels a search reaches, the blocks a code needs). A record keeps its
+// address until Release, so references into the table stay valid while it fills. Indexing and
+// the index check are those of Array.
+template <class T, long long Low, long long High, bool Check = (MORVANE_INDEX_CHECK != 0)>
+class HeapArray {
+ public:
+  static_assert(High >= Low);
+  static constexpr long long low = Low;
+  static constexpr long long high = High;
+  static constexpr long long size = High - Low + 1;
+
+  constexpr HeapArray() = default;
+  HeapArray(const HeapArray&) = delete;
+  HeapArray& operator=(const HeapArray&) = delete;
+  ~HeapArray() { Release(); }
+
+  T& operator[](long long i) const {
+    if constexpr (Check) {
+      if (i < Low || i > High) IndexOutOfRange(i, Low, High);
+    }
+    T* record = slot_[i - Low];
+    if (record == nullptr) [[unlikely]] record = Take(i - Low);
+    return *record;
+  }
+  // Whether record i has been taken (no record is taken by asking).
+  bool held(long long i) const { return i >= Low && i <= High && slot_[i - Low] != nullptr; }
+  // Gives every record back to the heap; a later access takes a fresh zero-filled one.
+  void Release() {
+    for (T*& record : slot_) {
+      if (record == nullptr) continue;
+      if constexpr (!std::is_trivially_destructible_v<T>) record->~T();
+      std::free(record);
+      record = nullptr;
+    }
+  }
+
+ private:
+  [[gnu::noinline]] T* Take(long long k) const {
+    void* block = AllocateZeroed(sizeof(T));
+    T* record;
+    if constexpr (std::is_trivially_default_constructible_v<T>) {
+      record = static_cast<T*>(block);  // the zero bytes are the record
+    } else {
+      record = new (block) T();
+    }
+    slot_[k] = record;
+    return record;
+  }
+  mutable T* slot_[size] = {};
+};
+
+// Flat table of T taken from the heap at its first need and grown when a run needs more, to
+// at least twice its size: a table sized for the structure at hand, not for the largest one.
+// Ensure returns the first entry; the entries held are kept by a growth and new ones are 0,
+// but pointers taken before a growth are no longer valid.
+template <class T>
+class HeapBuffer {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
+
+ public:
+  constexpr HeapBuffer() = default;
+  HeapBuffer(const HeapBuffer&) = delete;
+  HeapBuffer& operator=(const HeapBuffer&) = delete;
+  ~HeapBuffer() { std::free(data_); }
+
+  T* Ensure(std::size_t count) {
+    if (count > capacity_) [[unlikely]] Grow(count);
+    return data_;
+  }
+  T* data() const { return data_; }
+  std::size_t capacity() const { return capacity_; }
+
+ private:
+  [[gnu::noinline]] void Grow(std::size_t count) {
+    std::size_t wanted = capacity_ > SIZE_MAX / 2 ? count : 2 * capacity_;
+    if (wanted < count) wanted = count;
+    if (wanted > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    T* grown = static_cast<T*>(AllocateZeroed(wanted * sizeof(T)));
+    if (capacity_ > 0) std::memcpy(grown, data_, capacity_ * sizeof(T));
+    std::free(data_);
+    data_ = grown;
+    capacity_ = wanted;
+  }
+  T* data_ = nullptr;
+  std::size_t capacity_ = 0;
 };
 
 // Console line input. Every prompt reads its answer as one line of standard input; at the

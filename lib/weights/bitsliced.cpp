@@ -6,7 +6,7 @@
 
 namespace morvane {
 
-Array<PlaneBlock, 1, kPlaneBlockCapacity> plane_blocks;
+HeapArray<PlaneBlock, 1, kPlaneBlockCapacity> plane_blocks;
 PlaneBlock level_rows;
 Array<Byte, 1, kPlaneBlockCapacity> block_depth;
 Integer half_depth;

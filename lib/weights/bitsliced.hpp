@@ -34,7 +34,7 @@ using PlaneBlock = Array<PlaneRow, 0, maxdim>;
 // least one column, so never more than lib_nmax). The running sums have their own table.
 inline constexpr int kPlaneBlockCapacity = lib_nmax;
 // Block rows of every information-set block.
-extern Array<PlaneBlock, 1, kPlaneBlockCapacity> plane_blocks;
+extern HeapArray<PlaneBlock, 1, kPlaneBlockCapacity> plane_blocks;
 // Running combinations: row L is the sum chosen at recursion levels 1..L.
 extern PlaneBlock level_rows;
 // Rows combined at most in each block during the running pass.

@@ -23,27 +23,50 @@ genmat dual_generator;
 // Rows of the column space whose vectors fit the 64-bit keys (q^r < 2^63 for q >= 2).
 constexpr Integer kKeyRows = 63;
 // Open addressing with linear probing, at most half full: key + 1 of every kept point, 0 for
-// a free slot. The slots taken are listed so that clearing costs what filling did.
-constexpr int kSlotBits = 23;
-constexpr std::uint64_t kSlots = std::uint64_t{1} << kSlotBits;
-static_assert(2 * static_cast<std::uint64_t>(kColumnCombinationsKept) <= kSlots);
-std::uint64_t point_slots[kSlots];
-std::uint32_t slots_taken[kColumnCombinationsKept];
+// a free slot. The slots taken are listed so that clearing costs what filling did. The tables
+// are taken from the heap when the test first keeps points, for the points it keeps, and grow
+// (to a power of two of slots, at least twice as many) when a later test keeps more.
+constexpr int kMaxSlotBits = 23;
+constexpr int kMinSlotBits = 10;
+static_assert(2 * static_cast<std::uint64_t>(kColumnCombinationsKept) <= (std::uint64_t{1} << kMaxSlotBits));
+HeapBuffer<std::uint64_t> point_slot_buffer;
+HeapBuffer<std::uint32_t> slots_taken_buffer;
+std::uint64_t* point_slots = nullptr;
+std::uint32_t* slots_taken = nullptr;
+int slot_bits = 0;
+std::uint64_t slot_mask = 0;
+std::uint32_t slots_kept = 0;  // capacity of slots_taken
 std::uint32_t taken_count = 0;
+
+// Tables for up to `points` kept points (at most kColumnCombinationsKept), empty.
+void PrepareSlots(std::uint64_t points) {
+  int bits = kMinSlotBits;
+  while (bits < kMaxSlotBits && (std::uint64_t{1} << bits) < 2 * points) ++bits;
+  if (bits > slot_bits) {
+    point_slots = point_slot_buffer.Ensure(std::size_t{1} << bits);
+    slot_bits = bits;
+    slot_mask = (std::uint64_t{1} << bits) - 1;
+  }
+  const std::uint32_t kept = static_cast<std::uint32_t>(std::uint64_t{1} << (slot_bits - 1));
+  if (kept > slots_kept) {
+    slots_taken = slots_taken_buffer.Ensure(kept);
+    slots_kept = kept;
+  }
+}
 
 // Every column times every nonzero scalar, and the partial sums of a combination.
 Byte scaled_columns[lib_nmax + 1][16][kKeyRows + 1];
 Byte partial_sums[kKeyRows + 2][kKeyRows + 1];
 Integer column_rows = 0, column_count = 0, column_q = 2;
 
-std::uint64_t SlotOf(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits); }
+std::uint64_t SlotOf(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> (64 - slot_bits); }
 
 // False when the point is kept already (or no room is left, which the caller's bound rules out).
 bool KeepPoint(std::uint64_t key) {
-  for (std::uint64_t s = SlotOf(key);; s = (s + 1) & (kSlots - 1)) {
+  for (std::uint64_t s = SlotOf(key);; s = (s + 1) & slot_mask) {
     if (point_slots[s] == key + 1) return false;
     if (point_slots[s] == 0) {
-      if (taken_count >= static_cast<std::uint32_t>(kColumnCombinationsKept)) return false;
+      if (taken_count >= slots_kept) return false;
       point_slots[s] = key + 1;
       slots_taken[taken_count++] = static_cast<std::uint32_t>(s);
       return true;
@@ -52,7 +75,7 @@ bool KeepPoint(std::uint64_t key) {
 }
 
 bool PointKept(std::uint64_t key) {
-  for (std::uint64_t s = SlotOf(key);; s = (s + 1) & (kSlots - 1)) {
+  for (std::uint64_t s = SlotOf(key);; s = (s + 1) & slot_mask) {
     if (point_slots[s] == key + 1) return true;
     if (point_slots[s] == 0) return false;
   }
@@ -149,6 +172,7 @@ bool NoDependentColumnsOfBasis(const genmat& B, Integer count, Integer kept) {
   if (CombinationsUpTo(n, half, q) > points) return false;
   const Count limit = kept < 0 ? 0 : static_cast<Count>(kept < kColumnCombinationsKept ? kept : kColumnCombinationsKept);
   while (half > 0 && CombinationsUpTo(n, half, q) > limit) --half;
+  PrepareSlots(half > 0 ? static_cast<std::uint64_t>(CombinationsUpTo(n, half, q)) : 0);
 
   std::uint64_t key = 0;
   auto keep = [&](const Byte* v) { return PointKey(v, key) && KeepPoint(key); };

@@ -8,11 +8,11 @@
 
 namespace morvane {
 
-Array<genmat, 1, info_block_capacity> info_blocks;
-Array<kmatrix, 1, info_block_capacity> block_transforms;
+HeapArray<genmat, 1, info_block_capacity> info_blocks;
+HeapArray<kmatrix, 1, info_block_capacity> block_transforms;
 block_ranks_rec block_ranks;
 Array<std::int16_t, 1, lib_nmax> saved_permutation;
-Array<Array<PackedRow16, 1, maxdim>, 1, info_block_capacity> packed_blocks;
+HeapArray<Array<PackedRow16, 1, maxdim>, 1, info_block_capacity> packed_blocks;
 #if MORVANE_PROGRAM_TOOLS
 Array<Byte, 0, 65535> popcount16;
 #endif

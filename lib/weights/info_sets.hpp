@@ -11,7 +11,8 @@
 namespace morvane {
 
 // Blocks a code can need: every block covers at least one new nonzero column, and a code has
-// n <= lib_nmax - k columns, so lib_nmax blocks hold every code the reductions accept.
+// n <= lib_nmax - k columns, so lib_nmax blocks hold every code the reductions accept. The
+// tables of blocks take each block from the heap when a code first needs it.
 inline constexpr int info_block_capacity = lib_nmax;
 // 16-bit words of a packed row: words 0..75 hold columns 1..1216.
 inline constexpr int packed_row_words16 = 76;
@@ -20,11 +21,11 @@ using PackedRow16 = Array<std::uint16_t, 0, packed_row_words16 - 1>;
 // Block j (1..m): rows 1..k generate the code, rows 1..r_j carry the identity on columns
 // start_j..end_j; columns n+1..n+k of rows 1..k hold T_j with block j = T_j * block 1. Its
 // block_count field holds r_j.
-extern Array<genmat, 1, info_block_capacity> info_blocks;
+extern HeapArray<genmat, 1, info_block_capacity> info_blocks;
 // block_transforms[j].rows[t][u] (t, u = 1..k) = S_j[t][u], S_j = transpose of T_j^-1: the
 // coefficients of a codeword c on the rows of block j are z_t = sum_u S_j[t][u] * c_u, with
 // c_1..c_k its first k coordinates in block order (its coefficients on block 1).
-extern Array<kmatrix, 1, info_block_capacity> block_transforms;
+extern HeapArray<kmatrix, 1, info_block_capacity> block_transforms;
 
 struct block_ranks_rec {
   Integer m;                                      // number of blocks
@@ -41,7 +42,7 @@ extern Array<std::int16_t, 1, lib_nmax> saved_permutation;
 
 // q = 2: packed_blocks[j][i] is row i of block j, column c at bit (c - 1) mod 16 of word
 // (c - 1) div 16 (set when the entry is nonzero); words 0..n div 16 are written.
-extern Array<Array<PackedRow16, 1, maxdim>, 1, info_block_capacity> packed_blocks;
+extern HeapArray<Array<PackedRow16, 1, maxdim>, 1, info_block_capacity> packed_blocks;
 
 #if MORVANE_PROGRAM_TOOLS
 // Number of ones of every 16-bit value (entry 0 is 0), filled at start-up of the module.

@@ -11,10 +11,8 @@ void InitMinTup() {
 }
 
 void DoneMinTup() {
-  for (Integer j = 1; j <= info_block_capacity; ++j) {
-    info_blocks[j].comment.clear();
-    block_transforms[j].comment.clear();
-  }
+  info_blocks.Release();
+  block_transforms.Release();
   basis_work.comment.clear();
 #if MORVANE_PROGRAM_TOOLS
   result_time_text.clear();

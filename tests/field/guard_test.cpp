@@ -1,7 +1,9 @@
 // The run-time error report and the index and overflow guard of the length builds.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "field/runtime.hpp"
 #include "field/tables.hpp"
@@ -56,6 +58,51 @@ TEST(IndexGuard, CheckedArrayRefusesEveryIndexOutsideItsRange) {
   EXPECT_THROW(a[0], RunTimeFailure);
   EXPECT_THROW(a[6], RunTimeFailure);
   EXPECT_THROW(a[-2147483648LL], RunTimeFailure);
+}
+
+// The heap-backed tables index as Array does; a record is zero when first met and keeps its
+// address while others are taken; a flat table keeps its entries when it grows.
+TEST(HeapTables, RecordsAreZeroStableAndCheckedLikeArray) {
+  struct Wide {
+    Array<Integer, 1, 1000> v;
+    std::string text;
+  };
+  HeapArray<Wide, 1, 40, true> table;
+  EXPECT_FALSE(table.held(3));
+  Wide& third = table[3];
+  EXPECT_TRUE(table.held(3));
+  EXPECT_EQ(third.v[1000], 0);
+  EXPECT_EQ(third.text, "");
+  third.v[7] = 77;
+  for (Integer i = 1; i <= 40; ++i) table[i].v[1] = i;
+  EXPECT_EQ(&table[3], &third);
+  EXPECT_EQ(third.v[7], 77);
+  EXPECT_EQ(table[40].v[1] + table[40].v[2], 40);
+  EXPECT_THROW(table[0], RunTimeFailure);
+  EXPECT_THROW(table[41], RunTimeFailure);
+  table.Release();
+  EXPECT_FALSE(table.held(3));
+  EXPECT_EQ(table[3].v[7], 0);
+
+  HeapBuffer<std::uint16_t> flat;
+  std::uint16_t* first = flat.Ensure(10);
+  first[9] = 9;
+  EXPECT_EQ(flat.Ensure(5), first);
+  std::uint16_t* grown = flat.Ensure(11);
+  EXPECT_GE(flat.capacity(), 20u);
+  EXPECT_EQ(grown[9], 9);
+  EXPECT_EQ(grown[19], 0);
+}
+
+TEST(HeapTables, MemoryThatCannotBeHadIsTheHeapOverflowReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer stops at an allocation beyond its limit";
+#endif
+  EXPECT_EXIT(ExitAsProgram([] {
+                HeapBuffer<Byte> flat;
+                flat.Ensure(SIZE_MAX / 2);
+              }),
+              ::testing::ExitedWithCode(1), "^Runtime error 203: Heap overflow\n  at memory allocation\n$");
 }
 
 // In a length build an index outside a shared record ends the process with the report.

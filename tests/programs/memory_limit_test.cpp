@@ -1,0 +1,125 @@
+// Every deliverable as a process under a limit of its address space: each starts, runs a small
+// extension (within 256 MiB) or a classification with general invariant 4 and real
+// automorphisms (within 1 GiB), and ends normally; memory that cannot be had ends the run with the report "Heap
+// overflow", status 1, and the results written before it stay.
+// The limit is set on the test process (soft limit only, put back afterwards) and inherited
+// by the child. AddressSanitizer reserves terabytes of address space, so its build skips these.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <string>
+
+#include "support/test_support.hpp"
+
+namespace morvane::test {
+namespace {
+
+constexpr rlim_t kMiB = rlim_t{1} << 20;
+
+// The soft limit of the address space for the lifetime of the guard.
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_AS, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = saved_.rlim_max == RLIM_INFINITY || bytes < saved_.rlim_max ? bytes : saved_.rlim_max;
+    ok_ = setrlimit(RLIMIT_AS, &limited) == 0;
+  }
+  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  bool ok_ = false;
+};
+
+ProcessResult RunLimited(rlim_t bytes, const std::string& name, const std::filesystem::path& dir,
+                         const std::string& input) {
+  AddressSpaceLimit limit(bytes);
+  EXPECT_TRUE(limit.ok());
+  return RunDeliverable(name, dir, input, 120);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVANE_SKIP_UNDER_ASAN() GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer"
+#else
+#define MORVANE_SKIP_UNDER_ASAN() (void)0
+#endif
+
+// One field: the length run [3,3,1] -> [6,3,3], then the dimension run from its result to
+// [7,4,3], with the number of classes each writes.
+struct FieldRuns {
+  int q;
+  int length_exit;     // the Exit entry of the length program's menu
+  int dimension_exit;  // and of the dimension program's
+  int length_codes;
+  int dimension_codes;
+};
+
+constexpr FieldRuns kFields[] = {{2, 16, 13, 1, 1}, {3, 13, 10, 4, 4}, {4, 13, 10, 6, 10}, {5, 13, 10, 9, 21}};
+
+// The extension programs run within a quarter of the 1 GiB that every program must run in.
+TEST(MemoryLimit, EveryExtensionProgramRunsWithinAQuarterGiB) {
+  MORVANE_SKIP_UNDER_ASAN();
+  for (const FieldRuns& f : kFields) {
+    const std::string q = std::to_string(f.q);
+    SCOPED_TRACE("GF(" + q + ")");
+    TempDir dir;
+    CopyBitCountTable(dir.path());
+    const ProcessResult length = RunLimited(256 * kMiB, "lengthext" + q, dir.path(),
+                                            "4\n3 3 1\n6 3 3\n1\ny\ny\n" + std::to_string(f.length_exit) + "\n");
+    EXPECT_EQ(length.status, 0) << length.err;
+    EXPECT_EQ(length.err, "");
+    EXPECT_EQ(CountOf(ReadFile(dir / ("6_3_3." + q)), "\n?"), f.length_codes);
+    const ProcessResult dimension = RunLimited(256 * kMiB, "dimext" + q, dir.path(),
+                                               "4\n6 3 3\n7 4 3\n1\ny\ny\n" + std::to_string(f.dimension_exit) + "\n");
+    EXPECT_EQ(dimension.status, 0) << dimension.err;
+    EXPECT_EQ(dimension.err, "");
+    EXPECT_EQ(CountOf(ReadFile(dir / ("7_4_3." + q)), "\n?"), f.dimension_codes);
+  }
+}
+
+// Main menu 3, general invariant 4, real automorphisms, "Codes", Enter after the time line,
+// back to the main menu and Exit.
+const char kClassifyWithInvariants[] = "3\n6\n4\n9\n1\n\n15\n11\n";
+
+TEST(MemoryLimit, TheToolsProgramClassifiesWithInvariantsWithinOneGiB) {
+  MORVANE_SKIP_UNDER_ASAN();
+  TempDir dir;
+  CopyBitCountTable(dir.path());
+  WriteFile(dir / "codes.txt", TextbookCodeNamed("hamming_7_4_3").record + TextbookCodeNamed("rm_1_4_16_5_8").record +
+                                   TextbookCodeNamed("ternary_golay_11_6_5").record +
+                                   TextbookCodeNamed("gf5_conic_6_3_4").record);
+  WriteFile(dir / "conf0.TTT", "codes.txt\nignored.txt\n?\n");
+  const ProcessResult r = RunLimited(1024 * kMiB, "codetools", dir.path(), kClassifyWithInvariants);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string out = ReadFile(dir / "codes.txt_m");
+  EXPECT_NE(out.find("\nAUT: 168 "), std::string::npos) << out;
+  EXPECT_NE(out.find("\nAUT: 322560 "), std::string::npos) << out;
+  EXPECT_NE(out.find("\nAUT: 15840 "), std::string::npos) << out;
+  EXPECT_NE(out.find("\nAUT: 480 "), std::string::npos) << out;
+  EXPECT_EQ(CountOf(out, "\nAUT: "), 4) << out;
+}
+
+TEST(MemoryLimit, MemoryThatCannotBeHadEndsWithTheReportAndKeepsEarlierResults) {
+  MORVANE_SKIP_UNDER_ASAN();
+  TempDir dir;
+  CopyBitCountTable(dir.path());
+  // The all-ones code of length 1000 taken unfolded: a search of 1000 levels, whose
+  // partitions do not fit in 512 MiB. The Hamming code before it is classified and written.
+  WriteFile(dir / "codes.txt",
+            TextbookCodeNamed("hamming_7_4_3").record + "?1 1000 2 ones\n" + std::string(1000, '1') + "\n");
+  WriteFile(dir / "conf0.TTT", "codes.txt\nignored.txt\n?\n");
+  const ProcessResult r = RunLimited(512 * kMiB, "codetools", dir.path(), kClassifyWithInvariants);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Runtime error 203: Heap overflow\n  at memory allocation\n");
+  const std::string out = ReadFile(dir / "codes.txt_m");
+  EXPECT_NE(out.find("\nAUT: 168 "), std::string::npos) << out;
+  EXPECT_EQ(CountOf(out, "\nAUT: "), 1) << out;
+}
+
+}  // namespace
+}  // namespace morvane::test
