@@ -24,16 +24,6 @@ std::string LinkText(const std::string& name) {
   return ec ? std::string() : target.string();
 }
 
-}  // namespace
-
-FileKind KindOfFile(const std::string& name) {
-  struct stat st {};
-  if (stat(name.c_str(), &st) != 0) return FileKind::kNone;
-  return S_ISREG(st.st_mode) ? FileKind::kRegular : FileKind::kOther;
-}
-
-namespace {
-
 // The path a symbolic link leads to, every link on the way resolved; "" when it cannot be.
 std::string ResolvedPath(const std::string& name) {
   std::error_code ec;
@@ -42,6 +32,12 @@ std::string ResolvedPath(const std::string& name) {
 }
 
 }  // namespace
+
+FileKind KindOfFile(const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0) return FileKind::kNone;
+  return S_ISREG(st.st_mode) ? FileKind::kRegular : FileKind::kOther;
+}
 
 bool IsLockFileName(const std::string& name) {
   if (IsLockBaseName(name)) return true;
