@@ -72,17 +72,7 @@ std::string GroupOrderText(GroupOrder order) {
   return negative ? "-" + digits : digits;
 }
 
-namespace {
-
-bool IsZero(const long_num& a) {
-  for (Byte b : a.b)
-    if (b != 0) return false;
-  return true;
-}
-
-}  // namespace
-
-bool GroupOrderKnown(const genmatl& M) { return M.group_order != 0 || !IsZero(M.group_order_long); }
+bool GroupOrderKnown(const genmatl& M) { return M.group_order != 0 || SignNum(M.group_order_long) != 0; }
 
 std::string GroupOrderText(const genmatl& M) {
   if (M.group_order != 0) return GroupOrderText(M.group_order);
