@@ -131,11 +131,11 @@ void AbandonRunResult();
 // results leaves them in the result file.
 [[noreturn]] void StopRunWithoutInput(const std::string& input_name);
 // The input file of a run: NoteInputFile, called when its code records are counted, notes
-// its device, inode, size, modification time and change time. CheckInputFile, called after every read of
-// a run, stops the run as StopRunWithoutInput does when the file has gone, and with the
-// message that it has changed when it is no longer the file that was counted (cut short,
-// replaced or rewritten): the count and the codes read would not belong together. A file
-// that was not counted is noted at its first check.
+// its device, inode, size, modification time and change time. CheckInputFile, called after
+// every read of a run, stops the run as StopRunWithoutInput does when the file has gone, and
+// with the message that it has changed when it is no longer the file that was counted (cut
+// short, replaced or rewritten): the count and the codes read would not belong together. A
+// file that was not counted is noted at its first check.
 void NoteInputFile(const std::string& input_name);
 void CheckInputFile(const std::string& input_name);
 

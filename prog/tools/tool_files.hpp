@@ -47,9 +47,10 @@ bool OpenInFile(std::FILE*& f);
 bool OpenInFile(std::ifstream& f);
 // Opens out_file_name for a tool (new, emptied or appended on the user's answer) and writes
 // the line "ok"; a name that may not be written or replaced (CheckFileToWrite) is refused
-// with the run-time error report before the question. A file that cannot be created or appended raises the run-time error report,
-// and so does, before anything is written, a file to be appended to that the run cannot read
-// when it reads its output again (reads_output: the summary block).
+// with the run-time error report before the question. A file that cannot be created or
+// appended raises the run-time error report, and so does, before anything is written, a file
+// to be appended to that the run cannot read when it reads its output again (reads_output:
+// the summary block).
 void OpenOutFile(std::FILE*& f, bool reads_output = true);
 void OpenOutFile(std::ofstream& f, bool reads_output = true);
 // Closes a tool file if it is open; a failed close of an output file raises the report.
