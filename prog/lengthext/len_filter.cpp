@@ -109,6 +109,7 @@ class ScaledForm {
     const Integer k = full_code.k;
     const Integer r = completed_rows;
     complete_ = r == k;
+    completed_ = r;
     width_ = out_n - in_n;
     if (full_code.n > lib_nmax || width_ > full_code.n || k > kRowsMax || r > k || 3 * k > lib_rows)
       RunTimeError(kRangeCheckError, "Range check error", "scaled form");
@@ -169,6 +170,7 @@ class ScaledForm {
     key_.push_back(full_code.n);
     key_.push_back(complete_ ? 1 : 0);
     key_.push_back(complete_ ? 0 : self_orthogonal);
+    key_.push_back(completed_);
     for (Integer i = 1; i <= k; ++i) key_.push_back(complete_ ? 0 : run_[i]);
     for (Integer i = 1; i <= k; ++i)
       for (Integer c = width_ + 1; c <= full_code.n; ++c) key_.push_back(full_code.rows[i][c]);
@@ -269,6 +271,8 @@ class ScaledForm {
     for (Integer j = 1; j <= k && !map_aborted_; ++j) {
       if ((map_used_ >> j) & 1) continue;
       if (!complete_ && run_[j] != run_[p]) continue;
+      // A completed row goes to a completed position and nothing else does.
+      if ((j <= completed_) != (p <= completed_)) continue;
       const Integer g = group_[j];
       for (Integer v = 1; v < field_q && !map_aborted_; ++v) {
         if (group_met_[g] == 0 && !LeastOfCoset(g, v)) continue;
@@ -457,6 +461,7 @@ class ScaledForm {
         if (!TryRow(s, j, r, kept, 1, MapRange{})) return false;
       }
     }
+    if (kept == 0) return false;
     states_ = kept;
     range_.swap(next_range_);
     scale_.swap(next_scale_);
@@ -572,6 +577,7 @@ class ScaledForm {
   }
 
   bool complete_ = false;
+  Integer completed_ = 0;
   Integer width_ = 0;
   Integer group_[kRowsMax + 1] = {};
   bool free_[kRowsMax + 1] = {};
