@@ -214,6 +214,18 @@ struct Shape {
   std::vector<int> caps;
 };
 
+// The completed rows of a self-orthogonal run are orthogonal to each other and to themselves.
+bool CompletedRowsSelfOrthogonal(const LevelCode& c) {
+  for (int i = 0; i < c.r; ++i)
+    for (int j = i; j < c.r; ++j) {
+      int sum = 0;
+      for (std::size_t t = 0; t < c.rows[0].size(); ++t)
+        sum = gf_add[sum][Mul(c.rows[static_cast<std::size_t>(i)][t], c.rows[static_cast<std::size_t>(j)][t])];
+      if (sum != 0) return false;
+    }
+  return true;
+}
+
 LevelCode Filled(const Shape& s, std::mt19937& rng) {
   LevelCode c;
   c.W = s.W;
@@ -297,8 +309,26 @@ void CheckShape(const Shape& s, std::mt19937& rng, Integer max_maps, const std::
     if (fresh) at->second = InputMaps(c);
     return at->second;
   };
+  // A self-orthogonal run holds only codes whose completed rows are: all of them, when few.
+  std::vector<LevelCode> valid;
+  if (s.so) {
+    double fillings = 1;
+    for (int i = 0; i < s.W * s.r; ++i) fillings *= q;
+    if (fillings > 20000) return;
+    LevelCode c = Filled(s, rng);
+    std::vector<int> digits(static_cast<std::size_t>(s.W * s.r), 0);
+    for (;;) {
+      for (int i = 0; i < s.r; ++i)
+        for (int t = 0; t < s.W; ++t) c.rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(t)] = digits[static_cast<std::size_t>(i * s.W + t)];
+      if (CompletedRowsSelfOrthogonal(c)) valid.push_back(c);
+      std::size_t i = 0;
+      while (i < digits.size() && ++digits[i] == q) digits[i++] = 0;
+      if (i == digits.size()) break;
+    }
+    if (valid.empty()) return;
+  }
   for (int sample = 0; sample < 60; ++sample) {
-    const LevelCode c = Filled(s, rng);
+    const LevelCode c = s.so ? valid[rng() % valid.size()] : Filled(s, rng);
     const auto form = FormOf(c, max_maps);
     if (form.empty()) continue;
     auto [at, fresh] = first.emplace(form, c);
