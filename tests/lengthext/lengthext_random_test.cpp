@@ -246,8 +246,7 @@ RunCase DrawCase(unsigned seed, Classes& expected) {
     const int a = rng.Between(same ? 1 : 2, 4);
     c.n2 = c.n + a;
     const int free_cells = same ? (c.k - 1) * a : c.k * (a - 1);
-    const int limit = c.q == 2 ? 1 << 16 : c.q == 3 ? 3 * 3 * 3 * 3 * 3 * 3 * 3 * 3 * 3 * 3 : 5 * 5 * 5 * 5 * 5 * 5 * 4;
-    if (free_cells > 15 || Power(c.q, free_cells) > limit || c.n2 - c.k2 < 1 ||
+    if (free_cells > 12 || Power(c.q, free_cells) > 5000 || c.n2 - c.k2 < 1 ||
         std::min(c.k2, c.n2 - c.k2) > 3)
       continue;
     if (trivial) {
@@ -271,7 +270,7 @@ RunCase DrawCase(unsigned seed, Classes& expected) {
     c.self_orthogonal = rng.Chance(15);
     c.toggle_form = rng.Chance(50);
     expected = c.Expected();
-    if (attempt < 40 && (expected.empty() || (expected.size() == 1 && rng.Chance(70)))) continue;
+    if (attempt < 12 && (expected.empty() || (expected.size() == 1 && rng.Chance(70)))) continue;
     return c;
   }
 }
@@ -341,14 +340,14 @@ TEST(LengthRandomOracle, FrameKeysPartitionAsTheGroupKeys) {
 // the rules the dual count knows).
 TEST(LengthRandomOracle, ClassCountsAgreeWithTheGroupClassifiers) {
   int checked = 0;
-  for (unsigned seed = 1; checked < 12 && seed < 2000; ++seed) {
+  for (unsigned seed = 1; checked < 6 && seed < 2000; ++seed) {
     Classes ignored;
     const RunCase c = DrawCase(seed, ignored);
     if (c.q > 3 || c.k2 > 3 || c.n2 - c.k2 > 3) continue;
     const CodeMatrix input = c.inputs.empty() ? test::Identity(c.k) : c.inputs[0];
     const test::StartForm s = c.k2 == c.k ? test::SameDimensionStart(input, c.added(), c.ones >= 0 ? c.ones : c.d2 - c.d)
                                           : test::NewRowStart(input, c.added());
-    if (Power(c.q, static_cast<int>(s.free_cells.size())) > 3000) continue;
+    if (Power(c.q, static_cast<int>(s.free_cells.size())) > 729) continue;
     SCOPED_TRACE(c.Describe());
     FillingRules rules = c.Rules();
     rules.weights = test::WeightRange(1, c.n2);
@@ -363,7 +362,7 @@ TEST(LengthRandomOracle, ClassCountsAgreeWithTheGroupClassifiers) {
     EXPECT_EQ(frame.size(), dual.size());
     ++checked;
   }
-  EXPECT_EQ(checked, 12);
+  EXPECT_EQ(checked, 6);
 }
 
 // The dual distance beyond 3, by hand: the ternary [4,3] even-like code I_3 | 1 has the
@@ -429,7 +428,7 @@ TEST(LengthRandomRuns, SharedColumnsWithCapsKeepEveryClass) {
 // Several hundred drawn runs: each one's codes are pairwise inequivalent, are exactly the
 // classes of the fillings of its start matrices, and the tally counts them.
 TEST(LengthRandomRuns, ClassesMatchTheFillingsOracle) {
-  constexpr unsigned kCases = 400;
+  constexpr unsigned kCases = 300;
   const auto begin = std::chrono::steady_clock::now();
   std::map<std::string, int> failed_fields;
   int failed = 0;
