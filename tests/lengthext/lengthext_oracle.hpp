@@ -201,7 +201,7 @@ class CodeClassifier {
 // Restrictions of a brute-force search over the fillings of a start matrix.
 struct FillingRules {
   std::set<int> weights;        // permitted nonzero weights
-  int dual_distance = 2;        // 1, 2 or 3
+  int dual_distance = 2;        // least weight of a nonzero dual word; 1 or less: no bound
   bool self_orthogonal = false;
   bool self_complementary = false;
   // When positive: no column of the first added_columns columns occurs more than
@@ -254,51 +254,44 @@ inline void ForEachFilling(int q, const CodeMatrix& start, const std::vector<std
   }
 }
 
+// Whether the code of the generator matrix G obeys the rules and has full rank: the column
+// caps, the dual distance (by the sets of columns that are dependent), self-orthogonality,
+// the all-ones word and the permitted weights of every nonzero codeword.
+inline bool ObeysFillingRules(const SmallField& F, const CodeMatrix& G, const FillingRules& rules) {
+  const int k = static_cast<int>(G.size());
+  const int n = static_cast<int>(G[0].size());
+  if (!ObeysColumnCaps(G, rules)) return false;
+  if (rules.dual_distance >= 2)
+    for (int c = 0; c < n; ++c) {
+      bool zero = true;
+      for (int r = 0; r < k; ++r) zero = zero && G[r][c] == 0;
+      if (zero) return false;
+    }
+  if (rules.self_orthogonal)
+    for (int a = 0; a < k; ++a)
+      for (int b = a; b < k; ++b)
+        if (InnerProduct(F, G[a], G[b]) != 0) return false;
+  if (Rank(F, G) != k) return false;
+  if (rules.dual_distance >= 3 && oracle::DualDistanceByColumns(F.q, G, rules.dual_distance - 1) < rules.dual_distance)
+    return false;
+  bool ok = true, all_ones = false;
+  ForEachCodeword(F, G, [&](const std::vector<int>& word) {
+    int w = 0;
+    for (int x : word) w += x != 0;
+    if (w != 0 && rules.weights.count(w) == 0) ok = false;
+    if (w == n && std::all_of(word.begin(), word.end(), [](int x) { return x == 1; })) all_ones = true;
+  });
+  return ok && (all_ones || !rules.self_complementary);
+}
+
 // Every filling of the free cells (row, column) of start whose code has rank k and obeys the
 // rules; the set of their keys.
 inline std::set<std::vector<int>> ClassesOfFillings(const CodeClassifier& C, const CodeMatrix& start,
                                                     const std::vector<std::pair<int, int>>& free_cells,
                                                     const FillingRules& rules) {
-  const SmallField& F = C.field();
   std::set<std::vector<int>> keys;
-  const int k = static_cast<int>(start.size());
-  const int n = static_cast<int>(start[0].size());
-  ForEachFilling(F.q, start, free_cells, [&](const CodeMatrix& G) {
-    bool ok = Rank(F, G) == k;
-    if (ok) {
-      bool all_ones = false;
-      ForEachCodeword(F, G, [&](const std::vector<int>& word) {
-        int w = 0;
-        for (int x : word) w += x != 0;
-        if (w != 0 && rules.weights.count(w) == 0) ok = false;
-        if (w == n && std::all_of(word.begin(), word.end(), [](int x) { return x == 1; })) all_ones = true;
-      });
-      if (rules.self_complementary && !all_ones) ok = false;
-      if (rules.self_orthogonal)
-        for (int a = 0; a < k; ++a)
-          for (int b = 0; b < k; ++b)
-            if (InnerProduct(F, G[a], G[b]) != 0) ok = false;
-      std::vector<int> cols;
-      for (int c = 0; c < n && ok; ++c) {
-        std::vector<int> v(k);
-        bool zero = true;
-        for (int r = 0; r < k; ++r) {
-          v[r] = G[r][c];
-          zero = zero && v[r] == 0;
-        }
-        if (zero) {
-          if (rules.dual_distance >= 2) ok = false;
-        } else {
-          cols.push_back(C.PointIndex(v));
-        }
-      }
-      ok = ok && ObeysColumnCaps(G, rules);
-      if (ok && rules.dual_distance >= 3) {
-        std::set<int> distinct(cols.begin(), cols.end());
-        if (distinct.size() != cols.size()) ok = false;
-      }
-    }
-    if (ok) keys.insert(C.Key(G));
+  ForEachFilling(C.field().q, start, free_cells, [&](const CodeMatrix& G) {
+    if (ObeysFillingRules(C.field(), G, rules)) keys.insert(C.Key(G));
   });
   return keys;
 }
@@ -336,6 +329,170 @@ inline CodeMatrix DualBasis(const SmallField& F, CodeMatrix G) {
     dual.push_back(word);
   }
   return dual;
+}
+
+// Canonical key of a code under monomial equivalence without listing GL(m, q), for a
+// generator matrix G of full rank m (its number of rows): the least sorted image of the
+// column points over the maps D * B^-1, B an ordered basis of column points (normalised, as
+// the columns of a matrix) and D diagonal with first entry 1. A map g of the class sends the
+// bases of one code to those of the other, and (gB)^-1 g differs from B^-1 by a diagonal,
+// so the set of images, and its least member, is the same for every code of the class; equal
+// images are codes of one class. First entry of the key: the number of zero columns.
+inline std::vector<int> FrameKey(const SmallField& F, const CodeMatrix& G) {
+  const int q = F.q;
+  const int m = static_cast<int>(G.size());
+  const int n = static_cast<int>(G[0].size());
+  int zeros = 0;
+  std::vector<std::vector<int>> points;
+  for (int c = 0; c < n; ++c) {
+    std::vector<int> v(m);
+    int first = -1;
+    for (int r = 0; r < m; ++r) {
+      v[r] = G[r][c];
+      if (first < 0 && v[r] != 0) first = r;
+    }
+    if (first < 0) {
+      ++zeros;
+      continue;
+    }
+    const int s = F.inv[v[first]];
+    for (int& x : v) x = F.mul[s][x];
+    points.push_back(v);
+  }
+  std::vector<std::vector<int>> distinct = points;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  const int diagonals = [&] {
+    int d = 1;
+    for (int i = 1; i < m; ++i) d *= q - 1;
+    return d;
+  }();
+  std::vector<int> best, image(points.size());
+  std::vector<int> chosen;
+  std::vector<std::vector<int>> coords(points.size(), std::vector<int>(m));
+  // Inverse of the matrix whose columns are the chosen points, then the images.
+  auto try_basis = [&] {
+    std::vector<std::vector<int>> a(m, std::vector<int>(2 * m, 0));
+    for (int r = 0; r < m; ++r) {
+      for (int i = 0; i < m; ++i) a[r][i] = distinct[chosen[i]][r];
+      a[r][m + r] = 1;
+    }
+    for (int c = 0; c < m; ++c) {
+      int p = c;
+      while (a[p][c] == 0) ++p;
+      std::swap(a[p], a[c]);
+      const int s = F.inv[a[c][c]];
+      for (int& x : a[c]) x = F.mul[s][x];
+      for (int r = 0; r < m; ++r) {
+        if (r == c || a[r][c] == 0) continue;
+        const int f = oracle::Neg(q, a[r][c]);
+        for (int j = 0; j < 2 * m; ++j) a[r][j] = F.add[a[r][j]][F.mul[f][a[c][j]]];
+      }
+    }
+    for (std::size_t p = 0; p < points.size(); ++p)
+      for (int r = 0; r < m; ++r) {
+        int x = 0;
+        for (int j = 0; j < m; ++j) x = F.add[x][F.mul[a[r][m + j]][points[p][j]]];
+        coords[p][r] = x;
+      }
+    std::vector<int> d(m, 1);
+    for (int t = 0; t < diagonals; ++t) {
+      for (std::size_t p = 0; p < points.size(); ++p) {
+        int first = 0;
+        while (coords[p][first] == 0) ++first;
+        const int s = F.inv[F.mul[d[first]][coords[p][first]]];
+        int code = 0;
+        for (int r = m - 1; r >= 0; --r) code = code * q + F.mul[s][F.mul[d[r]][coords[p][r]]];
+        image[p] = code;
+      }
+      std::sort(image.begin(), image.end());
+      if (best.empty() || image < best) best = image;
+      int i = 1;
+      while (i < m && ++d[i] == q) d[i++] = 1;
+    }
+  };
+  // Only the bases whose multiplicities (points counted in the code) are the greatest in
+  // lexicographic order: maps keep multiplicities, so the rule keeps the key a key.
+  std::vector<int> multiplicity(distinct.size(), 0);
+  for (const auto& p : points)
+    ++multiplicity[std::lower_bound(distinct.begin(), distinct.end(), p) - distinct.begin()];
+  std::vector<int> signature, best_signature;
+  bool imaging = false;
+  std::function<void()> extend = [&] {
+    if (static_cast<int>(chosen.size()) == m) {
+      if (imaging)
+        try_basis();
+      else
+        best_signature = std::max(best_signature, signature);
+      return;
+    }
+    for (int u = 0; u < static_cast<int>(distinct.size()); ++u) {
+      if (std::find(chosen.begin(), chosen.end(), u) != chosen.end()) continue;
+      if (imaging && multiplicity[u] != best_signature[chosen.size()]) continue;
+      CodeMatrix span;
+      for (int c : chosen) span.push_back(distinct[c]);
+      span.push_back(distinct[u]);
+      if (Rank(F, span) < static_cast<int>(span.size())) continue;
+      chosen.push_back(u);
+      signature.push_back(multiplicity[u]);
+      extend();
+      signature.pop_back();
+      chosen.pop_back();
+    }
+  };
+  extend();
+  imaging = true;
+  extend();
+  best.insert(best.begin(), zeros);
+  return best;
+}
+
+// The key of a code of rank k by FrameKey, computed on the dual code when that has the
+// smaller dimension (monomial maps of a code and of its dual go together). Over GF(4) the
+// equivalence of the suite includes x -> x^2 on every entry: the lesser key of the code and
+// of its image.
+inline std::vector<int> CodeKey(const SmallField& F, const CodeMatrix& G) {
+  const int k = static_cast<int>(G.size());
+  const int n = static_cast<int>(G[0].size());
+  const CodeMatrix H = k <= n - k ? G : DualBasis(F, G);
+  std::vector<int> key = FrameKey(F, H);
+  if (F.q == 4) {
+    CodeMatrix conjugate = H;
+    for (auto& row : conjugate)
+      for (int& x : row) x = F.mul[x][x];
+    key = std::min(key, FrameKey(F, conjugate));
+  }
+  return key;
+}
+
+// The classes of the fillings of start that have rank k and obey the rules, by CodeKey, each
+// with one filling of its class. Fillings with equal multisets of column points (and equal
+// numbers of zero columns) are one code up to monomial maps: those are keyed once.
+inline std::map<std::vector<int>, CodeMatrix> FillingClasses(const SmallField& F, const CodeMatrix& start,
+                                                             const std::vector<std::pair<int, int>>& free_cells,
+                                                             const FillingRules& rules) {
+  std::map<std::vector<int>, CodeMatrix> classes;
+  std::set<std::vector<int>> multisets;
+  const int k = static_cast<int>(start.size());
+  const int n = static_cast<int>(start[0].size());
+  ForEachFilling(F.q, start, free_cells, [&](const CodeMatrix& G) {
+    if (!ObeysFillingRules(F, G, rules)) return;
+    std::vector<int> columns(n);
+    for (int c = 0; c < n; ++c) {
+      int first = 0;
+      while (first < k && G[first][c] == 0) ++first;
+      int code = 0;
+      if (first < k) {
+        const int s = F.inv[G[first][c]];
+        for (int r = k - 1; r >= 0; --r) code = code * F.q + F.mul[s][G[r][c]];
+      }
+      columns[c] = code;
+    }
+    std::sort(columns.begin(), columns.end());
+    if (!multisets.insert(columns).second) return;
+    classes.emplace(CodeKey(F, G), G);
+  });
+  return classes;
 }
 
 // The classes, as keys of their dual codes (classified by D, of dimension n - k), of the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lengthext/lengthext_oracle.hpp"
+#include "lengthext/lengthext_runs.hpp"
 #include "support/monomial_oracle.hpp"
 #include "support/test_support.hpp"
 
@@ -16,19 +17,18 @@ namespace {
 
 using test::CodeClassifier;
 using test::CodeMatrix;
+using test::CodeName;
+using test::CodeRecord;
+using test::Exe;
+using test::ExitEntry;
 using test::FillingRules;
-
-std::string Exe(int q) { return "lengthext" + std::to_string(q); }
-std::string ExitEntry(int q) { return q == 2 ? "16" : "13"; }
-std::string CodeName(int n, int k, int d, int q) {
-  return std::to_string(n) + "_" + std::to_string(k) + "_" + std::to_string(d) + "." + std::to_string(q);
-}
-std::string Params(int n, int k, int d, int n2, int k2, int d2) {
-  return "4\n" + std::to_string(n) + " " + std::to_string(k) + " " + std::to_string(d) + "\n" + std::to_string(n2) +
-         " " + std::to_string(k2) + " " + std::to_string(d2) + "\n";
-}
-// Start a run deleting the last calculation, then leave.
-std::string StartAndExit(int q) { return "1\ny\ny\n" + ExitEntry(q) + "\n"; }
+using test::Identity;
+using test::NewRowStart;
+using test::Params;
+using test::SameDimensionStart;
+using test::StartAndExit;
+using test::StartForm;
+using test::WeightRange;
 
 std::set<std::vector<int>> KeysOf(const CodeClassifier& C, const std::vector<test::ResultCode>& codes) {
   std::set<std::vector<int>> keys;
@@ -43,12 +43,6 @@ void ExpectClasses(const CodeClassifier& C, const std::string& result, const std
   EXPECT_EQ(keys.size(), codes.size()) << "two equivalent codes in the result";
   EXPECT_EQ(keys, expected);
   EXPECT_NE(result.find("ALL CODES: " + std::to_string(codes.size())), std::string::npos);
-}
-
-std::set<int> WeightRange(int from, int to, int step = 1) {
-  std::set<int> w;
-  for (int i = from; i <= to; i += step) w.insert(i);
-  return w;
 }
 
 // ---- All codes [n,k,d] from the trivial [k,k,1] start, against the classification of all
@@ -99,59 +93,6 @@ INSTANTIATE_TEST_SUITE_P(Builds, AllCodes,
                          });
 
 // ---- Start modes and options against the fillings of their start matrices.
-
-// Start matrix [added | input]: row 1 and the input part fixed, the added part of the other
-// rows free (with k' = k + 1 the last added column of those rows stays 0).
-struct StartForm {
-  CodeMatrix start;
-  std::vector<std::pair<int, int>> free_cells;
-};
-
-StartForm SameDimensionStart(const CodeMatrix& input, int added, int ones) {
-  StartForm s;
-  const int k = static_cast<int>(input.size());
-  for (int r = 0; r < k; ++r) {
-    std::vector<int> row(added, 0);
-    if (r == 0)
-      for (int c = 0; c < ones; ++c) row[c] = 1;
-    else
-      for (int c = 0; c < added; ++c) s.free_cells.push_back({r, c});
-    row.insert(row.end(), input[r].begin(), input[r].end());
-    s.start.push_back(row);
-  }
-  return s;
-}
-
-StartForm NewRowStart(const CodeMatrix& input, int added) {
-  StartForm s;
-  const int n = static_cast<int>(input[0].size());
-  std::vector<int> first(added, 1);
-  first.resize(added + n, 0);
-  s.start.push_back(first);
-  for (std::size_t r = 0; r < input.size(); ++r) {
-    std::vector<int> row(added, 0);
-    for (int c = 0; c + 1 < added; ++c) s.free_cells.push_back({static_cast<int>(r) + 1, c});
-    row.insert(row.end(), input[r].begin(), input[r].end());
-    s.start.push_back(row);
-  }
-  return s;
-}
-
-CodeMatrix Identity(int k) {
-  CodeMatrix I(k, std::vector<int>(k, 0));
-  for (int i = 0; i < k; ++i) I[i][i] = 1;
-  return I;
-}
-
-std::string CodeRecord(const CodeMatrix& G, int q, const std::string& comment) {
-  std::string s = "?" + std::to_string(G.size()) + " " + std::to_string(G[0].size()) + " " + std::to_string(q) + " " +
-                  comment + "\n";
-  for (const auto& row : G) {
-    for (int x : row) s += static_cast<char>('0' + x);
-    s += "\n";
-  }
-  return s;
-}
 
 TEST(LengthModes, NewRowOverTheTrivialCode) {
   for (const int q : {2, 3}) {
