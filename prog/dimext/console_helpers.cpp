@@ -326,16 +326,54 @@ bool IsPartialSolutionName(std::string_view name, Integer weights, Integer rows)
   return w >= 1 && w <= weights && r >= 1 && r <= rows && label >= 1 && label <= rows;
 }
 
+// Deletes a partial-solution file found in the directory as DeleteFileIfExists does, without
+// the heap: the name stays in the caller's buffer. True when it went.
+bool DeletePartialSolutionFileAt(int dir, const char* name) {
+  struct stat st {};
+  if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    // No run makes a link: one of these names is looked at through the general rule.
+    DeleteFileIfExists(name);
+    return !FileExists(name);
+  }
+  if (!S_ISREG(st.st_mode) || faccessat(dir, name, R_OK | W_OK, 0) != 0) return false;
+  if (unlinkat(dir, name, 0) == 0) return true;
+  if (errno != ENOENT) RunTimeError(kFileAccessDenied, "File access denied", name);
+  return false;
+}
+
 }  // namespace
 
 void DeletePartialSolutionFiles(Integer weights, Integer rows) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(".");
-  if (dir == nullptr) RunTimeError(kFileAccessDenied, "File access denied", "current directory");
-  while (const dirent* entry = readdir(dir))
-    if (IsPartialSolutionName(entry->d_name, weights, rows)) names.emplace_back(entry->d_name);
-  closedir(dir);
-  for (const std::string& name : names) DeleteFileIfExists(name);
+  // The clean-up at the end of a run must not depend on memory: a run may end with little or
+  // none left, and tens of thousands of files would stay behind. The directory is read into a
+  // buffer on the stack and every name deleted from there. Entries deleted while the
+  // directory is read may shift the rest, so passes are repeated until one deletes nothing.
+  const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) RunTimeError(kFileAccessDenied, "File access denied", "current directory");
+  alignas(dirent64) char entries[16384];
+  for (bool deleted = true; deleted;) {
+    deleted = false;
+    if (lseek(dir, 0, SEEK_SET) != 0) {
+      close(dir);
+      RunTimeError(kFileAccessDenied, "File access denied", "current directory");
+    }
+    for (;;) {
+      const ssize_t got = getdents64(dir, entries, sizeof entries);
+      if (got < 0) {
+        close(dir);
+        RunTimeError(kReadBeyondEnd, "Disk read error", "current directory");
+      }
+      if (got == 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+        at += entry->d_reclen;
+        if (IsPartialSolutionName(entry->d_name, weights, rows) && DeletePartialSolutionFileAt(dir, entry->d_name))
+          deleted = true;
+      }
+    }
+  }
+  close(dir);
 }
 
 namespace {
@@ -388,15 +426,166 @@ bool ReadIdentity(const std::string& name, InputIdentity& identity) {
   return true;
 }
 
+// Runs in different directories may lead their result names by links to one file. The new
+// file beside that file, the result name followed by ".new", is the claim of one run on it:
+// a run makes it exclusively and holds an advisory lock on it from before it asks the delete
+// question to the end of the run; the system releases the lock however the run ends. Another
+// run that finds the new file locked is refused before it changes anything; one it finds
+// unlocked was left by a run that ended unfinished, and goes. A new file is deleted only
+// under its lock and while its name still leads to the locked file, so no run deletes the
+// claim of another. A run that starts afresh writes the result file itself: it makes it anew,
+// locks it for the run and then gives the claim up; the others test that lock too.
+struct ResultClaim {
+  int new_fd = -1;           // the new file this run made, locked
+  std::string new_name;
+  bool keeps_codes = false;  // a keeping run writes its codes into it: it stays after a failure
+  int result_fd = -1;        // the result file a fresh run made, locked
+
+  ResultClaim() = default;
+  ResultClaim(const ResultClaim&) = delete;
+  ResultClaim& operator=(const ResultClaim&) = delete;
+  // A claim that holds no codes goes when the program ends (a refusal after the claim).
+  ~ResultClaim() { Release(!keeps_codes); }
+  void Release(bool delete_new_file);
+};
+ResultClaim claim;
+
+// True when the name (not followed if a link) is the file open on fd.
+bool NameLeadsTo(int fd, const char* name) {
+  struct stat opened {}, named {};
+  return fstat(fd, &opened) == 0 && lstat(name, &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+// Takes the lock on the open file without waiting: 0, or the errno of the failure
+// (EWOULDBLOCK while another run holds it).
+int TryLock(int fd) {
+  int locked;
+  do locked = flock(fd, LOCK_EX | LOCK_NB);
+  while (locked != 0 && errno == EINTR);
+  return locked == 0 ? 0 : errno;
+}
+
+void ResultClaim::Release(bool delete_new_file) {
+  if (new_fd >= 0) {
+    if (delete_new_file && NameLeadsTo(new_fd, new_name.c_str())) (void)unlink(new_name.c_str());
+    close(new_fd);
+  }
+  new_fd = -1;
+  keeps_codes = false;
+  if (result_fd >= 0) close(result_fd);
+  result_fd = -1;
+}
+
+[[noreturn]] void RefuseHeldResult(const std::string& shown_name, const std::string& held_name) {
+  claim.Release(true);
+  WriteConsole("\nAnother Morvane run is writing the results of " + shown_name + " (it holds " + held_name +
+               "): this one does not start.\nWait until that one has ended.\n");
+  RunTimeError(kFileAccessDenied, "File access denied", held_name + " is held by another run");
+}
+
+// Makes the new file beside final_name exclusively and locks it; a new file left unlocked
+// goes first. Nothing is claimed where the directory lets no file be made.
+void ClaimNewFile(const std::string& final_name, const std::string& shown_name) {
+  const std::string new_name = final_name + ".new";
+  const char* path = new_name.c_str();
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+      // Another run may have found it in the moment before the lock and deleted it as left.
+      if (TryLock(fd) == 0 && NameLeadsTo(fd, path)) {
+        claim.new_fd = fd;
+        claim.new_name = new_name;
+        return;
+      }
+      close(fd);
+      continue;
+    }
+    const int why = errno;
+    struct stat st {};
+    const bool there = lstat(path, &st) == 0;
+    // Where no file can be made beside the result file, no run keeps previous results there
+    // (it would need the new file): a fresh run goes on with the lock on the result file alone.
+    if (!there && (why == EACCES || why == EROFS || why == EPERM)) return;
+    if (why != EEXIST) RunTimeError(kFileAccessDenied, "File access denied", new_name);
+    if (!there) continue;  // gone in the meantime
+    if (S_ISLNK(st.st_mode)) {
+      // No run makes a link there: it is replaced, as any file in the way.
+      RemoveBeforeCreate(new_name);
+      continue;
+    }
+    CheckFileToWrite(new_name);
+    fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == EACCES) fd = open(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && (errno == ENOENT || errno == ELOOP)) continue;
+    if (fd < 0) {
+      WriteConsole("\nThe file " + new_name + " cannot be opened to tell whether another run writes the results of " +
+                   shown_name + ": this one does not start.\nDelete it when no run is writing it.\n");
+      RunTimeError(kFileAccessDenied, "File access denied", new_name);
+    }
+    const int locked = TryLock(fd);
+    if (locked == EWOULDBLOCK) {
+      close(fd);
+      RefuseHeldResult(shown_name, new_name);
+    }
+    if (locked != 0) {
+      close(fd);
+      RunTimeError(kFileAccessDenied, "File access denied", new_name);
+    }
+    // Left by a run that ended unfinished: deleted while locked and still under its name.
+    if (NameLeadsTo(fd, path)) (void)unlink(path);
+    close(fd);
+  }
+  RunTimeError(kFileAccessDenied, "File access denied", new_name + " keeps changing");
+}
+
+// A run that starts afresh holds a lock on the result file it writes: while one does, no
+// other run starts on that file.
+void RefuseResultInUse(const std::string& final_name, const std::string& shown_name) {
+  const int fd = open(final_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;  // none, or one that no run of this user can have made and locked
+  struct stat st {};
+  const bool held = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && TryLock(fd) == EWOULDBLOCK;
+  close(fd);
+  if (held) RefuseHeldResult(shown_name, final_name);
+}
+
+// The claim of this run on the result file that the name leads to; the claim of an earlier
+// run of this program is given up first.
+void ClaimRunResult(const std::string& result_name) {
+  claim.Release(!claim.keeps_codes);
+  const std::string final_name = FollowLinks(result_name);
+  ClaimNewFile(final_name, result_name);
+  RefuseResultInUse(final_name, result_name);
+}
+
 }  // namespace
 
 void BeginRunResult(const std::string& result_name, bool keep_previous) {
+  const std::string final_name = FollowLinks(result_name);
+  const std::string new_name = final_name + ".new";
+  if (claim.new_fd < 0 || claim.new_name != new_name) ClaimRunResult(result_name);
   run_keeps_previous = keep_previous;
   run_result_shown_name = result_name;
-  run_result_final_name = FollowLinks(result_name);
-  run_result_name = keep_previous ? run_result_final_name + ".new" : run_result_final_name;
-  RemoveBeforeCreate(run_result_final_name + ".new");
-  if (!keep_previous) RemoveBeforeCreate(run_result_final_name);
+  run_result_final_name = final_name;
+  run_result_name = keep_previous ? new_name : run_result_final_name;
+  if (keep_previous) {
+    claim.keeps_codes = true;
+    return;
+  }
+  // A fresh start: the result file is made anew and locked before the claim is given up.
+  RemoveBeforeCreate(run_result_final_name);
+  const char* path = run_result_final_name.c_str();
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // A name that could not be deleted (a directory without write permission) is truncated.
+  if (fd < 0 && errno == EEXIST) fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) RunTimeError(kFileAccessDenied, "File access denied", run_result_final_name);
+  if (TryLock(fd) != 0) {
+    close(fd);
+    RefuseHeldResult(result_name, run_result_final_name);
+  }
+  claim.Release(true);
+  claim.result_fd = fd;
 }
 
 const std::string& RunResultName() { return run_result_name; }
@@ -404,6 +593,7 @@ const std::string& RunResultName() { return run_result_name; }
 void CheckRunResultName(const std::string& result_name) {
   CheckFileToWrite(result_name);
   CheckFileToWrite(FollowLinks(result_name) + ".new");
+  ClaimRunResult(result_name);
 }
 
 void CheckResultFileToKeep(const std::string& result_name) {
@@ -413,23 +603,37 @@ void CheckResultFileToKeep(const std::string& result_name) {
 }
 
 void EndRunResult() {
-  if (!run_keeps_previous) return;
+  if (!run_keeps_previous) {
+    claim.Release(false);
+    return;
+  }
   run_keeps_previous = false;
+  CheckFileToWrite(run_result_final_name);
+  // Only the file this run made and wrote replaces the result file.
+  if (claim.new_fd < 0 || !NameLeadsTo(claim.new_fd, run_result_name.c_str())) {
+    claim.keeps_codes = false;
+    claim.Release(false);
+    WriteConsole("\nThe file " + run_result_name + " is no longer the one this run wrote: the result file " +
+                 run_result_shown_name + " keeps the previous results.\n");
+    RunTimeError(kFileAccessDenied, "File access denied", run_result_name + " replaced during the run");
+  }
   // The new file takes the permission bits of the file it replaces (created files get the
   // default ones): a file kept private stays private.
-  CheckFileToWrite(run_result_final_name);
   struct stat st {};
-  if (stat(run_result_final_name.c_str(), &st) == 0 && chmod(run_result_name.c_str(), st.st_mode & 0777) != 0)
+  if (stat(run_result_final_name.c_str(), &st) == 0 && fchmod(claim.new_fd, st.st_mode & 0777) != 0)
     RunTimeError(kFileAccessDenied, "File access denied", run_result_name);
   if (std::rename(run_result_name.c_str(), run_result_final_name.c_str()) != 0)
     RunTimeError(kFileAccessDenied, "File access denied", run_result_final_name);
+  claim.keeps_codes = false;
+  claim.Release(false);
   run_result_name = run_result_final_name;
 }
 
 void AbandonRunResult() {
   if (!run_keeps_previous) return;
   run_keeps_previous = false;
-  (void)unlink(run_result_name.c_str());
+  claim.keeps_codes = false;
+  claim.Release(true);
   run_result_name = run_result_final_name;
 }
 

@@ -101,7 +101,8 @@ std::FILE* CreateAbsentFile(const std::string& name);
 // there that the run cannot have made (not a regular file) is left alone.
 void DeleteOwnFile(const std::string& name);
 // Deletes every partial-solution file w "sol" r "_" label ".PAP" and ".PAH" with w in
-// 1..weights and r, label in 1..rows, in one pass over the current directory.
+// 1..weights and r, label in 1..rows, in passes over the current directory. It needs no
+// memory from the heap, so that a run that has used all it may have still cleans up.
 void DeletePartialSolutionFiles(Integer weights, Integer rows);
 
 // The file a run of an extension program writes its results to. A run that keeps the
@@ -110,18 +111,29 @@ void DeletePartialSolutionFiles(Integer weights, Integer rows);
 // happens to the run. A run that starts afresh writes the result file itself. A result name
 // that is a symbolic link to a regular file stands for that file: it is written or replaced,
 // and the link stays.
+// One run at a time writes the results of one file, even where result names in several
+// directories lead to it: every run makes the new file beside that file exclusively and locks
+// it for the run (a fresh run then locks the result file it makes instead). A run that finds
+// either held by another run says so on the console and ends with the run-time error report
+// (status 1) before anything is changed; a new file that no run holds was left by an
+// unfinished run and is deleted.
 // Before anything of a run is written: the result name, and the new file beside the file it
 // leads to, must pass CheckFileToWrite; otherwise the run-time error report ends the program.
+// Then the run claims the result file as above; a claim that holds no codes of the run goes
+// when the program ends.
 void CheckRunResultName(const std::string& result_name);
-// BeginRunResult deletes the file the run will write (and, for a fresh start, a new file
-// left by an unfinished run); the caller creates it.
+// BeginRunResult makes the file the run will write anew, empty (and, for a fresh start, gives
+// up the new file); the caller writes it. It claims the result file when CheckRunResultName
+// has not.
 void BeginRunResult(const std::string& result_name, bool keep_previous);
 const std::string& RunResultName();
 // Before a run keeps the previous results of the named file: a directory, or a file the user
 // may not read or write, is refused with the run-time error report ("File access denied")
 // before anything is changed.
 void CheckResultFileToKeep(const std::string& result_name);
-// End of a run: the new file, given the permission bits of the result file, replaces it.
+// End of a run: the new file, given the permission bits of the result file, replaces it, if it
+// still is the file this run made; otherwise the result file stays and the run-time error
+// report ends the program. The claim of the run ends.
 void EndRunResult();
 // A run that keeps the previous results and is refused for them: its new file goes, the
 // result file keeps them.

@@ -128,7 +128,8 @@ void LeaveMenu(Integer count) {
   }
   BeginRunResult(out_code_file_name, keep);
   dim_file result;
-  result.Open(RunResultName(), "wb");
+  // Made anew and empty by BeginRunResult, and held by this run: written in place.
+  result.Open(RunResultName(), "ab");
   std::string header = std::string("\nExtension:\n[") + Decimal(in_n) + "," + Decimal(in_k) + "," + Decimal(in_d) + "] to [" +
                        Decimal(out_n) + "," + Decimal(out_k) + "," + Decimal(out_d) + "]\n" +
                        "Number of the matrices for extension:" + Decimal(count) + "\n";

@@ -322,7 +322,7 @@ TEST(RunResult, AKeepingRunWritesANewFileAndRenamesItAtTheEnd) {
   WriteFile("8_4_4.2.new", "left by an unfinished run\n");
   BeginRunResult("8_4_4.2", true);
   EXPECT_EQ(RunResultName(), "8_4_4.2.new");
-  EXPECT_FALSE(FileExists("8_4_4.2.new"));
+  EXPECT_EQ(ReadFile("8_4_4.2.new"), "");  // the leftover went; this run's own file is made
   WriteFile(RunResultName(), "previous and new\n");
   EXPECT_EQ(ReadFile("8_4_4.2"), "previous\n");
   EndRunResult();
@@ -333,7 +333,7 @@ TEST(RunResult, AKeepingRunWritesANewFileAndRenamesItAtTheEnd) {
   WriteFile("8_4_4.2.new", "left\n");
   BeginRunResult("8_4_4.2", false);
   EXPECT_EQ(RunResultName(), "8_4_4.2");
-  EXPECT_FALSE(FileExists("8_4_4.2"));
+  EXPECT_EQ(ReadFile("8_4_4.2"), "");  // made anew for the run
   EXPECT_FALSE(FileExists("8_4_4.2.new"));
   WriteFile(RunResultName(), "fresh\n");
   EndRunResult();

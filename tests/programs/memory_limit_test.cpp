@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/test_support.hpp"
 
@@ -120,6 +122,57 @@ TEST(MemoryLimit, MemoryThatCannotBeHadEndsWithTheReportAndKeepsEarlierResults) 
   EXPECT_NE(out.find("\nAUT: 168 "), std::string::npos) << out;
   EXPECT_EQ(CountOf(out, "\nAUT: "), 1) << out;
 }
+
+#if defined(MORVANE_SCARCE_MEMORY_PRELOAD)
+// LD_PRELOAD for the lifetime of the guard: the children started then load the library.
+class ScopedPreload {
+ public:
+  explicit ScopedPreload(const char* library) { setenv("LD_PRELOAD", library, 1); }
+  ~ScopedPreload() { unsetenv("LD_PRELOAD"); }
+  ScopedPreload(const ScopedPreload&) = delete;
+  ScopedPreload& operator=(const ScopedPreload&) = delete;
+};
+
+std::vector<std::string> FileNames(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& [name, text] : DirectoryFiles(dir)) names.push_back(name);
+  return names;
+}
+
+// A run that keeps the previous results and has no memory left once its result file is in
+// place still deletes its work files: the partial solutions and the candidate file go as in
+// a run with memory to spare, and the run goes back to its menu.
+TEST(MemoryLimit, TheCleanUpAtTheEndOfARunNeedsNoMemory) {
+  MORVANE_SKIP_UNDER_ASAN();
+  const struct {
+    const char* program;
+    const char* result;
+    std::string fresh, keep;
+  } cases[] = {
+      {"lengthext2", "6_3_2.2", "4\n3 3 1\n6 3 2\n1\ny\ny\n16\n", "4\n3 3 1\n6 3 2\n1\nn\n16\n"},
+      {"dimext2", "8_4_2.2", "4\n7 3 2\n8 4 2\n1\ny\ny\n13\n", "4\n7 3 2\n8 4 2\n1\nn\n13\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    TempDir spare, scarce;
+    for (const TempDir* dir : {&spare, &scarce}) {
+      CopyBitCountTable(dir->path());
+      WriteFile(*dir / "7_3_2.2", "?3 7 2 simplex\n0001111\n0110011\n1010101\n");
+      ASSERT_EQ(RunDeliverable(c.program, dir->path(), c.fresh).status, 0);
+    }
+    ASSERT_EQ(RunDeliverable(c.program, spare.path(), c.keep).status, 0);
+    ProcessResult r;
+    {
+      ScopedPreload preload(MORVANE_SCARCE_MEMORY_PRELOAD);
+      r = RunDeliverable(c.program, scarce.path(), c.keep);
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(scarce / c.result), ReadFile(spare / c.result));
+    EXPECT_EQ(FileNames(scarce.path()), FileNames(spare.path()));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace morvane::test

@@ -1,0 +1,291 @@
+// One result file, many directories: result names in two directories (each with its own lock)
+// that lead by links to one file. While a run writes the results of that file, a run started
+// on it from the other directory says so and ends with status 1, changing nothing, and the
+// first one ends complete; a run killed on the way blocks nobody. The first run is held
+// between the start of its run and its end by its console: its standard output is a FIFO that
+// the test has filled, so that it stops at its first progress line until the test reads.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "support/test_support.hpp"
+
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DirectoryFiles;
+using test::ReadFile;
+using test::RunDeliverable;
+using test::TempDir;
+using test::WriteFile;
+
+// A run of an extension program whose console the test holds: standard input a pipe,
+// standard output a FIFO that the test reads (and may fill, so that the next write of the
+// program waits), standard error a file apart.
+class HeldRun {
+ public:
+  HeldRun(const std::string& program, const fs::path& dir) {
+    const fs::path fifo = io_ / "stdout";
+    if (mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "no FIFO";
+    // Open for reading without waiting for the writer; the child's open then finds a reader.
+    output_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int in[2] = {-1, -1};
+    if (pipe(in) != 0) ADD_FAILURE() << "no pipe";
+    signal(SIGPIPE, SIG_IGN);
+    const std::string path = std::string(MORVANE_BIN_DIR) + "/" + program;
+    const std::string err = (io_ / "stderr").string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      const int out = open(fifo.c_str(), O_WRONLY);
+      const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || error < 0) _exit(126);
+      dup2(in[0], 0);
+      dup2(out, 1);
+      dup2(error, 2);
+      close(in[1]);
+      execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    input_ = in[1];
+  }
+  ~HeldRun() {
+    if (input_ >= 0) close(input_);
+    if (!ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) close(output_);
+  }
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
+
+  void Type(const std::string& lines) {
+    ASSERT_EQ(write(input_, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  }
+  // Reads the console until it shows text; false when the program ends first or takes a minute.
+  bool ReadUntil(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (console_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline || !ReadSome()) return false;
+    }
+    return true;
+  }
+  // Fills the FIFO to the last byte: the program's next write to its console waits.
+  void FillConsole() {
+    const int fd = open((io_ / "stdout").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, '#');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    while (write(fd, "#", 1) > 0) {
+    }
+    close(fd);
+  }
+  // Waits until the condition holds while the program runs (held at its console).
+  bool WaitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline || Ended()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  // Types the last lines, reads the console to its end and returns the exit status.
+  int Finish(const std::string& lines) {
+    Type(lines);
+    close(input_);
+    input_ = -1;
+    while (ReadSome()) {
+    }
+    if (!ended_) waitpid(pid_, &status_, 0);
+    ended_ = true;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+  void Kill() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+    ended_ = true;
+  }
+  const std::string& Console() const { return console_; }
+
+ private:
+  bool Ended() {
+    if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+    return ended_;
+  }
+  // Reads what the console holds, waiting up to a tenth of a second; false once the program
+  // has ended and everything it wrote has been read. (Before the program has opened the FIFO
+  // a read finds no writer and returns nothing, as it does at the end.)
+  bool ReadSome() {
+    pollfd p{output_, POLLIN, 0};
+    (void)poll(&p, 1, 100);
+    char buffer[65536];
+    const ssize_t got = read(output_, buffer, sizeof buffer);
+    if (got > 0) {
+      console_.append(buffer, static_cast<std::size_t>(got));
+      return true;
+    }
+    if (Ended()) {
+      for (ssize_t more; (more = read(output_, buffer, sizeof buffer)) > 0;)
+        console_.append(buffer, static_cast<std::size_t>(more));
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+  }
+
+  TempDir io_;
+  int output_ = -1;
+  int input_ = -1;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+  std::string console_;
+};
+
+// A program, how it makes the input file and the previous results, and its runs.
+struct Program {
+  const char* name;
+  const char* result;
+  std::string setup;  // run in a directory of its own: makes the input file and the previous results
+  std::string start;  // to the delete question
+  std::string exit;
+};
+
+const Program kLength{"lengthext2", "6_3_2.2", "4\n3 3 1\n6 3 2\n1\ny\ny\n16\n", "4\n3 3 1\n6 3 2\n1\n", "16\n"};
+const Program kDimension{"dimext2", "8_4_2.2", "4\n7 3 2\n8 4 2\n1\ny\ny\n13\n", "4\n7 3 2\n8 4 2\n1\n", "13\n"};
+
+const char kInput72[] = "?3 7 2 simplex\n0001111\n0110011\n1010101\n";
+
+// The answers to the delete question: keep the previous results, or start afresh.
+struct Answers {
+  const char* what;
+  std::string first;  // up to the last question
+  std::string question;  // the console line of the last question
+  std::string last;
+};
+const Answers kKeep{"keeps", "", "If you want to delete last calculation", "n\n"};
+const Answers kFresh{"starts afresh", "y\n", "Are you sure? press", "y\n"};
+
+// A directory with the bit-count table, the input file and the previous results.
+void Prepare(const Program& p, const fs::path& dir) {
+  test::CopyBitCountTable(dir);
+  WriteFile(dir / "7_3_2.2", kInput72);
+  const auto r = RunDeliverable(p.name, dir, p.setup);
+  ASSERT_EQ(r.status, 0) << r.err;
+  fs::remove(dir / "morvane.lock");
+}
+
+// The result file of the run alone, from the previous results.
+std::string ResultAlone(const Program& p, const Answers& a) {
+  TempDir dir;
+  Prepare(p, dir.path());
+  const auto r = RunDeliverable(p.name, dir.path(), p.start + a.first + a.last + p.exit);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return ReadFile(dir / p.result);
+}
+
+// Directories A and B, each with the input file and a link to the one result file in S
+// (relative from A, absolute from B).
+struct SharedResult {
+  TempDir root;
+  fs::path a = root / "A", b = root / "B", s = root / "S";
+  explicit SharedResult(const Program& p) {
+    for (const fs::path& d : {a, b, s}) fs::create_directory(d);
+    Prepare(p, s);
+    for (const fs::path& d : {a, b}) {
+      test::CopyBitCountTable(d);
+      WriteFile(d / "7_3_2.2", kInput72);
+      WriteFile(d / "morvane.lock", "");  // as every program leaves it
+    }
+    fs::create_symlink(fs::path("..") / "S" / p.result, a / p.result);
+    fs::create_symlink(s / p.result, b / p.result);
+  }
+};
+
+// Starts the run in A and holds it at its first progress line, once the file it writes holds
+// the start matrix of its first input code (and, unlike the previous results, no summary).
+void HoldAtFirstProgressLine(HeldRun& run, const Program& p, const Answers& a, const fs::path& written) {
+  run.Type(p.start + a.first);
+  ASSERT_TRUE(run.ReadUntil(a.question)) << run.Console();
+  run.FillConsole();
+  run.Type(a.last);
+  ASSERT_TRUE(run.WaitFor([&] {
+    std::error_code ec;
+    if (!fs::exists(written, ec)) return false;
+    const std::string text = ReadFile(written);
+    return text.find("Start matrix") != std::string::npos && text.find("ALL CODES") == std::string::npos;
+  })) << run.Console();
+}
+
+TEST(SharedResultFile, ASecondRunOnAResultFileBeingWrittenIsRefusedAndTheFirstEndsComplete) {
+  for (const Program* p : {&kLength, &kDimension}) {
+    for (const Answers* first : {&kKeep, &kFresh}) {
+      for (const Answers* second : {&kKeep, &kFresh}) {
+        SCOPED_TRACE(std::string(p->name) + ": the first run " + first->what + ", the second " + second->what);
+        SharedResult shared(*p);
+        const fs::path result = shared.s / p->result;
+        HeldRun run(p->name, shared.a);
+        HoldAtFirstProgressLine(run, *p, *first, first == &kKeep ? fs::path(result.string() + ".new") : result);
+        const auto files_b = DirectoryFiles(shared.b);
+        const auto files_s = DirectoryFiles(shared.s);
+        const auto refused = RunDeliverable(p->name, shared.b, p->start + second->first + second->last + p->exit, 20);
+        EXPECT_EQ(refused.status, 1) << refused.out;
+        const std::string held = first == &kKeep ? result.string() + ".new" : result.string();
+        EXPECT_NE(refused.out.find("Another Morvane run is writing the results of " + std::string(p->result) +
+                                   " (it holds " + held + "): this one does not start."),
+                  std::string::npos)
+            << refused.out;
+        EXPECT_EQ(refused.err, "Runtime error 5: File access denied\n  at " + held + " is held by another run\n");
+        EXPECT_EQ(DirectoryFiles(shared.b), files_b);
+        EXPECT_EQ(DirectoryFiles(shared.s), files_s);
+        // Read on, the first run ends complete.
+        EXPECT_EQ(run.Finish(p->exit), 0) << run.Console();
+        EXPECT_EQ(ReadFile(result), ResultAlone(*p, *first));
+        EXPECT_FALSE(fs::exists(result.string() + ".new"));
+        // With the first one ended the second one runs.
+        const auto later = RunDeliverable(p->name, shared.b, p->start + second->first + second->last + p->exit, 20);
+        EXPECT_EQ(later.status, 0) << later.err;
+        EXPECT_FALSE(fs::exists(result.string() + ".new"));
+      }
+    }
+  }
+}
+
+// A run killed while it writes its new file leaves that file unlocked; the next run from the
+// other directory deletes it and keeps the previous results, which the killed run never
+// touched.
+TEST(SharedResultFile, ANewFileLeftByAKilledRunBlocksNobody) {
+  for (const Program* p : {&kLength, &kDimension}) {
+    SCOPED_TRACE(p->name);
+    SharedResult shared(*p);
+    const fs::path result = shared.s / p->result;
+    const fs::path new_file = result.string() + ".new";
+    {
+      HeldRun run(p->name, shared.a);
+      HoldAtFirstProgressLine(run, *p, kKeep, new_file);
+      run.Kill();
+    }
+    ASSERT_TRUE(fs::exists(new_file));
+    const auto next = RunDeliverable(p->name, shared.b, p->start + kKeep.last + p->exit, 20);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(ReadFile(result), ResultAlone(*p, kKeep));
+    EXPECT_FALSE(fs::exists(new_file));
+  }
+}
+
+}  // namespace
+}  // namespace morvane
