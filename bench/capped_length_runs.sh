@@ -12,6 +12,8 @@
 #   tied3n9    lengthext3, I5 | c -> [9,6,2], caps 2 1 2 9 9 (rows tied by the last column c)
 #   tied3n10   lengthext3, I6 | c -> [10,7,2], caps 2 1 2 10 10
 #   tied4n9, tied4n10, tied5n9, tied5n10: the same shapes over GF(4) and GF(5)
+#   ones3, ones4, ones5: I8 | all-ones -> [11,9,2], caps 2 1 2 11 11 over GF(3), GF(4), GF(5)
+#              (the input's row maps, all 8! row permutations, are too many to list)
 #
 # Usage: bench/capped_length_runs.sh [BIN_DIR [OTHER_BIN_DIR [REPEATS]]]
 #   BIN_DIR        the deliverables (default build/bin beside this script's repository)
@@ -38,6 +40,9 @@ runs=(
   "tied4n9|4|4\n6 5 2\n9 6 2\n3\n2\n1\n2\n9\n9\n1\ny\ny\n13\n|6_5_2.4|?5 6 4 c\n100001\n010002\n001003\n000101\n000012\n"
   "tied4n10|4|4\n7 6 2\n10 7 2\n3\n2\n1\n2\n10\n10\n1\ny\ny\n13\n|7_6_2.4|?6 7 4 c\n1000001\n0100002\n0010003\n0001001\n0000102\n0000013\n"
   "tied5n9|5|4\n6 5 2\n9 6 2\n3\n2\n1\n2\n9\n9\n1\ny\ny\n13\n|6_5_2.5|?5 6 5 c\n100001\n010002\n001003\n000104\n000012\n"
+  "ones3|3|4\n9 8 2\n11 9 2\n3\n2\n1\n2\n11\n11\n1\ny\ny\n13\n|9_8_2.3|?8 9 3 c\n100000001\n010000001\n001000001\n000100001\n000010001\n000001001\n000000101\n000000011\n"
+  "ones4|4|4\n9 8 2\n11 9 2\n3\n2\n1\n2\n11\n11\n1\ny\ny\n13\n|9_8_2.4|?8 9 4 c\n100000001\n010000001\n001000001\n000100001\n000010001\n000001001\n000000101\n000000011\n"
+  "ones5|5|4\n9 8 2\n11 9 2\n3\n2\n1\n2\n11\n11\n1\ny\ny\n13\n|9_8_2.5|?8 9 5 c\n100000001\n010000001\n001000001\n000100001\n000010001\n000001001\n000000101\n000000011\n"
   "tied5n10|5|4\n7 6 2\n10 7 2\n3\n2\n1\n2\n10\n10\n1\ny\ny\n13\n|7_6_2.5|?6 7 5 c\n1000001\n0100002\n0010003\n0001004\n0000101\n0000012\n"
 )
 # RUNS: names of the runs to time (default all), e.g. RUNS="tied3n9 tied3n10"

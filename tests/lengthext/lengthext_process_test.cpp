@@ -534,6 +534,8 @@ TEST(LengthOptionsMore, CapsBelowTheLastDimensionOfLongCodes) {
   const CodeMatrix kTernaryTied = {{1, 0, 0, 0, 1}, {0, 1, 0, 0, 1}, {0, 0, 1, 0, 2}, {0, 0, 0, 1, 2}};
   const CodeMatrix kQuaternaryTied = {{1, 0, 0, 0, 1}, {0, 1, 0, 0, 2}, {0, 0, 1, 0, 3}, {0, 0, 0, 1, 1}};
   const CodeMatrix kQuinaryTied = {{1, 0, 0, 0, 1}, {0, 1, 0, 0, 2}, {0, 0, 1, 0, 4}, {0, 0, 0, 1, 1}};
+  CodeMatrix kAllOnes8 = Identity(8);
+  for (auto& row : kAllOnes8) row.push_back(1);
   const std::vector<LongCase> cases = {
       {"QuaternaryIssueRun", 4, 7, 9, 1, {1, 1, 1, 1, 1}, {}},
       {"TernaryTwoRuns", 3, 8, 10, 1, {10, 1, 10, 10, 10}, {}},
@@ -550,6 +552,10 @@ TEST(LengthOptionsMore, CapsBelowTheLastDimensionOfLongCodes) {
       {"TernaryTiedRowsTwoRuns", 3, 3, 7, 1, {7, 1, 7}, {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 1}}},
       {"QuaternaryTiedRows", 4, 4, 7, 1, {2, 1, 1, 7}, kQuaternaryTied},
       {"QuinaryTiedRows", 5, 4, 7, 1, {2, 1, 1, 7}, kQuinaryTied},
+      // I8 | all-ones: its 8! row maps are too many to list; rows are placed by the classes of
+      // their exchanges. (Over GF(4) this classifier, without the field automorphism, would
+      // split classes that the programs join.)
+      {"TernaryAllRowsExchangeable", 3, 8, 11, 1, {2, 1, 2, 11, 11}, kAllOnes8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
