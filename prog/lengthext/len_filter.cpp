@@ -24,11 +24,10 @@ void CheckWritten(const std::ostream& f, const std::string& name) {
 }
 
 
-// Column caps below the last dimension take effect when some dimension 2..k' - 1 allows
-// fewer equal added columns than there are added columns. (The cap of dimension k' bounds
-// the columns over all rows, which any equivalence keeps.)
-bool CapsRestrictTheSearch() {
-  for (Integer d = 2; d < out_k; ++d)
+// Column caps take effect when some dimension 2..last allows fewer equal added columns than
+// there are added columns.
+bool CapsRestrictTheSearch(Integer last) {
+  for (Integer d = 2; d <= last; ++d)
     if (max_multiplicity[d] < out_n - in_n) return true;
   return false;
 }
@@ -51,7 +50,9 @@ void ReduceFoldedCode() {
   folded_code.q = basis_code.q;
   folded_code.store_words = basis_code.store_words;
   folded_code.code_ok = basis_code.code_ok;
-  const bool ordered_rows = CapsRestrictTheSearch();
+  // (Over GF(2) the cap of dimension k' bounds the columns equal over all rows, which any
+  // equivalence keeps.)
+  const bool ordered_rows = CapsRestrictTheSearch(out_k - 1);
   const Integer r0 = ordered_rows ? 0 : completed_rows;
   if (b <= completed_rows) return;
   const Integer extra = b - r0;
@@ -191,9 +192,10 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
     ReadCodeFoldColumns(candidates, folded_code, full_code, input_columns, marked, build.q);
     const bool complete = full_code.k == completed_rows;
     // Over GF(q), q > 2, the caps count equal columns, and an equivalence may scale a column
-    // (the reader folds proportional columns into one): with caps below the last dimension
-    // partial codes are joined by the form above instead.
-    const bool by_scaled_form = build.q > 2 && CapsRestrictTheSearch();
+    // (the reader folds proportional columns into one), which makes equal columns merely
+    // proportional: with caps, the cap of the last dimension too, partial codes are joined by
+    // the scaled form instead, which scales no column of a partial code.
+    const bool by_scaled_form = build.q > 2 && CapsRestrictTheSearch(out_k);
     if (!complete && by_scaled_form) {
       if (FoundByScaledForm(store, tables, found_codes, true)) continue;
       reps = CheckedAdd(reps, 1);
