@@ -356,6 +356,67 @@ TEST(ReadCodeFoldColumns, RefusesEveryUnsoundRecord) {
   }
 }
 
+// A stream buffer that gives the first `good` characters of its text and then fails, as a
+// disk that cannot deliver the rest would: the stream reading it goes bad.
+class FailingBuffer : public std::streambuf {
+ public:
+  FailingBuffer(std::string text, std::size_t good) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + std::min(good, text_.size()));
+  }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("read error"); }
+
+ private:
+  std::string text_;
+};
+
+// A read that fails inside a record is reported as such ("Disk read error"), wherever it
+// fails: never as a damaged record, a wrong number or the end of the file.
+TEST(ReadCodeFoldColumns, AReadErrorInsideARecordIsReportedAsADiskReadError) {
+  const std::string record = CodeRecord({"1000110", "0100101", "0010011", "0001111"}, 7, 2, 2, " text");
+  std::vector<std::size_t> cuts = {0, 1, 2, 4, 6, 9, record.size() / 2, record.size() - 2};
+  for (std::size_t good : cuts) {
+    SCOPED_TRACE(std::to_string(good) + " characters read");
+    FailingBuffer buffer(record, good);
+    std::istream in(&buffer);
+    test::ConsoleCapture console("\n\n\n");
+    std::string failure;
+    try {
+#if MORVANE_PROGRAM_TOOLS
+      ReadCodeFoldColumns(in, folded_code, full_code, kNoMark);
+#elif MORVANE_PROGRAM_DIMEXT
+      ReadCodeFoldColumns(in, folded_code, full_code, kNoMark, 2);
+#else
+      Integer marked = 0;
+      ReadCodeFoldColumns(in, folded_code, full_code, kNoMark, marked, 2);
+#endif
+    } catch (const RunTimeFailure& e) {
+      failure = e.name();
+      EXPECT_EQ(e.code(), kReadBeyondEnd);
+    }
+    EXPECT_EQ(failure, "Disk read error");
+    EXPECT_EQ(console.Output(), "");
+  }
+#if MORVANE_PROGRAM_TOOLS
+  const std::string matrix = "3 4 2 m\n1100\n0110\n0011\n";
+  for (std::size_t good : {0, 3, 10, 15, 22}) {
+    SCOPED_TRACE("matrix, " + std::to_string(good) + " characters read");
+    FailingBuffer buffer(matrix, good);
+    std::istream in(&buffer);
+    test::ConsoleCapture console("\n\n\n");
+    std::string failure;
+    try {
+      ReadBinaryMatrix(in, incidence_matrix, scratch_list);
+    } catch (const RunTimeFailure& e) {
+      failure = e.name();
+    }
+    EXPECT_EQ(failure, "Disk read error");
+    EXPECT_EQ(console.Output(), "");
+  }
+#endif
+}
+
 TEST(ReadCodeFoldColumns, AcceptsTheLargestRecord) {
   // n + 1 = lib_nmax and k = 162 are inside the tables.
   const int n = lib_nmax - 1;
