@@ -14,6 +14,7 @@
 #include "canon/fold_readers.hpp"
 #include "field/u111p.hpp"
 #include "programs/console_capture.hpp"
+#include "support/test_support.hpp"
 
 namespace morvane {
 namespace {
@@ -356,21 +357,6 @@ TEST(ReadCodeFoldColumns, RefusesEveryUnsoundRecord) {
   }
 }
 
-// A stream buffer that gives the first `good` characters of its text and then fails, as a
-// disk that cannot deliver the rest would: the stream reading it goes bad.
-class FailingBuffer : public std::streambuf {
- public:
-  FailingBuffer(std::string text, std::size_t good) : text_(std::move(text)) {
-    setg(text_.data(), text_.data(), text_.data() + std::min(good, text_.size()));
-  }
-
- protected:
-  int_type underflow() override { throw std::ios_base::failure("read error"); }
-
- private:
-  std::string text_;
-};
-
 // A read that fails inside a record is reported as such ("Disk read error"), wherever it
 // fails: never as a damaged record, a wrong number or the end of the file.
 TEST(ReadCodeFoldColumns, AReadErrorInsideARecordIsReportedAsADiskReadError) {
@@ -378,7 +364,7 @@ TEST(ReadCodeFoldColumns, AReadErrorInsideARecordIsReportedAsADiskReadError) {
   std::vector<std::size_t> cuts = {0, 1, 2, 4, 6, 9, record.size() / 2, record.size() - 2};
   for (std::size_t good : cuts) {
     SCOPED_TRACE(std::to_string(good) + " characters read");
-    FailingBuffer buffer(record, good);
+    test::FailingStreamBuffer buffer(record, good);
     std::istream in(&buffer);
     test::ConsoleCapture console("\n\n\n");
     std::string failure;
@@ -402,7 +388,7 @@ TEST(ReadCodeFoldColumns, AReadErrorInsideARecordIsReportedAsADiskReadError) {
   const std::string matrix = "3 4 2 m\n1100\n0110\n0011\n";
   for (std::size_t good : {0, 3, 10, 15, 22}) {
     SCOPED_TRACE("matrix, " + std::to_string(good) + " characters read");
-    FailingBuffer buffer(matrix, good);
+    test::FailingStreamBuffer buffer(matrix, good);
     std::istream in(&buffer);
     test::ConsoleCapture console("\n\n\n");
     std::string failure;
