@@ -89,8 +89,8 @@ void NameAsUnclassified(std::ostream& output, const std::string& why, const Uncl
 }
 
 // The orbit settings of the run, for a structure whose first `width` columns are the record's
-// own: false (the record named as not classified) when the blocks do not fit them. The blocks cover those
-// columns only.
+// own: false (the record named as not classified) when the blocks do not fit them. The blocks
+// cover those columns only.
 bool SetSearchOrbits(std::ostream& output, Integer width) {
   incidence_matrix.search_orbit_length = orbit_length;
   incidence_matrix.search_orbit_count = orbit_count;

@@ -110,12 +110,13 @@ TEST_F(CodetoolsShell, AnEmptyOrCutShortConf1IsTakenAsAbsent) {
     std::string line;
   };
   const std::string saved = "other.txt\nother.txt_m\n?\n";
+  const std::string cut = "\nconf1.TTT is cut short: the names are taken from conf0.TTT\n";
   const std::vector<Case> cases = {
       {"empty", "", false, "\nconf1.TTT is empty: the names are taken from conf0.TTT\n"},
-      {"cut in the first name", saved.substr(0, 5), false, "\nconf1.TTT is cut short: the names are taken from conf0.TTT\n"},
-      {"cut after the first name", saved.substr(0, 10), false, "\nconf1.TTT is cut short: the names are taken from conf0.TTT\n"},
-      {"cut in the second name", saved.substr(0, 14), false, "\nconf1.TTT is cut short: the names are taken from conf0.TTT\n"},
-      {"no marker line", saved.substr(0, 22), false, "\nconf1.TTT is cut short: the names are taken from conf0.TTT\n"},
+      {"cut in the first name", saved.substr(0, 5), false, cut},
+      {"cut after the first name", saved.substr(0, 10), false, cut},
+      {"cut in the second name", saved.substr(0, 14), false, cut},
+      {"no marker line", saved.substr(0, 22), false, cut},
       {"a directory", "", true, "\nconf1.TTT cannot be read: the names are taken from conf0.TTT\n"},
   };
   for (const Case& c : cases) {
