@@ -24,10 +24,13 @@ constexpr Integer kToolsColourThreshold = 1000;
 // The basis of the code as read, for its weight distribution (its rows may be dependent).
 genmat full_basis;
 
-// Per run: records read, classes found, and records left unclassified.
+// Per run: records read, classes found, and records left unclassified with the report of the
+// first of them (and whether the later ones were left for the same reason).
 Integer records_read;
 Integer classes_found;
 Integer records_unclassified;
+UnclassifiedReason first_unclassified;
+bool mixed_reasons;
 
 // Columns of the record's structure that the report names: a code's list form (the columns
 // that complete its incidence structure for q >= 4 follow them), every column of a matrix.
@@ -51,6 +54,8 @@ void StartRun() {
   records_read = 0;
   classes_found = 0;
   records_unclassified = 0;
+  first_unclassified = UnclassifiedReason{};
+  mixed_reasons = false;
   if (orbit_length > 1) real_automorphisms = true;
 }
 
@@ -65,10 +70,28 @@ bool NextMarker(std::istream& input) {
   return false;
 }
 
+// The report of records that the settings of the run cannot serve.
+const UnclassifiedReason kSettingsDoNotFit{kRangeCheckError, "Classification settings do not fit a record"};
+
+// Names the record as not classified, and why, on the console and in the output; the run
+// goes on with the next record and ends with the report of the unclassified records.
+void NameAsUnclassified(std::ostream& output, const std::string& why, const UnclassifiedReason& reason) {
+  if (records_unclassified == 0) {
+    first_unclassified = reason;
+  } else if (reason.name != first_unclassified.name) {
+    mixed_reasons = true;
+  }
+  ++records_unclassified;
+  const std::string line = "Record " + std::to_string(records_read) + " is not classified: " + why + "\n";
+  WriteConsoleText("\n" + line);
+  output << '\n' << line;
+  CheckOutput(output);
+}
+
 // The orbit settings of the run, for a structure whose first `width` columns are the record's
-// own: false (with a console message) when the blocks do not fit them. The blocks cover those
-// columns only.
-bool SetSearchOrbits(Integer width) {
+// own: false (the record named as not classified) when the blocks do not fit them. The blocks
+// cover those columns only.
+bool SetSearchOrbits(std::ostream& output, Integer width) {
   incidence_matrix.search_orbit_length = orbit_length;
   incidence_matrix.search_orbit_count = orbit_count;
   reported_columns = width;
@@ -77,22 +100,22 @@ bool SetSearchOrbits(Integer width) {
     if (orbit_count == 0 && width < incidence_matrix.width) incidence_matrix.search_orbit_count = width / orbit_length;
     return true;
   }
-  WriteConsoleText("\nRecord " + std::to_string(records_read) + ": orbits of length " +
-                   std::to_string(orbit_length) + " and number " + std::to_string(orbit_count) +
-                   " do not fit its " + std::to_string(width) +
-                   " columns; the classification stops here\n");
+  NameAsUnclassified(output, "orbits of length " + std::to_string(orbit_length) + " and number " +
+                                 std::to_string(orbit_count) + " do not fit its " + std::to_string(width) + " columns",
+                     kSettingsDoNotFit);
   return false;
 }
 
-// The fixed coordinates for a record of `columns` columns: false (with a console message)
-// when one lies beyond them.
-bool FixedCoordinatesFit(Integer columns) {
+// The fixed coordinates for a record of `columns` columns: false (the record named as not
+// classified) when one lies beyond them.
+bool FixedCoordinatesFit(std::ostream& output, Integer columns) {
   for (Integer e = 1; e <= fixed_coordinates.count; ++e) {
     const Integer c = fixed_coordinates.column[e];
     if (c < 1 || c > columns) {
-      WriteConsoleText("\nRecord " + std::to_string(records_read) + ": the fixed coordinate " +
-                       std::to_string(c) + " lies outside its " + std::to_string(columns) +
-                       " columns; the classification stops here\n");
+      NameAsUnclassified(output,
+                         "the fixed coordinate " + std::to_string(c) + " lies outside its " +
+                             std::to_string(columns) + " columns",
+                         kSettingsDoNotFit);
       return false;
     }
   }
@@ -161,12 +184,27 @@ void WriteCodeTo(std::ostream& output, const genmat& code, Integer mode) {
   if (failed) RunTimeError(kDiskWriteError, "Disk write error", "classification report");
 }
 
-// True when the record has columns; else the message that stops the run (what: "a code",
+// True when the record has columns; else it is named as not classified (what: "a code",
 // "a matrix").
-bool RecordHasColumns(Integer n, const char* what) {
+bool RecordHasColumns(std::ostream& output, Integer n, const char* what) {
   if (n >= 1) return true;
-  WriteConsoleText("\nRecord " + std::to_string(records_read) + ": " + what +
-                   " without columns cannot be classified; the classification stops here\n");
+  NameAsUnclassified(output, std::string(what) + " without columns",
+                     UnclassifiedReason{kRangeCheckError, "Record without columns"});
+  return false;
+}
+
+// True when the structure of a code of n coordinates over GF(q) fits the incidence matrix;
+// else the record is named as not classified. Real automorphisms or fixed coordinates leave
+// the columns of a code unfolded, so a code the reader takes may still be too long for it.
+bool StructureFits(std::ostream& output, Integer n, Integer q) {
+  const long long width = q >= 4 ? constants::IncidenceWidth(n, q) : static_cast<long long>(n) * (q - 1);
+  if (width <= lib_nmax) return true;
+  const char* name = q >= 4 ? "Code too long for its incidence structure" : "Code too long for a vector list";
+  NameAsUnclassified(output,
+                     std::string(q >= 4 ? "its incidence structure" : "its list of vectors") + " needs " +
+                         std::to_string(width) + " columns for n = " + std::to_string(n) + " over GF(" +
+                         std::to_string(q) + "), at most " + std::to_string(lib_nmax),
+                     UnclassifiedReason{kRangeCheckError, name});
   return false;
 }
 
@@ -209,12 +247,8 @@ void MarkZeroColumns() {
 // to an unwritten class. True when the record is such a one.
 bool NamedAsUnclassified(std::ostream& output) {
   if (GroupOrderKnown(incidence_matrix)) return false;
-  ++records_unclassified;
-  const std::string line = "Record " + std::to_string(records_read) +
-                           " is not classified: its automorphism group order is 2^1079 or more\n";
-  WriteConsoleText("\n" + line);
-  output << '\n' << line;
-  CheckOutput(output);
+  NameAsUnclassified(output, "its automorphism group order is 2^1079 or more",
+                     UnclassifiedReason{kArithmeticOverflow, "Automorphism group order beyond 1079 bits"});
   return true;
 }
 
@@ -230,8 +264,8 @@ bool StartsNewClass(std::ostream& output, Integer hash) {
   return true;
 }
 
-// One code record. False when the run must stop.
-bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
+// One code record; one that cannot be classified is named as such.
+void ClassifyCodeRecord(std::istream& input, std::ostream& output) {
   ++records_read;
   gl_k_count = 0;
   gl_lk_count = 0;
@@ -246,8 +280,9 @@ bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
   const Integer q = folded_code.q;
   const Integer k = folded_code.k;
   const Integer n = folded_code.n;
-  if (!RecordHasColumns(n, "a code")) return false;
-  if (!FixedCoordinatesFit(n)) return false;
+  if (!RecordHasColumns(output, n, "a code")) return;
+  if (!FixedCoordinatesFit(output, n)) return;
+  if (!StructureFits(output, n, q)) return;
 
   const bool exhaustive = IntPower(q, k) < IntPower(2, 15);
   if (exhaustive)
@@ -260,10 +295,10 @@ bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
     const Integer column = fixed_coordinates.column[e];
     for (Integer t = 1; t <= q - 1; ++t) MarkFixedColumn((column - 1) * (q - 1) + t, e);
   }
-  if (!SetSearchOrbits(n * (q - 1))) return false;
+  if (!SetSearchOrbits(output, n * (q - 1))) return;
   MarkZeroCoordinates(folded_code, q);
   const Integer hash = CanonicalFormOfCode(n, q, store_bucket_count);
-  if (NamedAsUnclassified(output)) return true;
+  if (NamedAsUnclassified(output)) return;
 
   // The weight distribution of the code as read (through a basis of it: its rows may be
   // dependent). Above the threshold it is not computed, and the enumerator line has no terms.
@@ -291,40 +326,37 @@ bool ClassifyCodeRecord(std::istream& input, std::ostream& output) {
                       full_n, full_basis.k);
   }
 
-  if (!StartsNewClass(output, hash)) return true;
+  if (!StartsNewClass(output, hash)) return;
   WriteCodeTo(output, full_code, 1);
   output << "AUT: " << GroupOrderText(incidence_matrix);
   if (exhaustive) output << " dd -" << dd;
   WriteClassDetails(output, false);
-  return true;
 }
 
-// One 0/1 matrix record. False when the run must stop.
-bool ClassifyMatrixRecord(std::istream& input, std::ostream& output) {
+// One 0/1 matrix record; one that cannot be classified is named as such.
+void ClassifyMatrixRecord(std::istream& input, std::ostream& output) {
   ++records_read;
   ReadBinaryMatrix(input, incidence_matrix, scratch_list);
   const Integer n = incidence_matrix.width;
-  if (!RecordHasColumns(n, "a matrix")) return false;
-  if (!FixedCoordinatesFit(n)) return false;
+  if (!RecordHasColumns(output, n, "a matrix")) return;
+  if (!FixedCoordinatesFit(output, n)) return;
   for (Integer e = 1; e <= fixed_coordinates.count; ++e) MarkFixedColumn(fixed_coordinates.column[e], e);
-  if (!SetSearchOrbits(n)) return false;
+  if (!SetSearchOrbits(output, n)) return;
   MarkZeroColumns();
   const Integer hash = CanonicalFormOfIncidence(0, store_bucket_count);
-  if (NamedAsUnclassified(output)) return true;
-  if (!StartsNewClass(output, hash)) return true;
+  if (NamedAsUnclassified(output)) return;
+  if (!StartsNewClass(output, hash)) return;
   scratch_list.group_order = incidence_matrix.group_order;
   scratch_list.group_order_long = incidence_matrix.group_order_long;
   scratch_list.comment = incidence_matrix.comment;
   WriteMatrixWithOrder(output, scratch_list);
   WriteClassDetails(output, true);
-  return true;
 }
 
 template <class Record>
 void RunClassification(std::istream& input, std::ostream& output, Record record) {
   StartRun();
-  while (NextMarker(input))
-    if (!record(input, output)) break;
+  while (NextMarker(input)) record(input, output);
   output.flush();
   CheckOutput(output);
   EndRun();
@@ -384,6 +416,11 @@ void ClassifyBinaryMatrices(std::istream& input, std::ostream& output) {
 }
 
 Integer UnclassifiedRecords() { return records_unclassified; }
+
+UnclassifiedReason UnclassifiedRecordsReason() {
+  if (mixed_reasons) return UnclassifiedReason{first_unclassified.code, "Records not classified"};
+  return first_unclassified;
+}
 
 #endif
 

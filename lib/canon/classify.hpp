@@ -21,14 +21,23 @@ namespace morvane {
 // classified as they are. Each run rewrites the store. The caller opens both files and
 // closes them after the run (the drivers close the store); no summary is written.
 //
-// A record that the settings cannot serve (orbit blocks wider than its structure, a fixed
-// coordinate beyond its columns) is reported on the console and ends the run: later
-// records are not classified.
+// A record that cannot be classified is named as not classified, and why, on the console
+// and in the output ("Record i is not classified: ..."), and the run goes on with the next
+// record: a record without columns, a code whose structure is wider than the incidence
+// matrix (its columns unfolded), a record the settings cannot serve (orbit blocks wider than
+// its structure, a fixed coordinate beyond its columns), a record whose automorphism group
+// order is 2^1079 or more.
 void ClassifyCodes(std::istream& input, std::ostream& output);
 void ClassifyBinaryMatrices(std::istream& input, std::ostream& output);
-// A record whose automorphism group order is 2^1079 or more is named as not classified
-// (console and output) and the run goes on; the number of such records of the last run.
+// The number of records of the last run that were not classified.
 Integer UnclassifiedRecords();
+// The run-time error report that names them: the code and name of the first one's reason,
+// with the name "Records not classified" when the reasons differ.
+struct UnclassifiedReason {
+  int code = 0;
+  std::string name;
+};
+UnclassifiedReason UnclassifiedRecordsReason();
 
 // "aut-" and the cycles of g over columns 1..width of incidence_matrix, each "(" j "," g(j)
 // "," ... ")"; fixed columns are not written; no line end.

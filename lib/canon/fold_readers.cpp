@@ -25,6 +25,12 @@ constexpr bool kFoldingSwitch = false;
   RunTimeError(kInputRefused, kInputFileError, where);
 }
 
+// At the end of what a read gave: a read that failed is no end of the file, and the record
+// is not damaged but unread. Raises the run-time error report ("Disk read error").
+void RefuseFailedRead(const std::istream& F, const char* where) {
+  if (F.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", where);
+}
+
 bool IsBlank(int ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
 
 // One integer of a record header: blanks and line ends before it are passed over; the
@@ -32,13 +38,19 @@ bool IsBlank(int ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n
 Integer ReadHeaderInteger(std::istream& F, const char* where) {
   int ch = F.get();
   while (ch != EOF && IsBlank(ch)) ch = F.get();
-  if (ch == EOF) RunTimeError(kReadBeyondEnd, "Read beyond end of file", where);
+  if (ch == EOF) {
+    RefuseFailedRead(F, where);
+    RunTimeError(kReadBeyondEnd, "Read beyond end of file", where);
+  }
   bool negative = false;
   if (ch == '+' || ch == '-') {
     negative = ch == '-';
     ch = F.get();
   }
-  if (ch < '0' || ch > '9') RunTimeError(kInvalidNumericFormat, "Invalid numeric format", where);
+  if (ch < '0' || ch > '9') {
+    if (ch == EOF) RefuseFailedRead(F, where);
+    RunTimeError(kInvalidNumericFormat, "Invalid numeric format", where);
+  }
   std::int64_t value = 0;
   while (ch >= '0' && ch <= '9') {
     value = value * 10 + (ch - '0');
@@ -46,6 +58,7 @@ Integer ReadHeaderInteger(std::istream& F, const char* where) {
       RunTimeError(kInvalidNumericFormat, "Invalid numeric format", where);
     ch = F.get();
   }
+  if (ch == EOF) RefuseFailedRead(F, where);
   if (negative) value = -value;
   if (value > INT32_MAX) RunTimeError(kInvalidNumericFormat, "Invalid numeric format", where);
   if (ch != EOF) {
@@ -65,6 +78,7 @@ const std::string& ReadRestOfLine(std::istream& F) {
     s.push_back(static_cast<char>(ch));
     ch = F.get();
   }
+  RefuseFailedRead(F, "record header line");
   if (!s.empty() && s.back() == '\r') s.pop_back();
   F.clear(F.rdstate() & ~std::ios::failbit);
   return s;
@@ -73,6 +87,7 @@ const std::string& ReadRestOfLine(std::istream& F) {
 void SkipRestOfLine(std::istream& F) {
   int ch = F.get();
   while (ch != EOF && ch != '\n') ch = F.get();
+  RefuseFailedRead(F, "end of a record line");
   F.clear(F.rdstate() & ~std::ios::failbit);
 }
 
@@ -92,6 +107,7 @@ void ReadEntryRow(std::istream& F, Byte* dst, Integer n, Integer max_value, Inte
     const int ch = F.get();
     std::string fault;
     if (ch == EOF) {
+      if (F.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", std::string(kind) + ", row " + std::to_string(r));
       fault = "end of file after " + std::to_string(c - 1) + " of " + std::to_string(n) + " entries";
     } else if (ch == '\n' || ch == '\r') {
       fault = "the line holds " + std::to_string(c - 1) + " entries, " + std::to_string(n) +

@@ -3,7 +3,8 @@
 // the caller selects, becomes the column's colour (wide colours: canonical_form.hpp).
 // Every entry handed on is a field element (a 0/1 entry for matrices); a record that is not
 // (a blank, a letter, a short row line, the end of the file, a digit above q - 1) or that
-// exceeds the records is refused with the run-time error report.
+// exceeds the records is refused with the run-time error report; so is a read that fails
+// inside a record, as "Disk read error".
 #pragma once
 
 #include <istream>

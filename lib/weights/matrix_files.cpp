@@ -100,6 +100,14 @@ bool ReadRow(std::FILE* F, MatrixRow& row, Integer n, Integer q) {
   return true;
 }
 
+// A read that failed is no end of the record: the rows after it would be taken as zeros, or
+// the record as damaged. Raises the run-time error report ("Disk read error").
+void RefuseFailedRead(std::FILE* F, const char* kind, Integer row) {
+  if (std::ferror(F) == 0) return;
+  RunTimeError(kReadBeyondEnd, "Disk read error",
+               std::string(kind) + (row == 0 ? std::string(" header") : ", row " + std::to_string(row)));
+}
+
 // Passes over one line and its line end.
 void SkipLine(std::FILE* F) {
   int c = std::fgetc(F);
@@ -115,7 +123,9 @@ void ReadCode(std::FILE* F, genmat& code, Byte& ok) {
   long long k = 0, n = 0, q = 0;
   std::string comment;
   // A negative length describes no code: no tool can take it.
-  if (!ReadHeader(F, k, n, q, comment) || k > maxdim || n < 0 || n > lib_nmax || !FieldOfMatrixFiles(q)) {
+  const bool header_read = ReadHeader(F, k, n, q, comment);
+  RefuseFailedRead(F, "code record", 0);
+  if (!header_read || k > maxdim || n < 0 || n > lib_nmax || !FieldOfMatrixFiles(q)) {
     HeaderFailure(ok);
     return;
   }
@@ -126,9 +136,12 @@ void ReadCode(std::FILE* F, genmat& code, Byte& ok) {
   for (Integer i = 1; i <= code.k; ++i) {
     if (code.n <= 0) {
       SkipLine(F);
+      RefuseFailedRead(F, "code record", i);
       continue;
     }
-    if (!ReadRow(F, code.rows[i], code.n, code.q)) {
+    const bool row_read = ReadRow(F, code.rows[i], code.n, code.q);
+    RefuseFailedRead(F, "code record", i);
+    if (!row_read) {
       MatrixFailure(ok);
       return;
     }
@@ -141,7 +154,9 @@ void ReadVectorList(std::FILE* F, genmatl& list, Byte& ok) {
   ok = 1;
   long long count = 0, n = 0, q = 0;
   std::string comment;
-  if (!ReadHeader(F, count, n, q, comment) || count > list_rows || n > lib_nmax || !FieldOfMatrixFiles(q)) {
+  const bool header_read = ReadHeader(F, count, n, q, comment);
+  RefuseFailedRead(F, "vector list", 0);
+  if (!header_read || count > list_rows || n > lib_nmax || !FieldOfMatrixFiles(q)) {
     HeaderFailure(ok);
     return;
   }
@@ -152,9 +167,12 @@ void ReadVectorList(std::FILE* F, genmatl& list, Byte& ok) {
   for (Integer i = 1; i <= list.count; ++i) {
     if (list.width <= 0) {
       SkipLine(F);
+      RefuseFailedRead(F, "vector list", i);
       continue;
     }
-    if (!ReadRow(F, list.rows[i], list.width, list.q)) {
+    const bool row_read = ReadRow(F, list.rows[i], list.width, list.q);
+    RefuseFailedRead(F, "vector list", i);
+    if (!row_read) {
       MatrixFailure(ok);
       return;
     }

@@ -20,7 +20,8 @@ extern std::string result_time_text;
 // Reads the header and rows of one record (the input stands just after the marker) into
 // code. Limits: k <= 162, n <= 1200, q in {2, 3, 4, 5, 7}. Clears gl_k_count and
 // gl_lk_count; on success ok = 1 and code_ok = store_words = 1; on failure the message, one
-// wait for Enter, ok = 0. A carriage return before a line end is part of the line end.
+// wait for Enter, ok = 0. A carriage return before a line end is part of the line end. A
+// read that fails (not the end of the file) raises the run-time error report "Disk read error".
 void ReadCode(std::FILE* F, genmat& code, Byte& ok);
 // The same for a list of up to 50000 vectors (count, width, q, comment, rows 1..count).
 void ReadVectorList(std::FILE* F, genmatl& list, Byte& ok);

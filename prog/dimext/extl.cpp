@@ -62,10 +62,17 @@ int ReadInputCode(Integer i) {
   RefuseUnreadableFile(in_code_file_name);
   std::ifstream in(in_code_file_name, std::ios::binary);
   if (!in) return 0;
+  return ReadInputRecords(in, i);
+}
+
+}  // namespace
+
+int ReadInputRecords(std::istream& in, Integer i) {
   // A record cut short or a row that is not one is refused: the file is damaged, unless it
-  // changed under the read, which the check tells first.
-  const auto refuse = [](const std::string& where) {
+  // changed under the read, which the check tells first, or a read failed.
+  const auto refuse = [&in](const std::string& where) {
     CheckInputFile(in_code_file_name);
+    if (in.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", in_code_file_name);
     RunTimeError(kInvalidNumericFormat, "Error in input file", where);
   };
   using traits = std::istream::traits_type;
@@ -95,6 +102,8 @@ int ReadInputCode(Integer i) {
   CheckInputFile(in_code_file_name);
   return 1;
 }
+
+namespace {
 
 // Why the input code (in normalised systematic form in input_matrix) cannot be extended within
 // the run's restrictions, or "" when it can. Its words are words of every output code, and no

@@ -1,6 +1,9 @@
 // The dimension-extension program: run settings, menu and run driver.
 #pragma once
 
+#include <istream>
+#include <string>
+
 #include "build_config.hpp"
 #include "canon/store.hpp"
 #include "dimext/stapq_l.hpp"
@@ -60,5 +63,10 @@ std::string Decimal(long long v);
 std::string CodeFileName(Integer n, Integer k, Integer d);
 // The temporary file of the previous results: "temp." and the work-file extension.
 std::string TempFileName();
+// Reads input code i into input_matrix from the input file, open in `in` at its start
+// (records 1..i): -1 when it holds fewer than i records, 1 otherwise. A record cut short or an
+// entry that is no field element is refused ("Error in input file"), a failed read reported
+// ("Disk read error"); CheckInputFile(in_code_file_name) follows every read.
+int ReadInputRecords(std::istream& in, Integer i);
 
 }  // namespace morvane

@@ -127,10 +127,17 @@ bool ReadInputCode(Integer t, bool& file_missing) {
     file_missing = true;
     return false;
   }
+  return ReadInputRecords(f, t);
+}
+
+}  // namespace
+
+bool ReadInputRecords(std::istream& f, Integer t) {
   // A record cut short or a row that is not one is refused: the file is damaged, unless it
-  // changed under the read, which the check tells first.
-  const auto refuse = [](const std::string& where) {
+  // changed under the read, which the check tells first, or a read failed.
+  const auto refuse = [&f](const std::string& where) {
     CheckInputFile(in_code_file_name);
+    if (f.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", in_code_file_name);
     RunTimeError(kInputRefused, "Error in input file", in_code_file_name + ": " + where);
   };
   const Integer first_row = same_dimension ? 1 : 2;
@@ -161,6 +168,8 @@ bool ReadInputCode(Integer t, bool& file_missing) {
   CheckInputFile(in_code_file_name);
   return true;
 }
+
+namespace {
 
 // Rows 1..k' of the start matrix with their labels. In the result file no character of the
 // start-matrix record may be the record marker, or readers of code records would take row 15

@@ -3,6 +3,9 @@
 // and write the globals declared here.
 #pragma once
 
+#include <istream>
+#include <string>
+
 #include "build_config.hpp"
 #include "canon/store.hpp"
 #include "dimext/stapq_l.hpp"
@@ -78,6 +81,12 @@ std::string LevelFileName(Integer level_number);
 std::string AliveFileName(Integer level_number);
 std::string SolutionFileName(Integer weight_index, Integer rows, Integer label);
 std::string SolutionHeaderName(Integer weight_index, Integer rows, Integer label);
+
+// Reads input code t from the input file, open in `f` at its start (records 1..t), into the
+// start matrix: false when the file holds fewer than t records. A record cut short or a row
+// that is no row of entries is refused ("Error in input file"), a failed read reported ("Disk
+// read error"); CheckInputFile(in_code_file_name) follows every read.
+bool ReadInputRecords(std::istream& f, Integer t);
 
 void InitExtl();
 void DoneExtl();

@@ -272,6 +272,11 @@ void CoveringRadius(std::FILE*& in, std::FILE*& out, Integer mode) {
     Byte ok = 1;
     ReadCode(from, full_code, ok);
     if (ok == 0) return false;
+    // A negative number of rows describes no code: refused as the classification refuses it,
+    // before a walk over q^n cosets.
+    if (full_code.k < 0)
+      RunTimeError(kInputRefused, "Error in input file",
+                   "code record: k = " + Decimal(full_code.k) + ", n = " + Decimal(full_code.n));
     ExtractBasis(full_code, folded_code);
     const CosetWalk walk = WalkCosets(folded_code, mode, bound);
     if (walk.rejected) return true;

@@ -44,7 +44,8 @@ bool ReadCoveringBound(Integer& bound);
 // The tool: for every record of the input, the covering radius and the leader spectrum
 // (mode 1), or only the codes with covering radius at most a typed bound (mode 3). Both files
 // are closed at the end and the summary block written. A bound that did not parse ends the
-// process after the run with the run-time error report for invalid numeric input.
+// process after the run with the run-time error report for invalid numeric input; a record
+// with k < 0 ends it at once with the report "Error in input file".
 void CoveringRadius(std::FILE*& in, std::FILE*& out, Integer mode);
 
 }  // namespace morvane

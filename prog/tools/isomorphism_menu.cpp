@@ -203,7 +203,8 @@ void DrawIsomorphismMenu() {
 void ReportUnclassifiedRecords() {
   const Integer count = UnclassifiedRecords();
   if (count == 0) return;
-  RunTimeError(kArithmeticOverflow, "Automorphism group order beyond 1079 bits",
+  const UnclassifiedReason reason = UnclassifiedRecordsReason();
+  RunTimeError(reason.code, reason.name,
                std::to_string(count) + (count == 1 ? " record" : " records") + " not classified");
 }
 

@@ -20,12 +20,45 @@ namespace {
 }
 
 // One line of a C file without its line end (and without a carriage return before it);
-// empty at the end of the file.
-std::string ReadConfigLine(std::FILE* f) {
+// empty at the end of the file. ended: the line end was read.
+std::string ReadConfigLine(std::FILE* f, bool& ended) {
   std::string line;
-  for (int c = std::getc(f); c != EOF && c != '\n'; c = std::getc(f)) line.push_back(static_cast<char>(c));
+  int c = std::getc(f);
+  for (; c != EOF && c != '\n'; c = std::getc(f)) line.push_back(static_cast<char>(c));
+  ended = c == '\n';
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
+}
+
+std::string ReadConfigLine(std::FILE* f) {
+  bool ended = false;
+  return ReadConfigLine(f, ended);
+}
+
+// What conf1.TTT gave: both names (and a marker line after them), or nothing usable.
+enum class SavedConfig { kComplete, kEmpty, kCutShort, kUnreadable };
+
+// Reads the names from conf1.TTT, which SaveConfig writes whole: the two names, each ended
+// by a line end, and the marker line. The names are taken only from such a file; an empty
+// one, one cut short (left by a full disk or a stopped run of an older build) or one that
+// cannot be read leaves them alone.
+SavedConfig ReadSavedConfig(const std::string& name) {
+  if (!CanOpenForReading(name)) return SavedConfig::kUnreadable;
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) return SavedConfig::kUnreadable;
+  bool in_ended = false, out_ended = false;
+  const std::string in = ReadConfigLine(f, in_ended);
+  const std::string out = ReadConfigLine(f, out_ended);
+  const bool marker = std::getc(f) != EOF;
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return SavedConfig::kUnreadable;
+  if (!in_ended && in.empty()) return SavedConfig::kEmpty;
+  if (!in_ended || !out_ended || !marker) return SavedConfig::kCutShort;
+  in_file_name = CutFileName(in);
+  out_file_name = CutFileName(out);
+  code_marker = '?';
+  return SavedConfig::kComplete;
 }
 
 // Reads the two names of a configuration file and the character of its third line.
@@ -95,9 +128,13 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 void LoadConfig(char suffix) {
-  if (CanOpenForReading(conf1_name)) {
-    ReadConfigFile(conf1_name);
-    return;
+  if (FileExists(conf1_name)) {
+    const SavedConfig saved = ReadSavedConfig(conf1_name);
+    if (saved == SavedConfig::kComplete) return;
+    const char* why = saved == SavedConfig::kEmpty      ? " is empty"
+                      : saved == SavedConfig::kCutShort ? " is cut short"
+                                                        : " cannot be read";
+    WriteConsole("\n" + conf1_name + why + ": the names are taken from " + conf0_name + "\n");
   }
   if (!CanOpenForReading(conf0_name)) {
     WriteConsole("\nERROR:CONF0.TTT FILE NOT FOUND\n");
@@ -116,11 +153,24 @@ void LoadConfig(char suffix) {
 
 void SaveConfig() {
   code_marker = '?';
-  std::FILE* f = CreateFileAnew(conf1_name);
-  if (f == nullptr) RaiseOpenError(conf1_name);
+  // Written whole to a new file that then replaces conf1.TTT: a full disk, or a run stopped
+  // while writing, leaves the previous file as it was.
+  CheckFileToWrite(conf1_name);
+  const std::string temporary = conf1_name + ".new";
+  std::FILE* f = CreateFileAnew(temporary);
+  if (f == nullptr) RaiseOpenError(temporary);
   const std::string text = in_file_name + "\n" + out_file_name + "\n" + code_marker + "\n";
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !written) RunTimeError(kDiskWriteError, "Disk write error", conf1_name);
+  if (std::fclose(f) != 0 || !written) {
+    DeleteOwnFile(temporary);
+    RunTimeError(kDiskWriteError, "Disk write error", conf1_name);
+  }
+  if (std::rename(temporary.c_str(), conf1_name.c_str()) != 0) {
+    const int failure = errno;
+    DeleteOwnFile(temporary);
+    errno = failure;
+    RaiseOpenError(conf1_name);
+  }
 }
 
 void ChangeInFileName() {

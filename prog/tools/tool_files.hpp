@@ -29,10 +29,12 @@ std::string CutFileName(std::string_view name);
 bool SameFile(const std::string& a, const std::string& b);
 
 // Loads in_file_name and out_file_name from conf1.TTT, else from conf0.TTT with the output
-// name derived as the input name + "_" + suffix. Neither readable: a message, a wait for
-// Enter and the end of the process with status 1.
+// name derived as the input name + "_" + suffix. A conf1.TTT that is empty, cut short or
+// cannot be read counts as absent, and one console line says so. Neither readable: a
+// message, a wait for Enter and the end of the process with status 1.
 void LoadConfig(char suffix);
-// Writes conf1.TTT: the input name, the output name and the code marker.
+// Writes conf1.TTT: the input name, the output name and the code marker, through a new file
+// "conf1.TTT.new" renamed over it, so that conf1.TTT is never left half written.
 void SaveConfig();
 // The name prompts. The output name is never allowed to name the input file.
 void ChangeInFileName();

@@ -483,37 +483,42 @@ TEST_F(ClassifyTest, FixedCoordinatesAlsoFixMatrixColumns) {
   EXPECT_EQ(reports[0].aut_line, "AUT: 24");
 }
 
-TEST_F(ClassifyTest, AFixedCoordinateBeyondTheColumnsStopsTheRun) {
+TEST_F(ClassifyTest, AFixedCoordinateBeyondTheColumnsLeavesThatRecordUnclassified) {
   real_automorphisms = true;
   fixed_coordinates.count = 1;
-  fixed_coordinates.class_of[1] = 11;
-  fixed_coordinates.column[1] = 9;  // the codes have 8 and 7 columns
+  fixed_coordinates.class_of[1] = 8;
+  fixed_coordinates.column[1] = 8;  // the codes have 7 and 8 columns
   const std::string output =
-      Run(TextbookCodeNamed("ext_hamming_8_4_4").record + TextbookCodeNamed("hamming_7_4_3").record);
-  EXPECT_NE(console_.find("the fixed coordinate 9 lies outside its 8 columns"), std::string::npos) << console_;
-  EXPECT_TRUE(RecordLines().empty());
-  EXPECT_TRUE(SplitReports(output).empty());
+      Run(TextbookCodeNamed("hamming_7_4_3").record + TextbookCodeNamed("ext_hamming_8_4_4").record);
+  const std::string named = "\nRecord 1 is not classified: the fixed coordinate 8 lies outside its 7 columns\n";
+  EXPECT_NE(console_.find(named), std::string::npos) << console_;
+  EXPECT_NE(output.find(named), std::string::npos) << output;
+  EXPECT_EQ(RecordLines(), (std::vector<std::pair<int, int>>{{2, 0}}));
+  EXPECT_EQ(SplitReports(output).size(), 1u);
+  EXPECT_EQ(UnclassifiedRecords(), 1);
+  EXPECT_EQ(UnclassifiedRecordsReason().name, "Classification settings do not fit a record");
 }
 
-TEST_F(ClassifyTest, ARecordWithoutColumnsStopsTheRun) {
+TEST_F(ClassifyTest, ARecordWithoutColumnsIsNamedAndTheRunGoesOn) {
   struct Case {
     const char* text;
     bool matrices;
     const char* message;
   };
-  for (const Case& c : {Case{"?1 0 2 empty\n\n", false,
-                             "\nRecord 1: a code without columns cannot be classified; the classification stops here\n"},
-                        Case{"?1 0 2 empty\n\n", true,
-                             "\nRecord 1: a matrix without columns cannot be classified; the classification stops here\n"}}) {
+  for (const Case& c : {Case{"?1 0 2 empty\n\n", false, "\nRecord 1 is not classified: a code without columns\n"},
+                        Case{"?1 0 2 empty\n\n", true, "\nRecord 1 is not classified: a matrix without columns\n"}}) {
     SCOPED_TRACE(c.text);
     const std::string output = Run(std::string(c.text) + TextbookCodeNamed("hamming_7_4_3").record, c.matrices);
     EXPECT_NE(console_.find(c.message), std::string::npos) << console_;
-    EXPECT_TRUE(RecordLines().empty());
-    EXPECT_TRUE(SplitReports(output).empty());
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_EQ(RecordLines(), (std::vector<std::pair<int, int>>{{2, 0}}));
+    EXPECT_EQ(SplitReports(output).size(), 1u);
+    EXPECT_EQ(UnclassifiedRecords(), 1);
+    EXPECT_EQ(UnclassifiedRecordsReason().name, "Record without columns");
   }
 }
 
-TEST_F(ClassifyTest, OrbitSettingsThatDoNotFitAStructureStopTheRun) {
+TEST_F(ClassifyTest, OrbitSettingsThatDoNotFitAStructureLeaveItsRecordsUnclassified) {
   struct Case {
     Integer length, count;
   };
@@ -524,9 +529,14 @@ TEST_F(ClassifyTest, OrbitSettingsThatDoNotFitAStructureStopTheRun) {
     orbit_length = c.length;
     orbit_count = c.count;
     const std::string output = Run(TextbookCodeNamed("hamming_7_4_3").record + TextbookCodeNamed("hamming_7_4_3").record);
-    EXPECT_NE(console_.find("do not fit its 7 columns"), std::string::npos) << console_;
+    EXPECT_EQ(CountOccurrences(console_, " do not fit its 7 columns\n"), 2) << console_;
+    EXPECT_NE(output.find("\nRecord 2 is not classified: orbits of length " + std::to_string(c.length) +
+                          " and number " + std::to_string(c.count) + " do not fit its 7 columns\n"),
+              std::string::npos)
+        << output;
     EXPECT_TRUE(RecordLines().empty());
-    EXPECT_TRUE(output.empty());
+    EXPECT_TRUE(SplitReports(output).empty());
+    EXPECT_EQ(UnclassifiedRecords(), 2);
   }
 }
 
@@ -873,8 +883,9 @@ TEST_F(ExactEquivalenceTest, RandomCodesAndTheirDisguisedCopies) {
 }
 
 // A code whose incidence structure is wider than a row (2n(q - 1) columns, over GF(4) two
-// more, above 1200) is refused before its search; one column less fits.
-TEST_F(ClassifyTest, ACodeTooLongForItsStructureIsRefused) {
+// more, above 1200) is named as not classified before its search, and the run goes on; one
+// column less fits.
+TEST_F(ClassifyTest, ACodeTooLongForItsStructureIsLeftUnclassified) {
   const struct {
     int q, k, longest;
   } cases[] = {{7, 4, 100}, {5, 4, 150}, {4, 5, 199}};
@@ -885,8 +896,14 @@ TEST_F(ClassifyTest, ACodeTooLongForItsStructureIsRefused) {
     Matrix rows(c.k);
     for (int t = 0; t <= c.longest; ++t)
       for (int r = 0; r < c.k; ++r) rows[r].push_back(columns[t][r]);
-    EXPECT_THROW(Run(RecordText(Code{c.q, c.longest + 1, rows}, "long")), RunTimeFailure);
-    CloseStoreFile(store_file);
+    const std::string output =
+        Run(RecordText(Code{c.q, c.longest + 1, rows}, "long") + TextbookCodeNamed("hamming_7_4_3").record);
+    EXPECT_NE(output.find("\nRecord 1 is not classified: its incidence structure needs " +
+                          std::to_string(2 * (c.longest + 1) * (c.q - 1) + (c.q == 4 ? 2 : 0)) + " columns"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(RecordLines(), (std::vector<std::pair<int, int>>{{2, 0}}));
+    EXPECT_EQ(UnclassifiedRecordsReason().name, "Code too long for its incidence structure");
     for (auto& r : rows) r.pop_back();
     EXPECT_EQ(SplitReports(Run(RecordText(Code{c.q, c.longest, rows}, "fits"))).size(), 1u);
   }

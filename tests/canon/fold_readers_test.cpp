@@ -14,6 +14,7 @@
 #include "canon/fold_readers.hpp"
 #include "field/u111p.hpp"
 #include "programs/console_capture.hpp"
+#include "support/test_support.hpp"
 
 namespace morvane {
 namespace {
@@ -354,6 +355,52 @@ TEST(ReadCodeFoldColumns, RefusesEveryUnsoundRecord) {
     EXPECT_TRUE(refused);
     EXPECT_EQ(out.find(kReaderSizeMessage) != std::string::npos, bad.size_message) << out;
   }
+}
+
+// A read that fails inside a record is reported as such ("Disk read error"), wherever it
+// fails: never as a damaged record, a wrong number or the end of the file.
+TEST(ReadCodeFoldColumns, AReadErrorInsideARecordIsReportedAsADiskReadError) {
+  const std::string record = CodeRecord({"1000110", "0100101", "0010011", "0001111"}, 7, 2, 2, " text");
+  std::vector<std::size_t> cuts = {0, 1, 2, 4, 6, 9, record.size() / 2, record.size() - 2};
+  for (std::size_t good : cuts) {
+    SCOPED_TRACE(std::to_string(good) + " characters read");
+    test::FailingStreamBuffer buffer(record, good);
+    std::istream in(&buffer);
+    test::ConsoleCapture console("\n\n\n");
+    std::string failure;
+    try {
+#if MORVANE_PROGRAM_TOOLS
+      ReadCodeFoldColumns(in, folded_code, full_code, kNoMark);
+#elif MORVANE_PROGRAM_DIMEXT
+      ReadCodeFoldColumns(in, folded_code, full_code, kNoMark, 2);
+#else
+      Integer marked = 0;
+      ReadCodeFoldColumns(in, folded_code, full_code, kNoMark, marked, 2);
+#endif
+    } catch (const RunTimeFailure& e) {
+      failure = e.name();
+      EXPECT_EQ(e.code(), kReadBeyondEnd);
+    }
+    EXPECT_EQ(failure, "Disk read error");
+    EXPECT_EQ(console.Output(), "");
+  }
+#if MORVANE_PROGRAM_TOOLS
+  const std::string matrix = "3 4 2 m\n1100\n0110\n0011\n";
+  for (std::size_t good : {0, 3, 10, 15, 22}) {
+    SCOPED_TRACE("matrix, " + std::to_string(good) + " characters read");
+    test::FailingStreamBuffer buffer(matrix, good);
+    std::istream in(&buffer);
+    test::ConsoleCapture console("\n\n\n");
+    std::string failure;
+    try {
+      ReadBinaryMatrix(in, incidence_matrix, scratch_list);
+    } catch (const RunTimeFailure& e) {
+      failure = e.name();
+    }
+    EXPECT_EQ(failure, "Disk read error");
+    EXPECT_EQ(console.Output(), "");
+  }
+#endif
 }
 
 TEST(ReadCodeFoldColumns, AcceptsTheLargestRecord) {

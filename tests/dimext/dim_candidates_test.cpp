@@ -1,15 +1,19 @@
 // The codeword table and the walk test of the dimension program's row search, per field
-// build, against a direct enumeration of all combinations of the fixed rows.
+// build, against a direct enumeration of all combinations of the fixed rows; the reader of
+// the input code.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "build_config.hpp"
 #include "dimext/dim_level.hpp"
 #include "dimext/extl.hpp"
 #include "field/u111p.hpp"
+#include "support/test_support.hpp"
 
 namespace morvane {
 namespace {
@@ -105,6 +109,36 @@ TEST(DimensionCodewords, WalkTestAgreesWithDirectEnumeration) {
     accepted += expect;
   }
   EXPECT_GT(accepted, 0);
+}
+
+// The input code is read from the start of the input file: a read that fails inside a record
+// is reported as such ("Disk read error"), a record that ends early as a damaged file.
+TEST(DimensionInputCode, AReadErrorInsideARecordIsADiskReadError) {
+  test::TempDir dir;
+  const std::string text = "?2 2 4 input\n101\n011\n";
+  test::WriteFile(dir / "input", text);  // the file that CheckInputFile looks at
+  in_code_file_name = (dir / "input").string();
+  in_k = 2;
+  in_n = 3;
+  const auto failure_of = [](std::istream& in) {
+    try {
+      ReadInputRecords(in, 1);
+    } catch (const RunTimeFailure& e) {
+      return e.name();
+    }
+    return std::string("none");
+  };
+  for (const std::size_t good : {0, 3, 13, 15, 18}) {
+    SCOPED_TRACE(std::to_string(good) + " characters read");
+    test::FailingStreamBuffer buffer(text, good);
+    std::istream in(&buffer);
+    EXPECT_EQ(failure_of(in), "Disk read error");
+  }
+  std::istringstream cut_short(text.substr(0, 17));
+  EXPECT_EQ(failure_of(cut_short), "Error in input file");
+  std::istringstream whole(text);
+  EXPECT_EQ(failure_of(whole), "none");
+  EXPECT_EQ(input_matrix[2][3], 1);
 }
 
 }  // namespace

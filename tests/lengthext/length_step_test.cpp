@@ -410,5 +410,38 @@ TEST_F(LengthStepFiles, ALongCodeWithALargeDualIsTestedOnItsColumns) {
   }
 }
 
+// The input code is read from the start of the input file: a read that fails inside a record
+// is reported as such ("Disk read error"), a record that ends early as a damaged file.
+TEST(LengthInputCode, AReadErrorInsideARecordIsADiskReadError) {
+  test::TempDir dir;
+  const std::string text = "?2 3 x input\n101\n011\n";
+  test::WriteFile(dir / "input", text);  // the file that CheckInputFile looks at
+  in_code_file_name = (dir / "input").string();
+  code_marker = '?';
+  in_k = 2;
+  in_n = 3;
+  same_dimension = true;
+  first_input_column = 1;
+  const auto failure_of = [](std::istream& in) {
+    try {
+      if (!ReadInputRecords(in, 1)) return std::string("no record");
+    } catch (const RunTimeFailure& e) {
+      return e.name();
+    }
+    return std::string("none");
+  };
+  for (const std::size_t good : {0, 3, 13, 15, 18}) {
+    SCOPED_TRACE(std::to_string(good) + " characters read");
+    test::FailingStreamBuffer buffer(text, good);
+    std::istream in(&buffer);
+    EXPECT_EQ(failure_of(in), "Disk read error");
+  }
+  std::istringstream cut_short(text.substr(0, 17));
+  EXPECT_EQ(failure_of(cut_short), "Error in input file");
+  std::istringstream whole(text);
+  EXPECT_EQ(failure_of(whole), "none");
+  EXPECT_EQ(work_matrix[2][3], 1);
+}
+
 }  // namespace
 }  // namespace morvane

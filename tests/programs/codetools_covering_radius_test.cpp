@@ -153,6 +153,27 @@ TEST_F(CoveringRadiusTool, RefusedRecordsEndTheRunWithTheReadersMessage) {
   }
 }
 
+// A header with k < 0 describes no code: it is refused as the classification refuses it,
+// with the run-time error report, and no coset is walked (q^n of them for n = 163).
+TEST_F(CoveringRadiusTool, ANegativeNumberOfRowsIsRefusedWithoutAWalk) {
+  struct Case {
+    const char* header;
+    const char* where;
+  };
+  for (const Case& c : {Case{"?-2147483648 163 3\n", "code record: k = -2147483648, n = 163"},
+                        Case{"?-1 7 2 minus one\n1101000\n", "code record: k = -1, n = 7"}}) {
+    SCOPED_TRACE(c.header);
+    for (int entry : {1, 2}) {
+      const ProcessResult r = Run("?1 3 2 rep\n111\n" + std::string(c.header) + "?1 3 2 rep\n111\n", entry,
+                                  entry == 2 ? "5\n" : "");
+      ASSERT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.err, "Runtime error 217: Error in input file\n  at " + std::string(c.where) + "\n");
+      EXPECT_LT(r.out.size(), 20000u);
+      EXPECT_EQ(Output().find("DIFFERENT STRUCTURES"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(CoveringRadiusTool, Mode3KeepsOnlyCodesWithinTheBound) {
   const std::string codes = TextbookCodeNamed("hamming_7_4_3").record + TextbookCodeNamed("ternary_golay_12_6_6").record +
                             "?2 2 2 full\n10\n01\n" + TextbookCodeNamed("hexacode_6_3_4").record;

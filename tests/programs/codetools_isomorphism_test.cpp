@@ -229,14 +229,19 @@ TEST_F(CodetoolsIsomorphism, TheFixedCoordinatesDialogRefusesWhatCannotWork) {
   EXPECT_NE(r.out.find(" 1  10. Fixed coordinates\n"), std::string::npos) << r.out;
 }
 
-TEST_F(CodetoolsIsomorphism, AFixedCoordinateBeyondACodeStopsTheRunWithAMessage) {
+TEST_F(CodetoolsIsomorphism, AFixedCoordinateBeyondACodeLeavesItUnclassified) {
   const ProcessResult r = Run("10\n1\n1\n9\n4\n1\n\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Record 1: the fixed coordinate 9 lies outside its 7 columns; the classification stops here"),
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Runtime error 201: Classification settings do not fit a record\n  at 3 records not classified\n");
+  EXPECT_NE(r.out.find("\nRecord 1 is not classified: the fixed coordinate 9 lies outside its 7 columns\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nRecord 3 is not classified: the fixed coordinate 9 lies outside its 6 columns\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("  UUUU "), std::string::npos);
   EXPECT_EQ(Output().find("AUT: "), std::string::npos);
+  EXPECT_NE(Output().find("\nDIFFERENT STRUCTURES :0   ALL CODES: 0\n"), std::string::npos);
 }
 
 TEST_F(CodetoolsIsomorphism, TheOrbitDialogRefusesWhatCannotWorkAndChangesTheSearch) {
@@ -258,14 +263,18 @@ TEST_F(CodetoolsIsomorphism, TheOrbitDialogRefusesWhatCannotWorkAndChangesTheSea
   EXPECT_NE(r.out.find(" Yes 9. Real_automorphisms\n"), std::string::npos);
 }
 
-TEST_F(CodetoolsIsomorphism, OrbitsWiderThanACodeStopTheRunWithAMessage) {
+TEST_F(CodetoolsIsomorphism, OrbitsWiderThanACodeLeaveItUnclassified) {
+  // The two binary codes have 7 columns; the hexacode's structure has 6 (q - 1) = 18.
   const ProcessResult r = Run("5\n4\n2\ny\n1\n\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Record 1: orbits of length 4 and number 2 do not fit its 7 columns; "
-                       "the classification stops here"),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(Output().find("AUT: "), std::string::npos);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Runtime error 201: Classification settings do not fit a record\n  at 2 records not classified\n");
+  for (const char* i : {"1", "2"})
+    EXPECT_NE(r.out.find(std::string("\nRecord ") + i +
+                         " is not classified: orbits of length 4 and number 2 do not fit its 7 columns\n"),
+              std::string::npos)
+        << r.out;
+  EXPECT_NE(r.out.find("  UUUU 3  0\n"), std::string::npos) << r.out;
+  EXPECT_EQ(CountOccurrences(Output(), "\nAUT: "), 1);
 }
 
 struct NonNumeric {
@@ -390,6 +399,49 @@ TEST_F(CodetoolsIsomorphism, AnOrderBeyondTheLongIntegersLeavesItsRecordUnclassi
   EXPECT_NE(out.find("\nAUT: 2160 dd -4\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nDIFFERENT STRUCTURES :2   ALL CODES: 2\n"), std::string::npos) << out;
   EXPECT_NE(ReadFile(dir_ / "ADD_INF.TTT").find("DIFFERENT STRUCTURES :2   ALL CODES: 2\n"), std::string::npos);
+}
+
+// Records that cannot be classified, each before a code that can: the record is named as
+// not classified on the console and in the output, the code after it is classified, the
+// summary is written, and the run ends with the run-time error report.
+TEST_F(CodetoolsIsomorphism, ARecordThatCannotBeClassifiedIsNamedAndTheRunGoesOn) {
+  struct Case {
+    const char* name;
+    std::string record;
+    std::string answers;  // settings before the classification
+    std::string why;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {"no columns", "?1 0 2 empty\n\n", "", "a code without columns", "Runtime error 201: Record without columns"},
+      {"three rows of no length", "?3 0 5 empty\n\n\n\n", "", "a code without columns",
+       "Runtime error 201: Record without columns"},
+      // The all-ones [200,1] code over GF(4), its columns unfolded (real automorphisms) with the
+      // general invariant 4: 2 * 200 * 3 + 2 structure columns.
+      {"too long", "?1 200 4 ones\n" + std::string(200, '1') + "\n", "6\n4\n9\n",
+       "its incidence structure needs 1202 columns for n = 200 over GF(4), at most 1200",
+       "Runtime error 201: Code too long for its incidence structure"},
+      {"too long for a list", "?1 700 3 ones\n" + std::string(700, '1') + "\n", "9\n",
+       "its list of vectors needs 1400 columns for n = 700 over GF(3), at most 1200",
+       "Runtime error 201: Code too long for a vector list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir_ / "codes.txt", c.record + TextbookCodeNamed("hamming_7_4_3").record);
+    std::filesystem::remove(dir_ / "codes.txt_m");
+    std::filesystem::remove(dir_ / "conf1.TTT");
+    const ProcessResult r = Run(c.answers + "1\n\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.report + "\n  at 1 record not classified\n");
+    const std::string named = "\nRecord 1 is not classified: " + c.why + "\n";
+    EXPECT_NE(r.out.find(named), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  UUUU 2  0\n"), std::string::npos) << r.out;
+    const std::string out = Output();
+    EXPECT_NE(out.find(named), std::string::npos) << out;
+    EXPECT_NE(out.find("\nAUT: 168 dd -4\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nDIFFERENT STRUCTURES :1   ALL CODES: 1\n"), std::string::npos) << out;
+    EXPECT_NE(ReadFile(dir_ / "ADD_INF.TTT").find("DIFFERENT STRUCTURES :1   ALL CODES: 1\n"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -89,6 +89,57 @@ TEST_F(CodetoolsShell, WithoutAConfigurationFileTheProgramEndsWithStatus1) {
   EXPECT_EQ(r.err, "");
 }
 
+// A conf1.TTT left empty or cut short (by a full disk, or a run stopped while writing it) or
+// one that cannot be read counts as absent: one line says so, the names come from
+// conf0.TTT, the run classifies as without conf1.TTT, and conf1.TTT is written whole again.
+TEST_F(CodetoolsShell, AnEmptyOrCutShortConf1IsTakenAsAbsent) {
+  const std::string classify = "3\n1\n\n15\n11\n";
+  TempDir reference;
+  CopyBitCountTable(reference.path());
+  WriteFile(reference / "codes.txt", TextbookCodeNamed("hamming_7_4_3").record);
+  WriteFile(reference / "conf0.TTT", "codes.txt\nignored.txt\n?\n");
+  const ProcessResult expected = RunDeliverable("codetools", reference.path(), classify, kTimeoutSeconds);
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  const std::string expected_output = ReadFile(reference / "codes.txt_m");
+  ASSERT_NE(expected_output.find("\nAUT: 168 dd -4\n"), std::string::npos) << expected_output;
+
+  struct Case {
+    const char* name;
+    std::string conf1;  // a file, or a directory when empty and directory is set
+    bool directory;
+    std::string line;
+  };
+  const std::string saved = "other.txt\nother.txt_m\n?\n";
+  const std::string cut = "\nconf1.TTT is cut short: the names are taken from conf0.TTT\n";
+  const std::vector<Case> cases = {
+      {"empty", "", false, "\nconf1.TTT is empty: the names are taken from conf0.TTT\n"},
+      {"cut in the first name", saved.substr(0, 5), false, cut},
+      {"cut after the first name", saved.substr(0, 10), false, cut},
+      {"cut in the second name", saved.substr(0, 14), false, cut},
+      {"no marker line", saved.substr(0, 22), false, cut},
+      {"a directory", "", true, "\nconf1.TTT cannot be read: the names are taken from conf0.TTT\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "codes.txt_m");
+    std::filesystem::remove_all(dir_ / "conf1.TTT");
+    if (c.directory)
+      std::filesystem::create_directory(dir_ / "conf1.TTT");
+    else
+      WriteFile(dir_ / "conf1.TTT", c.conf1);
+    const ProcessResult r = Run(c.directory ? "11\n" : classify);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(CountOccurrences(r.out, c.line), 1) << r.out;
+    EXPECT_NE(r.out.find("matrices in file  \"codes.txt\"\n     and write the result in file  \"codes.txt_m\"\n"),
+              std::string::npos)
+        << r.out;
+    if (c.directory) continue;  // nothing replaces a directory
+    EXPECT_EQ(ReadFile(dir_ / "codes.txt_m"), expected_output);
+    EXPECT_EQ(ReadFile(dir_ / "conf1.TTT"), "codes.txt\ncodes.txt_m\n?\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "conf1.TTT.new"));
+  }
+}
+
 TEST_F(CodetoolsShell, TheInputNamePromptAsksUntilTheFileExists) {
   WriteFile(dir_ / "second.txt", "");
   const ProcessResult r = Run("5\nmissing.txt\nsecond.txt\n11\n");

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <clocale>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -91,6 +94,52 @@ TEST_F(ToolFilesTest, SaveConfigWritesBothNamesAndTheMarker) {
   LoadConfig('m');
   EXPECT_EQ(in_file_name, "a.txt");
   EXPECT_EQ(out_file_name, "b.txt");
+}
+
+// A write that fails (here beyond a limit of the file size, as on a full disk) raises the
+// report and leaves the previous conf1.TTT whole; no temporary file stays.
+TEST_F(ToolFilesTest, SaveConfigThatCannotWriteLeavesThePreviousConf1) {
+  WriteFile("conf1.TTT", "old.txt\nold.txt_m\n?\n");
+  in_file_name = kName30;
+  out_file_name = kName30;
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string failure;
+  try {
+    SaveConfig();
+  } catch (const RunTimeFailure& e) {
+    failure = e.name();
+  }
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(failure, "Disk write error");
+  EXPECT_EQ(ReadFile("conf1.TTT"), "old.txt\nold.txt_m\n?\n");
+  EXPECT_FALSE(std::filesystem::exists("conf1.TTT.new"));
+  SaveConfig();
+  EXPECT_EQ(ReadFile("conf1.TTT"), kName30 + "\n" + kName30 + "\n?\n");
+}
+
+TEST_F(ToolFilesTest, LoadConfigTakesAnEmptyOrCutShortConf1AsAbsent) {
+  WriteFile("conf0.TTT", "codes.txt\nignored.txt\n?\n");
+  for (const std::string conf1 : {"", "a.txt", "a.txt\nb.t", "a.txt\nb.txt\n"}) {
+    SCOPED_TRACE(conf1);
+    WriteFile("conf1.TTT", conf1);
+    ConsoleCapture console("");
+    LoadConfig('m');
+    EXPECT_EQ(in_file_name, "codes.txt");
+    EXPECT_EQ(out_file_name, "codes.txt_m");
+    EXPECT_EQ(CountOccurrences(console.Output(), "\n"), 2) << console.Output();
+  }
+  WriteFile("conf1.TTT", "a.txt\nb.txt\n?");  // whole but for the last line end
+  ConsoleCapture console("");
+  LoadConfig('m');
+  EXPECT_EQ(in_file_name, "a.txt");
+  EXPECT_EQ(out_file_name, "b.txt");
+  EXPECT_EQ(console.Output(), "");
 }
 
 // ---- Name prompts -------------------------------------------------------------------------

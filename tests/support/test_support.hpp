@@ -2,14 +2,32 @@
 // input, reading files, and the fixture of textbook codes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ios>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace morvane::test {
+
+// A stream buffer that gives the first `good` characters of its text and then fails, as a
+// disk that cannot deliver the rest would: a stream reading it goes bad (not to its end).
+class FailingStreamBuffer : public std::streambuf {
+ public:
+  FailingStreamBuffer(std::string text, std::size_t good) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + std::min(good, text_.size()));
+  }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("read error"); }
+
+ private:
+  std::string text_;
+};
 
 // A fresh directory, removed with everything in it when the object goes.
 class TempDir {

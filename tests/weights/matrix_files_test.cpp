@@ -1,7 +1,10 @@
 // The tools program's matrix files: records read and written byte for byte, with the edge
 // cases of the format (short rows, blank entries, a header over several lines, CR LF line
 // ends, refused headers and entries with their console messages).
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
@@ -242,6 +245,62 @@ TEST_F(MatrixFilesTest, RefusedEntries) {
   answers_.str("\n");
   EXPECT_EQ(Read("?2 3 3 x\n212\n203\n", code), 0);
   EXPECT_EQ(rest_, "\n");
+}
+
+// A C file that gives the first `good` bytes of its text and then fails to read, as a disk
+// that cannot deliver the rest would.
+class FailingFile {
+ public:
+  FailingFile(std::string text, std::size_t good) : text_(std::move(text)), good_(good) {
+    f_ = fopencookie(this, "r", cookie_io_functions_t{&FailingFile::Read, nullptr, nullptr, nullptr});
+  }
+  ~FailingFile() { std::fclose(f_); }
+  std::FILE* get() { return f_; }
+
+ private:
+  static ssize_t Read(void* cookie, char* buffer, std::size_t size) {
+    auto* self = static_cast<FailingFile*>(cookie);
+    if (self->at_ >= self->good_) {
+      errno = EIO;
+      return -1;
+    }
+    const std::size_t n = std::min(size, self->good_ - self->at_);
+    std::memcpy(buffer, self->text_.data() + self->at_, n);
+    self->at_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  std::string text_;
+  std::size_t good_;
+  std::size_t at_ = 0;
+  std::FILE* f_;
+};
+
+// A read that fails inside a record is reported as such ("Disk read error"), wherever it
+// fails: never as a wrong header, a wrong matrix, or a row that ends in zeros.
+TEST_F(MatrixFilesTest, AReadErrorInsideARecordIsReportedAsADiskReadError) {
+  const std::string record = "4 7 2 Hamming\n1000110\n0100101\n0010011\n0001111\n";
+  for (const bool list : {false, true}) {
+    for (std::size_t good : {0, 2, 5, 13, 14, 18, 22, 30, 44}) {
+      SCOPED_TRACE((list ? "vector list, " : "code, ") + std::to_string(good) + " bytes read");
+      console_.str("");
+      answers_.clear();
+      answers_.str("\n\n");
+      FailingFile f(record, good);
+      std::string failure;
+      Byte ok = 7;
+      try {
+        if (list)
+          ReadVectorList(f.get(), incidence_matrix, ok);
+        else
+          ReadCode(f.get(), test::WorkCode(), ok);
+      } catch (const RunTimeFailure& e) {
+        failure = e.name();
+        EXPECT_EQ(e.code(), kReadBeyondEnd);
+      }
+      EXPECT_EQ(failure, "Disk read error") << console_.str();
+      EXPECT_EQ(console_.str(), "");
+    }
+  }
 }
 
 TEST_F(MatrixFilesTest, NoRowsAndNoColumns) {
