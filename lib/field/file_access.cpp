@@ -1,5 +1,6 @@
 #include "field/file_access.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,34 @@ std::string WhyNotWritable(const std::string& name) {
 void CheckFileToWrite(const std::string& name) {
   const std::string why = WhyNotWritable(name);
   if (!why.empty()) RunTimeError(kFileAccessDenied, "File access denied", name + why);
+}
+
+bool CanOpenForReading(const std::string& name) {
+  // Only a regular file is opened at all: opening a FIFO waits for a writer, and a device may
+  // act on being opened. Without waiting, should the name change in between.
+  if (KindOfFile(name) != FileKind::kRegular) return false;
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return regular;
+}
+
+bool IsSpecialFile(const std::string& name) {
+  struct stat st {};
+  return stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+void RefuseUnreadableFile(const std::string& name) {
+  if (!IsSpecialFile(name)) return;
+  WriteConsole("\nThe file " + name + " cannot be read\n");
+  RunTimeError(kFileAccessDenied, "File access denied", name + " is not a regular file");
+}
+
+void CheckDataFileToRead(const std::string& name) {
+  if (KindOfFile(name) == FileKind::kOther)
+    RunTimeError(kFileAccessDenied, "File access denied", name + " is not a regular file");
 }
 
 }  // namespace morvane

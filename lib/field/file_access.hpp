@@ -1,6 +1,7 @@
-// What a file name stands for, and the check that every file the programs write, replace or
-// delete passes first. Run by the superuser, a program that followed a name to anything but a
-// regular file would replace device nodes, FIFOs and sockets as readily as results, or wait
+// The file rules of the three programs, in one place: what a file name stands for, the check
+// that every file the programs write, replace or delete passes first, and the checks before a
+// file is opened to read. Run by the superuser, a program that followed a name to anything but
+// a regular file would replace device nodes, FIFOs and sockets as readily as results, or wait
 // without end on a FIFO that nobody writes.
 #pragma once
 
@@ -28,5 +29,25 @@ std::string WhyNotWritable(const std::string& name);
 // Before a file is written, replaced or deleted: a name that may not be is refused with the
 // run-time error report ("File access denied", the name and why), before anything changes.
 void CheckFileToWrite(const std::string& name);
+
+// ---- Reading.
+
+// True when the name stands for a regular file (links followed) that opens for reading.
+// Nothing else is opened: a FIFO, a device, a socket or a directory does not count.
+bool CanOpenForReading(const std::string& name);
+// True when the name (links followed) stands for something that is neither a regular file
+// nor a directory: a FIFO, a socket or a device.
+bool IsSpecialFile(const std::string& name);
+// Before a file is read whose name the program did not just ask for: a name that stands for
+// something other than a regular file (a FIFO, which would wait for a writer; a device, which
+// may never end) gets "The file <name> cannot be read" on the console and the run-time error
+// report (status 1), before it is opened. A missing name, and a directory (which opens at
+// once and reads nothing), are left to the caller, which handles both as a missing file.
+void RefuseUnreadableFile(const std::string& name);
+// Before a data file of the program itself is read: a name that stands for anything but a
+// regular file (a directory included) is refused with the run-time error report ("File
+// access denied", the name and that it is not a regular file). A missing name is left to the
+// caller.
+void CheckDataFileToRead(const std::string& name);
 
 }  // namespace morvane

@@ -85,14 +85,6 @@ std::string ReadFileLine(CFile& file) {
 
 }  // namespace
 
-void WriteConsole(std::string_view text) {
-  std::cout << text;
-  // A line left open (a prompt, a list of numbers that the next report continues) is shown
-  // at once; whole lines reach a terminal at their line end anyway.
-  if (!text.empty() && text.back() != '\n') std::cout.flush();
-  if (!std::cout) RunTimeError(kDiskWriteError, "Disk write error", "console output");
-}
-
 bool ParseIntegerToken(std::string_view token, Integer& value) {
   std::size_t i = 0;
   bool negative = false;
@@ -161,29 +153,6 @@ char AskYesNo() {
     const char c = ReadCharLine();
     if (c == 'y' || c == 'Y' || c == 'n' || c == 'N') return c;
   }
-}
-
-bool CanOpenForReading(const std::string& name) {
-  // Only a regular file is opened at all: opening a FIFO waits for a writer, and a device may
-  // act on being opened. Without waiting, should the name change in between.
-  if (KindOfFile(name) != FileKind::kRegular) return false;
-  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
-  return regular;
-}
-
-bool IsSpecialFile(const std::string& name) {
-  struct stat st {};
-  return stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
-void RefuseUnreadableFile(const std::string& name) {
-  if (!IsSpecialFile(name)) return;
-  WriteConsole("\nThe file " + name + " cannot be read\n");
-  RunTimeError(kFileAccessDenied, "File access denied", name + " is not a regular file");
 }
 
 std::string UncountedInputMessage(const std::string& name, std::string_view missing_text) {

@@ -42,18 +42,6 @@ void ReadIntLine(Integer& x);
 // ReadCharLine until the answer is 'y', 'Y', 'n' or 'N'.
 char AskYesNo();
 
-// True when the name stands for a regular file (links followed) that opens for reading.
-// Nothing else is opened: a FIFO, a device, a socket or a directory does not count.
-bool CanOpenForReading(const std::string& name);
-// True when the name (links followed) stands for something that is neither a regular file
-// nor a directory: a FIFO, a socket or a device.
-bool IsSpecialFile(const std::string& name);
-// Before a file is read whose name the program did not just ask for: a name that stands for
-// something other than a regular file (a FIFO, which would wait for a writer; a device, which
-// may never end) gets "The file <name> cannot be read" on the console and the run-time error
-// report (status 1), before it is opened. A missing name, and a directory (which opens at
-// once and reads nothing), are left to the caller, which handles both as a missing file.
-void RefuseUnreadableFile(const std::string& name);
 // The message of a parameter dialog for an input file it cannot count: missing_text and the
 // name when no such file exists, else that the file cannot be read. No line end.
 std::string UncountedInputMessage(const std::string& name, std::string_view missing_text);
@@ -177,9 +165,5 @@ void ShowHelp(Integer q);
 
 // A notice about the program, then a wait for Enter.
 void AboutScreen();
-
-// Writes text to standard output; text that does not end with a line end is flushed at once.
-// A failed console write raises the run-time error report.
-void WriteConsole(std::string_view text);
 
 }  // namespace morvane

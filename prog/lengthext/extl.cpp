@@ -7,6 +7,7 @@
 
 #include "build_config.hpp"
 #include "dimext/console_helpers.hpp"
+#include "field/file_access.hpp"
 #include "field/u111p.hpp"
 #include "lengthext/len_filter.hpp"
 #include "lengthext/len_level.hpp"

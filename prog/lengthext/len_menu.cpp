@@ -9,6 +9,7 @@
 
 #include "build_config.hpp"
 #include "dimext/console_helpers.hpp"
+#include "field/file_access.hpp"
 #include "lengthext/extl.hpp"
 
 namespace morvane {
