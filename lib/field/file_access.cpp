@@ -66,6 +66,20 @@ void CheckFileToWrite(const std::string& name) {
   if (!why.empty()) RunTimeError(kFileAccessDenied, "File access denied", name + why);
 }
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void CheckResultIsNotInput(const std::string& result_name, const std::string& input_name) {
+  const std::string resolved = ResolvedPath(result_name);
+  const std::string new_name = (resolved.empty() ? result_name : resolved) + ".new";
+  for (const std::string& name : {result_name, new_name})
+    if (IsSameFile(name, input_name))
+      RunTimeError(kFileAccessDenied, "File access denied",
+                   (name == result_name ? name : result_name + ".new") + " is the input file " + input_name);
+}
+
 bool CanOpenForReading(const std::string& name) {
   // Only a regular file is opened at all: opening a FIFO waits for a writer, and a device may
   // act on being opened. Without waiting, should the name change in between.

@@ -30,6 +30,15 @@ std::string WhyNotWritable(const std::string& name);
 // run-time error report ("File access denied", the name and why), before anything changes.
 void CheckFileToWrite(const std::string& name);
 
+// True when both names lead (through symbolic links, or as hard links) to one existing file:
+// the same device and inode.
+bool IsSameFile(const std::string& a, const std::string& b);
+// Before a run that reads input_name writes its results to result_name: a result name, or
+// the new file beside the file it leads to (the result name followed by ".new"), that is the
+// input file is refused with the run-time error report ("File access denied") before
+// anything changes. Written, it would destroy the codes the run reads.
+void CheckResultIsNotInput(const std::string& result_name, const std::string& input_name);
+
 // ---- Reading.
 
 // True when the name stands for a regular file (links followed) that opens for reading.

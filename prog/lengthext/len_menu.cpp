@@ -142,6 +142,7 @@ void CarryPreviousResults(std::ifstream& old_results) {
 // Delete question, previous results and run header; then the run can start.
 void LeaveMenu(Integer count) {
   CheckRunResultName(out_code_file_name);
+  if (extension_mode == 3) CheckResultIsNotInput(out_code_file_name, in_code_file_name);
   WriteConsole("If you want to delete last calculation for [" + Dec(out_n) + "," + Dec(out_k) + "," +
                Dec(out_d) + "] press \"y\"\n");
   char answer = AskYesNo();

@@ -787,6 +787,44 @@ TEST(ResultName, ThatIsOrLeadsToAnythingButARegularFileIsRefusedWithNothingChang
   }
 }
 
+// A result name, or its new file, that is the run's input file (a symbolic link to it, or a
+// hard link) is refused before anything changes, whether the run keeps the previous results or
+// deletes them: the report names both, status 1, and the input keeps its codes.
+TEST(ResultName, ThatIsTheInputFileIsRefusedWithNothingChanged) {
+  const KeepCase runs[] = {{"lengthext2", "4\n7 3 4\n8 3 4\n1\nn\n16\n", "8_3_4.2"},
+                           {"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2"}};
+  const struct {
+    const char* what;
+    std::string name;  // the name that leads to the input: the result name or its new file
+    bool hard;
+  } links[] = {{"a symbolic link", "", false}, {"a hard link", "", true}, {"its new file a link", ".new", false}};
+  const std::string input = "7_3_4.2";
+  for (const KeepCase& run : runs) {
+    for (const bool keep : {true, false}) {
+      for (const auto& link : links) {
+        SCOPED_TRACE(std::string(run.program) + (keep ? ", keeping, " : ", deleting, ") + link.what);
+        TempDir dir;
+        test::CopyBitCountTable(dir.path());
+        WriteFile(dir / input, kSimplex);
+        WriteFile(dir / "morvane.lock", "");
+        const fs::path name = dir / (run.result + link.name);
+        if (link.hard) {
+          fs::create_hard_link(dir / input, name);
+        } else {
+          fs::create_symlink(input, name);
+        }
+        const auto before = DirectoryFiles(dir.path());
+        const auto r = RunDeliverable(run.program, dir.path(), keep ? run.keep_run : FreshRun(run), 20);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.err, "Runtime error 5: File access denied\n  at " + run.result + link.name + " is the input file " +
+                             input + "\n");
+        EXPECT_EQ(ReadFile(dir / input), kSimplex);
+        EXPECT_EQ(DirectoryFiles(dir.path()), before);
+      }
+    }
+  }
+}
+
 // The tools program's output name: the same rule, before the question about an existing file.
 TEST(ToolsOutputFile, ThatIsOrLeadsToAnythingButARegularFileIsRefusedWithNothingChanged) {
   for (const ThingCase& t : kThings) {
