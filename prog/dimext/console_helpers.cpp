@@ -160,6 +160,14 @@ std::string UncountedInputMessage(const std::string& name, std::string_view miss
   return "The file " + name + " cannot be read";
 }
 
+void RefuseForeignRecord(const std::string& file_name, Integer record, Integer k, Integer n, Integer run_k,
+                         Integer run_n) {
+  RunTimeError(kInputRefused, "Error in input file",
+               RecordPlace(file_name, record) + ": a code of length " + std::to_string(n) + " and dimension " +
+                   std::to_string(k) + ", not of the run's length " + std::to_string(run_n) + " and dimension " +
+                   std::to_string(run_k));
+}
+
 std::string RecordPlace(const std::string& file_name, Integer record) {
   return file_name + ", record " + std::to_string(record);
 }

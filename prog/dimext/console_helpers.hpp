@@ -53,6 +53,12 @@ void ShowTextFile(const std::string& name);
 // the record's ordinal, its row and column and the character that is no digit 0..q-1.
 [[noreturn]] void RefuseRecordEntry(const std::string& file_name, Integer record, Integer row, Integer column,
                                     char entry, Integer q);
+// A record of the previous results whose code has another dimension or length than the codes
+// of the run: the report "Error in input file" at the file, the record's ordinal and both
+// shapes. Raised while the previous results are carried to the temporary file, before the
+// result file changes.
+[[noreturn]] void RefuseForeignRecord(const std::string& file_name, Integer record, Integer k, Integer n,
+                                      Integer run_k, Integer run_n);
 // "<file>, record <ordinal>": the place of a record in the report of a damaged one.
 std::string RecordPlace(const std::string& file_name, Integer record);
 

@@ -79,6 +79,9 @@ void CarryPreviousResults(dim_file& result) {
     ReadInt(n);
     if (k < 0 || n < 0 || k > build.kmax || n > build.nmax)
       RunTimeError(kRangeCheckError, "Error in input file", result.name);
+    // A code of another length or dimension is no result of this run's kind: carried, it
+    // would sit among the run's codes and be counted with them.
+    if (k != out_k || n != out_n) RefuseForeignRecord(result.name, records, k, n, out_k, out_n);
     SkipLine();
     std::string record = std::string("?") + Decimal(k) + " " + Decimal(k) + " " + Decimal(n + 1) + "\n";
     for (Integer r = 1; r <= k; ++r) {

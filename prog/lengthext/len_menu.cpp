@@ -118,6 +118,9 @@ void CarryPreviousResults(std::ifstream& old_results) {
     Integer k = 0, n = 0;
     if (!(numbers >> k >> n) || k < 0 || n < 0 || k > maxdim || n >= lib_nmax)
       RunTimeError(kInvalidNumericFormat, "Invalid numeric format", RecordPlace(out_code_file_name, records) + ": header");
+    // A code of another length or dimension is no result of this run's kind: carried, it
+    // would sit among the run's codes and be counted with them.
+    if (k != out_k || n != out_n) RefuseForeignRecord(out_code_file_name, records, k, n, out_k, out_n);
     temp << code_marker << k << ' ' << k << ' ' << n + 1 << '\n';
     for (Integer r = 1; r <= k; ++r) {
       std::string row;

@@ -693,6 +693,54 @@ TEST(KeepRun, ARefusedCarryOfTheLengthProgramLeavesNoNewFile) {
   EXPECT_FALSE(fs::exists(dir / "6_4_2.2.new"));
 }
 
+// Previous results that hold a code of another length or dimension than the run's codes are
+// refused before the result file changes: the report names the first such record, status 1.
+TEST(KeepRun, PreviousResultsOfAnotherLengthOrDimensionAreRefusedWithNothingChanged) {
+  const struct {
+    const char* program;
+    std::string keep_run;
+    std::string result;
+    std::string other_dimension;  // a record of the run's length and another dimension
+  } runs[] = {
+      {"lengthext2", "4\n7 3 4\n8 3 4\n1\nn\n16\n", "8_3_4.2", "?4 8 2 x\n10000001\n01000001\n00100001\n00010001\n"},
+      {"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2", "?3 9 2 x\n100000011\n010000011\n001000011\n"},
+  };
+  for (const auto& run : runs) {
+    const KeepCase keep{run.program, run.keep_run, run.result};
+    TempDir seed;
+    SeedKeepRun(keep, seed.path());
+    const std::string own = ReadFile(seed / run.result);
+    const int own_records = CountOf(own, "?");
+    const std::string run_k = run.result.substr(2, 1), run_n = run.result.substr(0, 1);
+    const struct {
+      const char* what;
+      std::string previous;
+      int record;  // the first foreign record
+      std::string k, n;
+    } cases[] = {
+        {"the input file's codes", kSimplex, 1, "3", "7"},
+        {"a shorter code after the run's own", own + kSimplex, own_records + 1, "3", "7"},
+        {"another dimension, between the run's own", own + run.other_dimension + own, own_records + 1,
+         run.other_dimension.substr(1, 1), run_n},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(run.program) + ", " + c.what);
+      TempDir dir;
+      for (const auto& entry : fs::directory_iterator(seed.path()))
+        fs::copy(entry.path(), dir / entry.path().filename().string());
+      WriteFile(dir / run.result, c.previous);
+      const auto r = RunDeliverable(run.program, dir.path(), run.keep_run, 20);
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_EQ(r.err, "Runtime error 217: Error in input file\n  at " + run.result + ", record " +
+                           std::to_string(c.record) + ": a code of length " + c.n + " and dimension " + c.k +
+                           ", not of the run's length " + run_n + " and dimension " + run_k + "\n");
+      EXPECT_EQ(ReadFile(dir / run.result), c.previous);
+      EXPECT_FALSE(fs::exists(dir / (run.result + ".new")));
+      EXPECT_EQ(r.out.find("Start matrix"), std::string::npos);
+    }
+  }
+}
+
 // ---- Names that stand for anything but a regular file.
 
 // What a name may stand for instead of a regular file, made inside the test's temporary
