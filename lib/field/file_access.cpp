@@ -1,10 +1,12 @@
 #include "field/file_access.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 #include <string_view>
 
 #include "field/runtime.hpp"
@@ -78,6 +80,18 @@ void CheckResultIsNotInput(const std::string& result_name, const std::string& in
     if (IsSameFile(name, input_name))
       RunTimeError(kFileAccessDenied, "File access denied",
                    (name == result_name ? name : result_name + ".new") + " is the input file " + input_name);
+}
+
+void CheckWorkDirectory(const std::function<bool(std::string_view)>& is_work_file) {
+  if (access(".", W_OK | X_OK) != 0)
+    RunTimeError(kFileAccessDenied, "File access denied", "current directory: no file may be made there");
+  DIR* dir = opendir(".");
+  if (dir == nullptr) RunTimeError(kFileAccessDenied, "File access denied", "current directory");
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir))
+    if (is_work_file(entry->d_name)) names.emplace_back(entry->d_name);
+  closedir(dir);
+  for (const std::string& name : names) CheckFileToWrite(name);
 }
 
 bool CanOpenForReading(const std::string& name) {

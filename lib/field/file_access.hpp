@@ -5,7 +5,9 @@
 // without end on a FIFO that nobody writes.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace morvane {
 
@@ -38,6 +40,13 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // input file is refused with the run-time error report ("File access denied") before
 // anything changes. Written, it would destroy the codes the run reads.
 void CheckResultIsNotInput(const std::string& result_name, const std::string& input_name);
+
+// Before a run makes its working files in the current directory, and before it changes
+// anything else: a directory in which the user may not make files, and any entry of it that
+// is_work_file names and that may not be written or replaced (CheckFileToWrite), is refused
+// with the run-time error report ("File access denied"). Found only when the run reaches the
+// file, either would end it after its result file had been begun.
+void CheckWorkDirectory(const std::function<bool(std::string_view)>& is_work_file);
 
 // ---- Reading.
 

@@ -315,6 +315,24 @@ void DeletePartialSolutionFiles(Integer weights, Integer rows) {
   for (const std::string& name : names) DeleteFileIfExists(name);
 }
 
+bool IsPartialSolutionFileName(std::string_view name, std::string_view extension, Integer weights, Integer least_rows,
+                               Integer rows) {
+  std::size_t pos = 0;
+  long w = 0, r = 0, label = 0;
+  if (!ParseNameNumber(name, pos, w) || name.substr(pos, 3) != "sol") return false;
+  pos += 3;
+  if (!ParseNameNumber(name, pos, r) || name.substr(pos, 1) != "_") return false;
+  pos += 1;
+  if (!ParseNameNumber(name, pos, label) || name.substr(pos) != extension) return false;
+  return w >= 1 && w <= weights && r >= least_rows && r <= rows && label >= 1 && label <= rows;
+}
+
+bool IsNumberedFileName(std::string_view name, std::string_view suffix, Integer first, Integer last) {
+  std::size_t pos = 0;
+  long j = 0;
+  return ParseNameNumber(name, pos, j) && name.substr(pos) == suffix && j >= first && j <= last;
+}
+
 namespace {
 
 std::string run_result_name;        // the file the run writes

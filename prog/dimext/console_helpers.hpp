@@ -97,6 +97,13 @@ void DeleteOwnFile(const std::string& name);
 // Deletes every partial-solution file w "sol" r "_" label ".PAP" and ".PAH" with w in
 // 1..weights and r, label in 1..rows, in one pass over the current directory.
 void DeletePartialSolutionFiles(Integer weights, Integer rows);
+// True for w "sol" r "_" label followed by extension, with w in 1..weights, r in
+// least_rows..rows and label in 1..rows (numbers without leading zeros).
+bool IsPartialSolutionFileName(std::string_view name, std::string_view extension, Integer weights, Integer least_rows,
+                               Integer rows);
+// True for j followed by suffix, with j in first..last (without leading zeros): the level file
+// j "b", the alive table j "bulf".
+bool IsNumberedFileName(std::string_view name, std::string_view suffix, Integer first, Integer last);
 
 // The file a run of an extension program writes its results to. A run that keeps the
 // previous results writes a new file, the result name followed by ".new", and renames it over

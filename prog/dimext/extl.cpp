@@ -54,6 +54,16 @@ std::string CodeFileName(Integer n, Integer k, Integer d) {
 
 std::string TempFileName() { return std::string("temp.") + lib.work_extension; }
 
+void CheckRunWorkFiles(bool keep_previous) {
+  const std::string ext = lib.work_extension;
+  const std::string summary = SummaryFileName(), temp = TempFileName();
+  CheckWorkDirectory([&](std::string_view name) {
+    return name == "oneff." + ext || name == "onefres." + ext || name == "b.res" || name == summary ||
+           (keep_previous && name == temp) || IsNumberedFileName(name, "b", 1, out_k) ||
+           IsNumberedFileName(name, "bulf", 2, out_k) || IsPartialSolutionFileName(name, ".PAP", weight_count, 1, out_k);
+  });
+}
+
 namespace {
 
 // Reads input code i (records 1..i from the start of the file) into input_matrix.

@@ -60,5 +60,9 @@ std::string Decimal(long long v);
 std::string CodeFileName(Integer n, Integer k, Integer d);
 // The temporary file of the previous results: "temp." and the work-file extension.
 std::string TempFileName();
+// Before the result file of a run is begun: the current directory and every working file
+// that the run writes or reads there (CheckWorkDirectory); the temporary file only for a run
+// that keeps the previous results.
+void CheckRunWorkFiles(bool keep_previous);
 
 }  // namespace morvane

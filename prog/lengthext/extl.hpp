@@ -79,6 +79,11 @@ std::string AliveFileName(Integer level_number);
 std::string SolutionFileName(Integer weight_index, Integer rows, Integer label);
 std::string SolutionHeaderName(Integer weight_index, Integer rows, Integer label);
 
+// Before the result file of a run is begun: the current directory and every working file
+// that the run writes or reads there (CheckWorkDirectory); the temporary file only for a run
+// that keeps the previous results.
+void CheckRunWorkFiles(bool keep_previous);
+
 void InitExtl();
 void DoneExtl();
 // Main procedure of the program: menu, run, menu, until the user leaves.

@@ -159,6 +159,7 @@ void LeaveMenu(Integer count) {
   // file. Its existence is tested without opening it; a result file that cannot be read stops
   // the program here, before anything is changed.
   const bool keep = !erase && FileExists(out_code_file_name);
+  CheckRunWorkFiles(keep);
   if (!keep) {
     temp_merged = true;
   } else {

@@ -796,6 +796,87 @@ bool IsStill(Thing thing, const fs::path& path) {
   return false;
 }
 
+// ---- Working files checked before the result file is begun.
+
+// A FIFO named as a working file that the run makes or reads ends a run that deletes the
+// previous results before the result file is touched: the report names it, status 1, the
+// previous results stay. One that the run only deletes, or does not need, is left alone and
+// the run goes on.
+TEST(WorkFiles, ThatIsAFifoIsRefusedBeforeTheResultFileIsBegun) {
+  const std::string d = "\xD2\xD2\xD2";
+  const struct {
+    const char* program;
+    KeepCase run;
+    std::vector<std::string> refused, passed;
+    std::string temp;
+  } cases[] = {
+      {"lengthext2",
+       {"lengthext2", "4\n7 3 4\n8 3 4\n1\nn\n16\n", "8_3_4.2"},
+       {"oneff.TTT", "onefres.TTT", "b.res", "ADD_INF.TTT", "1b", "3b", "1bulf", "3bulf", "1sol1_3.PAP",
+        "1sol1_3.PAH", "2sol0_2.PAH"},
+       {"b", "b.pap", "bb.pap", "4b", "1sol0_2.PAP", "temp.TTT"},
+       "temp.TTT"},
+      {"dimext2",
+       {"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2"},
+       {"oneff." + d, "onefres." + d, "b.res", "ADD_INF." + d, "1b", "4b", "2bulf", "4bulf", "1sol1_3.PAP"},
+       {"b", "b.pap", "bb.pap", "5b", "1bulf", "1sol1_3.PAH", "temp." + d},
+       "temp." + d},
+  };
+  for (const auto& c : cases) {
+    TempDir seed;
+    SeedKeepRun(c.run, seed.path());
+    const std::string previous = ReadFile(seed / c.run.result);
+    for (const bool keep : {false, true}) {
+      std::vector<std::pair<std::string, bool>> names;  // name, refused
+      for (const std::string& name : c.refused) names.emplace_back(name, true);
+      for (const std::string& name : c.passed) names.emplace_back(name, keep && name == c.temp);
+      for (const auto& [name, refused] : names) {
+        SCOPED_TRACE(std::string(c.program) + (keep ? ", keeping, " : ", deleting, ") + name);
+        TempDir dir;
+        for (const auto& entry : fs::directory_iterator(seed.path()))
+          if (entry.path().filename() != name) fs::copy(entry.path(), dir / entry.path().filename().string());
+        Make(Thing::kFifo, dir / name);
+        const auto before = DirectoryFiles(dir.path());
+        const auto r = RunDeliverable(c.program, dir.path(), keep ? c.run.keep_run : FreshRun(c.run), 20);
+        EXPECT_TRUE(IsStill(Thing::kFifo, dir / name));
+        if (refused) {
+          EXPECT_EQ(r.status, 1) << r.out;
+          EXPECT_EQ(r.err, "Runtime error 5: File access denied\n  at " + name + " is not a regular file\n");
+          EXPECT_EQ(DirectoryFiles(dir.path()), before);
+          EXPECT_EQ(ReadFile(dir / c.run.result), previous);
+        } else {
+          EXPECT_EQ(r.status, 0) << r.err;
+          EXPECT_GT(CountOf(ReadFile(dir / c.run.result), "AUT: "), 0);
+        }
+      }
+    }
+  }
+}
+
+// A directory in which the user may not make files ends a run that deletes the previous
+// results before the result file (which the user may write) is emptied.
+TEST(WorkFiles, ADirectoryThatMayNotBeWrittenIsRefusedBeforeTheResultFileIsBegun) {
+  const KeepCase runs[] = {{"lengthext2", "4\n7 3 4\n8 3 4\n1\nn\n16\n", "8_3_4.2"},
+                           {"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2"}};
+  for (const KeepCase& run : runs) {
+    SCOPED_TRACE(run.program);
+    TempDir dir;
+    SeedKeepRun(run, dir.path());
+    const std::string previous = ReadFile(dir / run.result);
+    WriteFile(dir / "stdout.txt", "");
+    const int status =
+        RunAsOrdinaryUser(run.program, dir.path(), FreshRun(run), {{run.result, 0666}, {"stdout.txt", 0666}, {".", 0555}});
+    chmod(dir.path().c_str(), 0777);
+    if (status == kNoOrdinaryUser) GTEST_SKIP() << "no ordinary user can run the build's programs here";
+    const std::string out = ReadFile(dir / "stdout.txt");
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("Runtime error 5: File access denied\n  at current directory: no file may be made there\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(ReadFile(dir / run.result), previous);
+  }
+}
+
 // A result name that is a FIFO, a directory or a socket, or a symbolic link to one of them or
 // to nothing, is refused at once, whether the run keeps the previous results or deletes them:
 // the report names it, status 1, and no file changes. (A link to a regular file is followed:
