@@ -48,6 +48,15 @@ bool IsLockFileName(const std::string& name) {
   return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && IsLockBaseName(ResolvedPath(name));
 }
 
+bool IsLockFile(const std::string& name) {
+  if (IsLockFileName(name)) return true;
+  namespace fs = std::filesystem;
+  const auto lock_beside = [](const fs::path& file) { return (file.parent_path() / kDirectoryLockName).string(); };
+  const std::string resolved = ResolvedPath(name);
+  return IsSameFile(name, kDirectoryLockName) || IsSameFile(name, lock_beside(name)) ||
+         (!resolved.empty() && IsSameFile(name, lock_beside(resolved)));
+}
+
 std::string WhyNotWritable(const std::string& name) {
   if (IsLockBaseName(name)) return " is a lock file";
   struct stat st {};

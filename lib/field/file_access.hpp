@@ -22,6 +22,12 @@ FileKind KindOfFile(const std::string& name);
 // True when the name, or the file its links lead to, is called morvane.lock: a lock file of
 // some directory.
 bool IsLockFileName(const std::string& name);
+// True when the name is a lock file as far as can be told: IsLockFileName, or a name that
+// leads (through symbolic links, or as a hard link: the same device and inode) to the lock
+// file of the current directory, of the directory that holds the name, or of the directory
+// that holds the file its links lead to. A hard link under another name in some other
+// directory to the lock of a third one is not recognised.
+bool IsLockFile(const std::string& name);
 
 // Why the name may not be written, replaced or deleted, or "" when it may: a name that does
 // not exist, or a regular file, may; a symbolic link only when it leads to a regular file.

@@ -983,6 +983,43 @@ TEST(ToolsOutputFile, ThatIsOrLeadsToAnythingButARegularFileIsRefusedWithNothing
   }
 }
 
+// The tools program's output name that leads to a lock file, by a hard link or through links
+// as well, is refused and asked again: this directory's lock, and the lock of the directory
+// that holds the name or the file its links lead to. The lock is never written.
+TEST(ToolsOutputFile, ThatIsALockFileByAHardLinkIsRefused) {
+  const struct {
+    const char* what;
+    std::string name;
+    std::function<void(const fs::path& dir)> make;
+  } cases[] = {
+      {"this directory's lock, a hard link", "out.txt",
+       [](const fs::path& dir) { fs::create_hard_link(dir / "morvane.lock", dir / "out.txt"); }},
+      {"the lock beside it, a hard link", "other/out.txt",
+       [](const fs::path& dir) { fs::create_hard_link(dir / "other" / "morvane.lock", dir / "other" / "out.txt"); }},
+      {"a link to a hard link beside another lock", "link.txt",
+       [](const fs::path& dir) {
+         fs::create_hard_link(dir / "other" / "morvane.lock", dir / "other" / "out.txt");
+         fs::create_symlink(fs::path("other") / "out.txt", dir / "link.txt");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteToolsFiles(dir.path());
+    WriteFile(dir / "morvane.lock", "");
+    fs::create_directory(dir / "other");
+    WriteFile(dir / "other" / "morvane.lock", "");
+    c.make(dir.path());
+    // Change the output name to the lock, then to a fresh name; a weight distribution to it.
+    const auto r = RunDeliverable("codetools", dir.path(), "6\n" + c.name + "\nfresh.txt\n1\n1\n12\n11\n", 20);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(CountOf(r.out, "\nERROR:THE OUTPUT FILE IS THE LOCK FILE morvane.lock\n"), 1) << r.out;
+    EXPECT_EQ(ReadFile(dir / "morvane.lock"), "");
+    EXPECT_EQ(ReadFile(dir / "other" / "morvane.lock"), "");
+    EXPECT_NE(ReadFile(dir / "fresh.txt").find("DIFFERENT STRUCTURES :1"), std::string::npos);
+  }
+}
+
 // An input that is a FIFO (no writer: opening it would wait for ever) is refused before it is
 // opened, wherever a program reads one: in the parameter dialogs and the tools program's name
 // prompt (said, and asked again), and where a program reads a file it did not just ask for
