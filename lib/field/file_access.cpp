@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "field/runtime.hpp"
 

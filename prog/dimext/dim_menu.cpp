@@ -5,9 +5,9 @@
 
 #include "build_config.hpp"
 #include "dimext/console_helpers.hpp"
-#include "field/file_access.hpp"
 #include "dimext/dim_files.hpp"
 #include "dimext/extl.hpp"
+#include "field/file_access.hpp"
 
 namespace morvane {
 

@@ -5,11 +5,11 @@
 
 #include "build_config.hpp"
 #include "dimext/console_helpers.hpp"
-#include "field/file_access.hpp"
 #include "dimext/dim_files.hpp"
 #include "dimext/dim_filter.hpp"
 #include "dimext/dim_level.hpp"
 #include "dimext/dim_menu.hpp"
+#include "field/file_access.hpp"
 #include "field/u111p.hpp"
 #include "weights/block_enum.hpp"
 #include "weights/info_sets.hpp"
