@@ -1,10 +1,13 @@
 #include "field/file_access.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "field/runtime.hpp"
 
@@ -45,6 +48,15 @@ bool IsLockFileName(const std::string& name) {
   return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && IsLockBaseName(ResolvedPath(name));
 }
 
+bool IsLockFile(const std::string& name) {
+  if (IsLockFileName(name)) return true;
+  namespace fs = std::filesystem;
+  const auto lock_beside = [](const fs::path& file) { return (file.parent_path() / kDirectoryLockName).string(); };
+  const std::string resolved = ResolvedPath(name);
+  return IsSameFile(name, kDirectoryLockName) || IsSameFile(name, lock_beside(name)) ||
+         (!resolved.empty() && IsSameFile(name, lock_beside(resolved)));
+}
+
 std::string WhyNotWritable(const std::string& name) {
   if (IsLockBaseName(name)) return " is a lock file";
   struct stat st {};
@@ -63,6 +75,60 @@ std::string WhyNotWritable(const std::string& name) {
 void CheckFileToWrite(const std::string& name) {
   const std::string why = WhyNotWritable(name);
   if (!why.empty()) RunTimeError(kFileAccessDenied, "File access denied", name + why);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void CheckResultIsNotInput(const std::string& result_name, const std::string& input_name) {
+  const std::string resolved = ResolvedPath(result_name);
+  const std::string new_name = (resolved.empty() ? result_name : resolved) + ".new";
+  for (const std::string& name : {result_name, new_name})
+    if (IsSameFile(name, input_name))
+      RunTimeError(kFileAccessDenied, "File access denied",
+                   (name == result_name ? name : result_name + ".new") + " is the input file " + input_name);
+}
+
+void CheckWorkDirectory(const std::function<bool(std::string_view)>& is_work_file) {
+  if (access(".", W_OK | X_OK) != 0)
+    RunTimeError(kFileAccessDenied, "File access denied", "current directory: no file may be made there");
+  DIR* dir = opendir(".");
+  if (dir == nullptr) RunTimeError(kFileAccessDenied, "File access denied", "current directory");
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir))
+    if (is_work_file(entry->d_name)) names.emplace_back(entry->d_name);
+  closedir(dir);
+  for (const std::string& name : names) CheckFileToWrite(name);
+}
+
+bool CanOpenForReading(const std::string& name) {
+  // Only a regular file is opened at all: opening a FIFO waits for a writer, and a device may
+  // act on being opened. Without waiting, should the name change in between.
+  if (KindOfFile(name) != FileKind::kRegular) return false;
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return regular;
+}
+
+bool IsSpecialFile(const std::string& name) {
+  struct stat st {};
+  return stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+void RefuseUnreadableFile(const std::string& name) {
+  if (!IsSpecialFile(name)) return;
+  WriteConsole("\nThe file " + name + " cannot be read\n");
+  RunTimeError(kFileAccessDenied, "File access denied", name + " is not a regular file");
+}
+
+void CheckDataFileToRead(const std::string& name) {
+  if (KindOfFile(name) == FileKind::kOther)
+    RunTimeError(kFileAccessDenied, "File access denied", name + " is not a regular file");
 }
 
 }  // namespace morvane

@@ -1,10 +1,13 @@
-// What a file name stands for, and the check that every file the programs write, replace or
-// delete passes first. Run by the superuser, a program that followed a name to anything but a
-// regular file would replace device nodes, FIFOs and sockets as readily as results, or wait
+// The file rules of the three programs, in one place: what a file name stands for, the check
+// that every file the programs write, replace or delete passes first, and the checks before a
+// file is opened to read. Run by the superuser, a program that followed a name to anything but
+// a regular file would replace device nodes, FIFOs and sockets as readily as results, or wait
 // without end on a FIFO that nobody writes.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace morvane {
 
@@ -19,6 +22,12 @@ FileKind KindOfFile(const std::string& name);
 // True when the name, or the file its links lead to, is called morvane.lock: a lock file of
 // some directory.
 bool IsLockFileName(const std::string& name);
+// True when the name is a lock file as far as can be told: IsLockFileName, or a name that
+// leads (through symbolic links, or as a hard link: the same device and inode) to the lock
+// file of the current directory, of the directory that holds the name, or of the directory
+// that holds the file its links lead to. A hard link under another name in some other
+// directory to the lock of a third one is not recognised.
+bool IsLockFile(const std::string& name);
 
 // Why the name may not be written, replaced or deleted, or "" when it may: a name that does
 // not exist, or a regular file, may; a symbolic link only when it leads to a regular file.
@@ -28,5 +37,41 @@ std::string WhyNotWritable(const std::string& name);
 // Before a file is written, replaced or deleted: a name that may not be is refused with the
 // run-time error report ("File access denied", the name and why), before anything changes.
 void CheckFileToWrite(const std::string& name);
+
+// True when both names lead (through symbolic links, or as hard links) to one existing file:
+// the same device and inode.
+bool IsSameFile(const std::string& a, const std::string& b);
+// Before a run that reads input_name writes its results to result_name: a result name, or
+// the new file beside the file it leads to (the result name followed by ".new"), that is the
+// input file is refused with the run-time error report ("File access denied") before
+// anything changes. Written, it would destroy the codes the run reads.
+void CheckResultIsNotInput(const std::string& result_name, const std::string& input_name);
+
+// Before a run makes its working files in the current directory, and before it changes
+// anything else: a directory in which the user may not make files, and any entry of it that
+// is_work_file names and that may not be written or replaced (CheckFileToWrite), is refused
+// with the run-time error report ("File access denied"). Found only when the run reaches the
+// file, either would end it after its result file had been begun.
+void CheckWorkDirectory(const std::function<bool(std::string_view)>& is_work_file);
+
+// ---- Reading.
+
+// True when the name stands for a regular file (links followed) that opens for reading.
+// Nothing else is opened: a FIFO, a device, a socket or a directory does not count.
+bool CanOpenForReading(const std::string& name);
+// True when the name (links followed) stands for something that is neither a regular file
+// nor a directory: a FIFO, a socket or a device.
+bool IsSpecialFile(const std::string& name);
+// Before a file is read whose name the program did not just ask for: a name that stands for
+// something other than a regular file (a FIFO, which would wait for a writer; a device, which
+// may never end) gets "The file <name> cannot be read" on the console and the run-time error
+// report (status 1), before it is opened. A missing name, and a directory (which opens at
+// once and reads nothing), are left to the caller, which handles both as a missing file.
+void RefuseUnreadableFile(const std::string& name);
+// Before a data file of the program itself is read: a name that stands for anything but a
+// regular file (a directory included) is refused with the run-time error report ("File
+// access denied", the name and that it is not a regular file). A missing name is left to the
+// caller.
+void CheckDataFileToRead(const std::string& name);
 
 }  // namespace morvane

@@ -69,4 +69,12 @@ std::string ReadInputLine(const char* where) {
 
 void WaitForEnter() { (void)ReadInputLine("wait for Enter"); }
 
+void WriteConsole(std::string_view text) {
+  std::cout << text;
+  // A line left open (a prompt, a list of numbers that the next report continues) is shown
+  // at once; whole lines reach a terminal at their line end anyway.
+  if (!text.empty() && text.back() != '\n') std::cout.flush();
+  if (!std::cout) RunTimeError(kDiskWriteError, "Disk write error", "console output");
+}
+
 }  // namespace morvane

@@ -11,6 +11,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #ifndef MORVANE_INDEX_CHECK
@@ -218,5 +219,8 @@ class HeapBuffer {
 std::string ReadInputLine(const char* where);
 // Reads one line and drops it.
 void WaitForEnter();
+// Writes text to standard output; text that does not end with a line end is flushed at once.
+// A failed console write raises the run-time error report.
+void WriteConsole(std::string_view text);
 
 }  // namespace morvane

@@ -37,8 +37,7 @@ void InitTables() {
   popcount_storage = std::make_unique<Byte[]>(kBitCountBytes);
   popcount_table = popcount_storage.get();
   // A FIFO would wait for a writer and a device give any bytes: only a regular file is read.
-  if (KindOfFile(kBitCountFile) == FileKind::kOther)
-    RunTimeError(kFileAccessDenied, "File access denied", std::string(kBitCountFile) + " is not a regular file");
+  CheckDataFileToRead(kBitCountFile);
   std::FILE* f = std::fopen(kBitCountFile, "rb");
   if (f == nullptr) RunTimeError(kFileNotFound, "File not found", kBitCountFile);
   std::size_t got = std::fread(popcount_table, 1, kBitCountBytes, f);

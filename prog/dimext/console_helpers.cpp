@@ -85,14 +85,6 @@ std::string ReadFileLine(CFile& file) {
 
 }  // namespace
 
-void WriteConsole(std::string_view text) {
-  std::cout << text;
-  // A line left open (a prompt, a list of numbers that the next report continues) is shown
-  // at once; whole lines reach a terminal at their line end anyway.
-  if (!text.empty() && text.back() != '\n') std::cout.flush();
-  if (!std::cout) RunTimeError(kDiskWriteError, "Disk write error", "console output");
-}
-
 bool ParseIntegerToken(std::string_view token, Integer& value) {
   std::size_t i = 0;
   bool negative = false;
@@ -163,32 +155,17 @@ char AskYesNo() {
   }
 }
 
-bool CanOpenForReading(const std::string& name) {
-  // Only a regular file is opened at all: opening a FIFO waits for a writer, and a device may
-  // act on being opened. Without waiting, should the name change in between.
-  if (KindOfFile(name) != FileKind::kRegular) return false;
-  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
-  return regular;
-}
-
-bool IsSpecialFile(const std::string& name) {
-  struct stat st {};
-  return stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
-void RefuseUnreadableFile(const std::string& name) {
-  if (!IsSpecialFile(name)) return;
-  WriteConsole("\nThe file " + name + " cannot be read\n");
-  RunTimeError(kFileAccessDenied, "File access denied", name + " is not a regular file");
-}
-
 std::string UncountedInputMessage(const std::string& name, std::string_view missing_text) {
   if (!FileExists(name)) return std::string(missing_text) + name;
   return "The file " + name + " cannot be read";
+}
+
+void RefuseForeignRecord(const std::string& file_name, Integer record, Integer k, Integer n, Integer run_k,
+                         Integer run_n) {
+  RunTimeError(kInputRefused, "Error in input file",
+               RecordPlace(file_name, record) + ": a code of length " + std::to_string(n) + " and dimension " +
+                   std::to_string(k) + ", not of the run's length " + std::to_string(run_n) + " and dimension " +
+                   std::to_string(run_k));
 }
 
 std::string RecordPlace(const std::string& file_name, Integer record) {
@@ -374,6 +351,24 @@ void DeletePartialSolutionFiles(Integer weights, Integer rows) {
     }
   }
   close(dir);
+}
+
+bool IsPartialSolutionFileName(std::string_view name, std::string_view extension, Integer weights, Integer least_rows,
+                               Integer rows) {
+  std::size_t pos = 0;
+  long w = 0, r = 0, label = 0;
+  if (!ParseNameNumber(name, pos, w) || name.substr(pos, 3) != "sol") return false;
+  pos += 3;
+  if (!ParseNameNumber(name, pos, r) || name.substr(pos, 1) != "_") return false;
+  pos += 1;
+  if (!ParseNameNumber(name, pos, label) || name.substr(pos) != extension) return false;
+  return w >= 1 && w <= weights && r >= least_rows && r <= rows && label >= 1 && label <= rows;
+}
+
+bool IsNumberedFileName(std::string_view name, std::string_view suffix, Integer first, Integer last) {
+  std::size_t pos = 0;
+  long j = 0;
+  return ParseNameNumber(name, pos, j) && name.substr(pos) == suffix && j >= first && j <= last;
 }
 
 namespace {

@@ -42,18 +42,6 @@ void ReadIntLine(Integer& x);
 // ReadCharLine until the answer is 'y', 'Y', 'n' or 'N'.
 char AskYesNo();
 
-// True when the name stands for a regular file (links followed) that opens for reading.
-// Nothing else is opened: a FIFO, a device, a socket or a directory does not count.
-bool CanOpenForReading(const std::string& name);
-// True when the name (links followed) stands for something that is neither a regular file
-// nor a directory: a FIFO, a socket or a device.
-bool IsSpecialFile(const std::string& name);
-// Before a file is read whose name the program did not just ask for: a name that stands for
-// something other than a regular file (a FIFO, which would wait for a writer; a device, which
-// may never end) gets "The file <name> cannot be read" on the console and the run-time error
-// report (status 1), before it is opened. A missing name, and a directory (which opens at
-// once and reads nothing), are left to the caller, which handles both as a missing file.
-void RefuseUnreadableFile(const std::string& name);
 // The message of a parameter dialog for an input file it cannot count: missing_text and the
 // name when no such file exists, else that the file cannot be read. No line end.
 std::string UncountedInputMessage(const std::string& name, std::string_view missing_text);
@@ -65,6 +53,12 @@ void ShowTextFile(const std::string& name);
 // the record's ordinal, its row and column and the character that is no digit 0..q-1.
 [[noreturn]] void RefuseRecordEntry(const std::string& file_name, Integer record, Integer row, Integer column,
                                     char entry, Integer q);
+// A record of the previous results whose code has another dimension or length than the codes
+// of the run: the report "Error in input file" at the file, the record's ordinal and both
+// shapes. Raised while the previous results are carried to the temporary file, before the
+// result file changes.
+[[noreturn]] void RefuseForeignRecord(const std::string& file_name, Integer record, Integer k, Integer n,
+                                      Integer run_k, Integer run_n);
 // "<file>, record <ordinal>": the place of a record in the report of a damaged one.
 std::string RecordPlace(const std::string& file_name, Integer record);
 
@@ -104,6 +98,13 @@ void DeleteOwnFile(const std::string& name);
 // 1..weights and r, label in 1..rows, in passes over the current directory. It needs no
 // memory from the heap, so that a run that has used all it may have still cleans up.
 void DeletePartialSolutionFiles(Integer weights, Integer rows);
+// True for w "sol" r "_" label followed by extension, with w in 1..weights, r in
+// least_rows..rows and label in 1..rows (numbers without leading zeros).
+bool IsPartialSolutionFileName(std::string_view name, std::string_view extension, Integer weights, Integer least_rows,
+                               Integer rows);
+// True for j followed by suffix, with j in first..last (without leading zeros): the level file
+// j "b", the alive table j "bulf".
+bool IsNumberedFileName(std::string_view name, std::string_view suffix, Integer first, Integer last);
 
 // The file a run of an extension program writes its results to. A run that keeps the
 // previous results writes a new file, the result name followed by ".new", and renames it over
@@ -189,9 +190,5 @@ void ShowHelp(Integer q);
 
 // A notice about the program, then a wait for Enter.
 void AboutScreen();
-
-// Writes text to standard output; text that does not end with a line end is flushed at once.
-// A failed console write raises the run-time error report.
-void WriteConsole(std::string_view text);
 
 }  // namespace morvane

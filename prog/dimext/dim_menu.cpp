@@ -7,6 +7,7 @@
 #include "dimext/console_helpers.hpp"
 #include "dimext/dim_files.hpp"
 #include "dimext/extl.hpp"
+#include "field/file_access.hpp"
 
 namespace morvane {
 
@@ -78,6 +79,9 @@ void CarryPreviousResults(dim_file& result) {
     ReadInt(n);
     if (k < 0 || n < 0 || k > build.kmax || n > build.nmax)
       RunTimeError(kRangeCheckError, "Error in input file", result.name);
+    // A code of another length or dimension is no result of this run's kind: carried, it
+    // would sit among the run's codes and be counted with them.
+    if (k != out_k || n != out_n) RefuseForeignRecord(result.name, records, k, n, out_k, out_n);
     SkipLine();
     std::string record = std::string("?") + Decimal(k) + " " + Decimal(k) + " " + Decimal(n + 1) + "\n";
     for (Integer r = 1; r <= k; ++r) {
@@ -103,6 +107,7 @@ void CarryPreviousResults(dim_file& result) {
 // Leaving the menu: the previous results and the run header.
 void LeaveMenu(Integer count) {
   CheckRunResultName(out_code_file_name);
+  CheckResultIsNotInput(out_code_file_name, in_code_file_name);
   Line("If you want to delete last calculation for [" + Decimal(out_n) + "," + Decimal(out_k) + "," +
        Decimal(out_d) + "] press \"y\"");
   char answer = AskYesNo();
@@ -116,6 +121,7 @@ void LeaveMenu(Integer count) {
   // file. Its existence is tested without opening it; a result file that cannot be read stops
   // the program here, before anything is changed.
   const bool keep = !remove && FileExists(out_code_file_name);
+  CheckRunWorkFiles(keep);
   if (!keep) {
     temp_merged = true;
   } else {

@@ -9,6 +9,7 @@
 #include "dimext/dim_filter.hpp"
 #include "dimext/dim_level.hpp"
 #include "dimext/dim_menu.hpp"
+#include "field/file_access.hpp"
 #include "field/u111p.hpp"
 #include "weights/block_enum.hpp"
 #include "weights/info_sets.hpp"
@@ -52,6 +53,16 @@ std::string CodeFileName(Integer n, Integer k, Integer d) {
 }
 
 std::string TempFileName() { return std::string("temp.") + lib.work_extension; }
+
+void CheckRunWorkFiles(bool keep_previous) {
+  const std::string ext = lib.work_extension;
+  const std::string summary = SummaryFileName(), temp = TempFileName();
+  CheckWorkDirectory([&](std::string_view name) {
+    return name == "oneff." + ext || name == "onefres." + ext || name == "b.res" || name == summary ||
+           (keep_previous && name == temp) || IsNumberedFileName(name, "b", 1, out_k) ||
+           IsNumberedFileName(name, "bulf", 2, out_k) || IsPartialSolutionFileName(name, ".PAP", weight_count, 1, out_k);
+  });
+}
 
 namespace {
 

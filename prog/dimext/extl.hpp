@@ -68,5 +68,9 @@ std::string TempFileName();
 // entry that is no field element is refused ("Error in input file"), a failed read reported
 // ("Disk read error"); CheckInputFile(in_code_file_name) follows every read.
 int ReadInputRecords(std::istream& in, Integer i);
+// Before the result file of a run is begun: the current directory and every working file
+// that the run writes or reads there (CheckWorkDirectory); the temporary file only for a run
+// that keeps the previous results.
+void CheckRunWorkFiles(bool keep_previous);
 
 }  // namespace morvane

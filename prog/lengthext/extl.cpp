@@ -7,6 +7,7 @@
 
 #include "build_config.hpp"
 #include "dimext/console_helpers.hpp"
+#include "field/file_access.hpp"
 #include "field/u111p.hpp"
 #include "lengthext/len_filter.hpp"
 #include "lengthext/len_level.hpp"
@@ -53,6 +54,18 @@ std::string SolutionFileName(Integer weight_index, Integer rows, Integer label) 
 }
 std::string SolutionHeaderName(Integer weight_index, Integer rows, Integer label) {
   return Dec(weight_index) + "sol" + Dec(rows) + "_" + Dec(label) + ".PAH";
+}
+
+void CheckRunWorkFiles(bool keep_previous) {
+  const std::string summary = SummaryFileName();
+  CheckWorkDirectory([&](std::string_view name) {
+    return name == kLastStoreName || name == kInnerStoreName || name == kCandidateFileName || name == summary ||
+           (keep_previous && name == kTempFileName) || IsNumberedFileName(name, "b", 1, out_k) ||
+           IsNumberedFileName(name, "bulf", 1, out_k) ||
+           IsPartialSolutionFileName(name, ".PAP", weight_count, 1, out_k) ||
+           // The first row's step looks for the headers of row 0, which it never makes.
+           IsPartialSolutionFileName(name, ".PAH", weight_count, 0, out_k);
+  });
 }
 
 namespace {

@@ -87,6 +87,10 @@ std::string SolutionHeaderName(Integer weight_index, Integer rows, Integer label
 // that is no row of entries is refused ("Error in input file"), a failed read reported ("Disk
 // read error"); CheckInputFile(in_code_file_name) follows every read.
 bool ReadInputRecords(std::istream& f, Integer t);
+// Before the result file of a run is begun: the current directory and every working file
+// that the run writes or reads there (CheckWorkDirectory); the temporary file only for a run
+// that keeps the previous results.
+void CheckRunWorkFiles(bool keep_previous);
 
 void InitExtl();
 void DoneExtl();

@@ -9,6 +9,7 @@
 
 #include "build_config.hpp"
 #include "dimext/console_helpers.hpp"
+#include "field/file_access.hpp"
 #include "lengthext/extl.hpp"
 
 namespace morvane {
@@ -117,6 +118,9 @@ void CarryPreviousResults(std::ifstream& old_results) {
     Integer k = 0, n = 0;
     if (!(numbers >> k >> n) || k < 0 || n < 0 || k > maxdim || n >= lib_nmax)
       RunTimeError(kInvalidNumericFormat, "Invalid numeric format", RecordPlace(out_code_file_name, records) + ": header");
+    // A code of another length or dimension is no result of this run's kind: carried, it
+    // would sit among the run's codes and be counted with them.
+    if (k != out_k || n != out_n) RefuseForeignRecord(out_code_file_name, records, k, n, out_k, out_n);
     temp << code_marker << k << ' ' << k << ' ' << n + 1 << '\n';
     for (Integer r = 1; r <= k; ++r) {
       std::string row;
@@ -141,6 +145,7 @@ void CarryPreviousResults(std::ifstream& old_results) {
 // Delete question, previous results and run header; then the run can start.
 void LeaveMenu(Integer count) {
   CheckRunResultName(out_code_file_name);
+  if (extension_mode == 3) CheckResultIsNotInput(out_code_file_name, in_code_file_name);
   WriteConsole("If you want to delete last calculation for [" + Dec(out_n) + "," + Dec(out_k) + "," +
                Dec(out_d) + "] press \"y\"\n");
   char answer = AskYesNo();
@@ -154,6 +159,7 @@ void LeaveMenu(Integer count) {
   // file. Its existence is tested without opening it; a result file that cannot be read stops
   // the program here, before anything is changed.
   const bool keep = !erase && FileExists(out_code_file_name);
+  CheckRunWorkFiles(keep);
   if (!keep) {
     temp_merged = true;
   } else {

@@ -102,15 +102,16 @@ char AskOutputModeWithAccess(bool reads_output) {
 }
 
 // True, with the console line saying why, when `name` may not be the output: the input file,
-// or a lock file: this directory's (by any name that leads to it) or another's (a name that
-// is, or leads to, a file called morvane.lock). Emptied, a lock would be a new file, and the
-// lock that a run holds on it would no longer keep a second program out of its directory.
+// or a lock file (IsLockFile): this directory's or that of the output's own directory, by any
+// name that leads to it, or a file called morvane.lock. Emptied, a lock would be a new file,
+// and the lock that a run holds on it would no longer keep a second program out of its
+// directory.
 bool RefusedAsOutput(const std::string& name) {
   if (SameFile(name, in_file_name)) {
     WriteConsole("\nERROR:THE OUTPUT FILE IS THE INPUT FILE\n");
     return true;
   }
-  if (IsLockFileName(name) || SameFile(name, kDirectoryLockName)) {
+  if (IsLockFile(name)) {
     WriteConsole(std::string("\nERROR:THE OUTPUT FILE IS THE LOCK FILE ") + kDirectoryLockName + "\n");
     return true;
   }

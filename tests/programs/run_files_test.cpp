@@ -693,6 +693,54 @@ TEST(KeepRun, ARefusedCarryOfTheLengthProgramLeavesNoNewFile) {
   EXPECT_FALSE(fs::exists(dir / "6_4_2.2.new"));
 }
 
+// Previous results that hold a code of another length or dimension than the run's codes are
+// refused before the result file changes: the report names the first such record, status 1.
+TEST(KeepRun, PreviousResultsOfAnotherLengthOrDimensionAreRefusedWithNothingChanged) {
+  const struct {
+    const char* program;
+    std::string keep_run;
+    std::string result;
+    std::string other_dimension;  // a record of the run's length and another dimension
+  } runs[] = {
+      {"lengthext2", "4\n7 3 4\n8 3 4\n1\nn\n16\n", "8_3_4.2", "?4 8 2 x\n10000001\n01000001\n00100001\n00010001\n"},
+      {"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2", "?3 9 2 x\n100000011\n010000011\n001000011\n"},
+  };
+  for (const auto& run : runs) {
+    const KeepCase keep{run.program, run.keep_run, run.result};
+    TempDir seed;
+    SeedKeepRun(keep, seed.path());
+    const std::string own = ReadFile(seed / run.result);
+    const int own_records = CountOf(own, "?");
+    const std::string run_k = run.result.substr(2, 1), run_n = run.result.substr(0, 1);
+    const struct {
+      const char* what;
+      std::string previous;
+      int record;  // the first foreign record
+      std::string k, n;
+    } cases[] = {
+        {"the input file's codes", kSimplex, 1, "3", "7"},
+        {"a shorter code after the run's own", own + kSimplex, own_records + 1, "3", "7"},
+        {"another dimension, between the run's own", own + run.other_dimension + own, own_records + 1,
+         run.other_dimension.substr(1, 1), run_n},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(run.program) + ", " + c.what);
+      TempDir dir;
+      for (const auto& entry : fs::directory_iterator(seed.path()))
+        fs::copy(entry.path(), dir / entry.path().filename().string());
+      WriteFile(dir / run.result, c.previous);
+      const auto r = RunDeliverable(run.program, dir.path(), run.keep_run, 20);
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_EQ(r.err, "Runtime error 217: Error in input file\n  at " + run.result + ", record " +
+                           std::to_string(c.record) + ": a code of length " + c.n + " and dimension " + c.k +
+                           ", not of the run's length " + run_n + " and dimension " + run_k + "\n");
+      EXPECT_EQ(ReadFile(dir / run.result), c.previous);
+      EXPECT_FALSE(fs::exists(dir / (run.result + ".new")));
+      EXPECT_EQ(r.out.find("Start matrix"), std::string::npos);
+    }
+  }
+}
+
 // ---- Names that stand for anything but a regular file.
 
 // What a name may stand for instead of a regular file, made inside the test's temporary
@@ -748,6 +796,87 @@ bool IsStill(Thing thing, const fs::path& path) {
   return false;
 }
 
+// ---- Working files checked before the result file is begun.
+
+// A FIFO named as a working file that the run makes or reads ends a run that deletes the
+// previous results before the result file is touched: the report names it, status 1, the
+// previous results stay. One that the run only deletes, or does not need, is left alone and
+// the run goes on.
+TEST(WorkFiles, ThatIsAFifoIsRefusedBeforeTheResultFileIsBegun) {
+  const std::string d = "\xD2\xD2\xD2";
+  const struct {
+    const char* program;
+    KeepCase run;
+    std::vector<std::string> refused, passed;
+    std::string temp;
+  } cases[] = {
+      {"lengthext2",
+       {"lengthext2", "4\n7 3 4\n8 3 4\n1\nn\n16\n", "8_3_4.2"},
+       {"oneff.TTT", "onefres.TTT", "b.res", "ADD_INF.TTT", "1b", "3b", "1bulf", "3bulf", "1sol1_3.PAP",
+        "1sol1_3.PAH", "2sol0_2.PAH"},
+       {"b", "b.pap", "bb.pap", "4b", "1sol0_2.PAP", "temp.TTT"},
+       "temp.TTT"},
+      {"dimext2",
+       {"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2"},
+       {"oneff." + d, "onefres." + d, "b.res", "ADD_INF." + d, "1b", "4b", "2bulf", "4bulf", "1sol1_3.PAP"},
+       {"b", "b.pap", "bb.pap", "5b", "1bulf", "1sol1_3.PAH", "temp." + d},
+       "temp." + d},
+  };
+  for (const auto& c : cases) {
+    TempDir seed;
+    SeedKeepRun(c.run, seed.path());
+    const std::string previous = ReadFile(seed / c.run.result);
+    for (const bool keep : {false, true}) {
+      std::vector<std::pair<std::string, bool>> names;  // name, refused
+      for (const std::string& name : c.refused) names.emplace_back(name, true);
+      for (const std::string& name : c.passed) names.emplace_back(name, keep && name == c.temp);
+      for (const auto& [name, refused] : names) {
+        SCOPED_TRACE(std::string(c.program) + (keep ? ", keeping, " : ", deleting, ") + name);
+        TempDir dir;
+        for (const auto& entry : fs::directory_iterator(seed.path()))
+          if (entry.path().filename() != name) fs::copy(entry.path(), dir / entry.path().filename().string());
+        Make(Thing::kFifo, dir / name);
+        const auto before = DirectoryFiles(dir.path());
+        const auto r = RunDeliverable(c.program, dir.path(), keep ? c.run.keep_run : FreshRun(c.run), 20);
+        EXPECT_TRUE(IsStill(Thing::kFifo, dir / name));
+        if (refused) {
+          EXPECT_EQ(r.status, 1) << r.out;
+          EXPECT_EQ(r.err, "Runtime error 5: File access denied\n  at " + name + " is not a regular file\n");
+          EXPECT_EQ(DirectoryFiles(dir.path()), before);
+          EXPECT_EQ(ReadFile(dir / c.run.result), previous);
+        } else {
+          EXPECT_EQ(r.status, 0) << r.err;
+          EXPECT_GT(CountOf(ReadFile(dir / c.run.result), "AUT: "), 0);
+        }
+      }
+    }
+  }
+}
+
+// A directory in which the user may not make files ends a run that deletes the previous
+// results before the result file (which the user may write) is emptied.
+TEST(WorkFiles, ADirectoryThatMayNotBeWrittenIsRefusedBeforeTheResultFileIsBegun) {
+  const KeepCase runs[] = {{"lengthext2", "4\n7 3 4\n8 3 4\n1\nn\n16\n", "8_3_4.2"},
+                           {"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2"}};
+  for (const KeepCase& run : runs) {
+    SCOPED_TRACE(run.program);
+    TempDir dir;
+    SeedKeepRun(run, dir.path());
+    const std::string previous = ReadFile(dir / run.result);
+    WriteFile(dir / "stdout.txt", "");
+    const int status =
+        RunAsOrdinaryUser(run.program, dir.path(), FreshRun(run), {{run.result, 0666}, {"stdout.txt", 0666}, {".", 0555}});
+    chmod(dir.path().c_str(), 0777);
+    if (status == kNoOrdinaryUser) GTEST_SKIP() << "no ordinary user can run the build's programs here";
+    const std::string out = ReadFile(dir / "stdout.txt");
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("Runtime error 5: File access denied\n  at current directory: no file may be made there\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(ReadFile(dir / run.result), previous);
+  }
+}
+
 // A result name that is a FIFO, a directory or a socket, or a symbolic link to one of them or
 // to nothing, is refused at once, whether the run keeps the previous results or deletes them:
 // the report names it, status 1, and no file changes. (A link to a regular file is followed:
@@ -787,6 +916,44 @@ TEST(ResultName, ThatIsOrLeadsToAnythingButARegularFileIsRefusedWithNothingChang
   }
 }
 
+// A result name, or its new file, that is the run's input file (a symbolic link to it, or a
+// hard link) is refused before anything changes, whether the run keeps the previous results or
+// deletes them: the report names both, status 1, and the input keeps its codes.
+TEST(ResultName, ThatIsTheInputFileIsRefusedWithNothingChanged) {
+  const KeepCase runs[] = {{"lengthext2", "4\n7 3 4\n8 3 4\n1\nn\n16\n", "8_3_4.2"},
+                           {"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2"}};
+  const struct {
+    const char* what;
+    std::string name;  // the name that leads to the input: the result name or its new file
+    bool hard;
+  } links[] = {{"a symbolic link", "", false}, {"a hard link", "", true}, {"its new file a link", ".new", false}};
+  const std::string input = "7_3_4.2";
+  for (const KeepCase& run : runs) {
+    for (const bool keep : {true, false}) {
+      for (const auto& link : links) {
+        SCOPED_TRACE(std::string(run.program) + (keep ? ", keeping, " : ", deleting, ") + link.what);
+        TempDir dir;
+        test::CopyBitCountTable(dir.path());
+        WriteFile(dir / input, kSimplex);
+        WriteFile(dir / "morvane.lock", "");
+        const fs::path name = dir / (run.result + link.name);
+        if (link.hard) {
+          fs::create_hard_link(dir / input, name);
+        } else {
+          fs::create_symlink(input, name);
+        }
+        const auto before = DirectoryFiles(dir.path());
+        const auto r = RunDeliverable(run.program, dir.path(), keep ? run.keep_run : FreshRun(run), 20);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.err, "Runtime error 5: File access denied\n  at " + run.result + link.name + " is the input file " +
+                             input + "\n");
+        EXPECT_EQ(ReadFile(dir / input), kSimplex);
+        EXPECT_EQ(DirectoryFiles(dir.path()), before);
+      }
+    }
+  }
+}
+
 // The tools program's output name: the same rule, before the question about an existing file.
 TEST(ToolsOutputFile, ThatIsOrLeadsToAnythingButARegularFileIsRefusedWithNothingChanged) {
   for (const ThingCase& t : kThings) {
@@ -813,6 +980,43 @@ TEST(ToolsOutputFile, ThatIsOrLeadsToAnythingButARegularFileIsRefusedWithNothing
       std::erase_if(after, [](const auto& file) { return file.first == "conf1.TTT"; });
       EXPECT_EQ(after, before);
     }
+  }
+}
+
+// The tools program's output name that leads to a lock file, by a hard link or through links
+// as well, is refused and asked again: this directory's lock, and the lock of the directory
+// that holds the name or the file its links lead to. The lock is never written.
+TEST(ToolsOutputFile, ThatIsALockFileByAHardLinkIsRefused) {
+  const struct {
+    const char* what;
+    std::string name;
+    std::function<void(const fs::path& dir)> make;
+  } cases[] = {
+      {"this directory's lock, a hard link", "out.txt",
+       [](const fs::path& dir) { fs::create_hard_link(dir / "morvane.lock", dir / "out.txt"); }},
+      {"the lock beside it, a hard link", "other/out.txt",
+       [](const fs::path& dir) { fs::create_hard_link(dir / "other" / "morvane.lock", dir / "other" / "out.txt"); }},
+      {"a link to a hard link beside another lock", "link.txt",
+       [](const fs::path& dir) {
+         fs::create_hard_link(dir / "other" / "morvane.lock", dir / "other" / "out.txt");
+         fs::create_symlink(fs::path("other") / "out.txt", dir / "link.txt");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteToolsFiles(dir.path());
+    WriteFile(dir / "morvane.lock", "");
+    fs::create_directory(dir / "other");
+    WriteFile(dir / "other" / "morvane.lock", "");
+    c.make(dir.path());
+    // Change the output name to the lock, then to a fresh name; a weight distribution to it.
+    const auto r = RunDeliverable("codetools", dir.path(), "6\n" + c.name + "\nfresh.txt\n1\n1\n12\n11\n", 20);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(CountOf(r.out, "\nERROR:THE OUTPUT FILE IS THE LOCK FILE morvane.lock\n"), 1) << r.out;
+    EXPECT_EQ(ReadFile(dir / "morvane.lock"), "");
+    EXPECT_EQ(ReadFile(dir / "other" / "morvane.lock"), "");
+    EXPECT_NE(ReadFile(dir / "fresh.txt").find("DIFFERENT STRUCTURES :1"), std::string::npos);
   }
 }
 
