@@ -300,7 +300,8 @@ bool IsPartialSolutionName(std::string_view name, Integer weights, Integer rows)
   if (!ParseNameNumber(name, pos, label)) return false;
   const std::string_view rest = name.substr(pos);
   if (rest != ".PAP" && rest != ".PAH") return false;
-  return w >= 1 && w <= weights && r >= 1 && r <= rows && label >= 1 && label <= rows;
+  // Row count 0 too: no step writes it, but the first step reads it as its previous level.
+  return w >= 1 && w <= weights && r >= 0 && r <= rows && label >= 1 && label <= rows;
 }
 
 // Deletes a partial-solution file found in the directory as DeleteFileIfExists does, without

@@ -855,6 +855,27 @@ TEST(WorkFiles, ThatIsAFifoIsRefusedBeforeTheResultFileIsBegun) {
 
 // A directory in which the user may not make files ends a run that deletes the previous
 // results before the result file (which the user may write) is emptied.
+// Partial-solution files of row count 0, which no run writes, left in the directory: the
+// first step would read them as its previous level. The run deletes them and finds what a run
+// in a clean directory finds.
+TEST(WorkFiles, StalePartialSolutionsOfRowCountZeroAreDeletedFirst) {
+  for (const KeepCase& c : {KeepCase{"lengthext2", "4\n7 3 4\n8 3 4\n1\nn\n16\n", "8_3_4.2"},
+                            KeepCase{"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2"}}) {
+    SCOPED_TRACE(c.program);
+    TempDir clean, stale;
+    SeedKeepRun(c, clean.path());
+    SeedKeepRun(c, stale.path());
+    for (const char* name : {"1sol0_2.PAH", "1sol0_2.PAP", "2sol0_3.PAH"})
+      WriteFile(stale / name, std::string(4096, '\0'));
+    const auto a = RunDeliverable(c.program, clean.path(), FreshRun(c));
+    const auto b = RunDeliverable(c.program, stale.path(), FreshRun(c));
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(ReadFile(stale / c.result), ReadFile(clean / c.result));
+    EXPECT_FALSE(fs::exists(stale / "1sol0_2.PAH"));
+  }
+}
+
 TEST(WorkFiles, ADirectoryThatMayNotBeWrittenIsRefusedBeforeTheResultFileIsBegun) {
   const KeepCase runs[] = {{"lengthext2", "4\n7 3 4\n8 3 4\n1\nn\n16\n", "8_3_4.2"},
                            {"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2"}};
