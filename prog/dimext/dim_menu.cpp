@@ -106,8 +106,10 @@ void CarryPreviousResults(dim_file& result) {
 
 // Leaving the menu: the previous results and the run header.
 void LeaveMenu(Integer count) {
-  CheckRunResultName(out_code_file_name);
+  // Before the result name is claimed: a claim may delete a stale ".new", which may lead to
+  // the input.
   CheckResultIsNotInput(out_code_file_name, in_code_file_name);
+  CheckRunResultName(out_code_file_name);
   Line("If you want to delete last calculation for [" + Decimal(out_n) + "," + Decimal(out_k) + "," +
        Decimal(out_d) + "] press \"y\"");
   char answer = AskYesNo();

@@ -144,8 +144,10 @@ void CarryPreviousResults(std::ifstream& old_results) {
 
 // Delete question, previous results and run header; then the run can start.
 void LeaveMenu(Integer count) {
-  CheckRunResultName(out_code_file_name);
+  // Before the result name is claimed: a claim may delete a stale ".new", which may lead to
+  // the input.
   if (extension_mode == 3) CheckResultIsNotInput(out_code_file_name, in_code_file_name);
+  CheckRunResultName(out_code_file_name);
   WriteConsole("If you want to delete last calculation for [" + Dec(out_n) + "," + Dec(out_k) + "," +
                Dec(out_d) + "] press \"y\"\n");
   char answer = AskYesNo();
