@@ -24,7 +24,13 @@ std::string RandomCodesText(int count, int k, int n, unsigned seed) {
   std::mt19937 rng(seed);
   std::string text;
   for (int c = 1; c <= count; ++c) {
-    text += "?" + std::to_string(k) + " " + std::to_string(n) + " 2 random" + std::to_string(c) + "\n";
+    text += '?';
+    text += std::to_string(k);
+    text += ' ';
+    text += std::to_string(n);
+    text += " 2 random";
+    text += std::to_string(c);
+    text += '\n';
     for (int i = 0; i < k; ++i) {
       for (int j = 0; j < n; ++j) text += static_cast<char>('0' + rng() % 2);
       text += '\n';

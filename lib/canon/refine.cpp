@@ -934,9 +934,9 @@ void SplitAgainstCounts(partition_rec& pieces, const partition_rec& P, Integer t
 void SkipUnmarkedCells(const partition_rec& P, Integer& c, Integer& h, Integer t_start, Integer t_size,
                        Byte t_kind, Integer last) {
   if (h < 0 || h >= (1 << 30)) return;
-  const Integer* starts = P.cell_start.at_unchecked(1) - 1;
-  const Integer* sizes = P.cell_size.at_unchecked(1) - 1;
-  const Byte* kinds = P.cell_kind.at_unchecked(1) - 1;
+  IndexView<const Integer, 1> starts = P.cell_start.unchecked();
+  IndexView<const Integer, 1> sizes = P.cell_size.unchecked();
+  IndexView<const Byte, 1> kinds = P.cell_kind.unchecked();
   const long long a_base = static_cast<long long>(t_start) + t_size + (t_kind == 1 ? 1 : 3);
   if (c > P.cell_count || kinds[c] == t_kind) return;
   Integer start = starts[c];
@@ -1004,7 +1004,7 @@ inline void MarkToCellEnd(partition_rec& P, Integer x, Integer* position) {
   const Integer k = marks_in_cell[start]++;
   if (k == 0) met_cells[met_cell_count++] = start;
   const Integer to = start + size - 1 - k;
-  Integer* points = P.cell_points.at_unchecked(1) - 1;
+  IndexView<Integer, 1> points = P.cell_points.unchecked();
   const Integer a = points[x], b = points[to];
   points[x] = b;
   points[to] = a;
@@ -1066,8 +1066,8 @@ inline void QueueCell(partition_rec& Q, Integer start, Integer e) {
 // points; the queue entry of the cell, if not yet processed, becomes the largest piece and the
 // others are appended, as RefinePartition does.
 template <bool kOrbits>
-void SetPieces(partition_rec& Q, Integer start, Integer size, Byte kind, const Integer* multiplicity, Integer K,
-               Integer qi) {
+void SetPieces(partition_rec& Q, Integer start, Integer size, Byte kind, IndexView<const Integer, 1> multiplicity,
+               Integer K, Integer qi) {
   // Entries are 0 or queue places within 1..lib_points; the four tests are taken together,
   // without a branch on each.
   const Integer entry = queued_entry.at_unchecked(1)[start - 1];
@@ -1130,8 +1130,8 @@ Integer SplitByTallyAt(partition_rec& P, partition_rec& Q, Integer start, Intege
   const Integer counted = size - zeros;
   Integer* points = P.cell_points.at_unchecked(first);
   value_tally_rec& R = split_tally;
-  Integer* value = R.sorted_value.at_unchecked(1) - 1;
-  Integer* multiplicity = R.sorted_multiplicity.at_unchecked(1) - 1;
+  IndexView<Integer, 1> value = R.sorted_value.unchecked();
+  IndexView<Integer, 1> multiplicity = R.sorted_multiplicity.unchecked();
   Integer* slot_of = count_slot.at_unchecked(0);
   Integer K = 0;
   if (zeros > 0) {
@@ -1194,8 +1194,8 @@ Integer SplitCellByPositions(partition_rec& P, partition_rec& Q, Integer start, 
   const Integer s = OrbitSize<kOrbits>(start);
   h = HashModulo(HashAdd(h, t_terms + full_start + static_cast<long long>(size) * s));
   // Pieces 1..K: their counts and sizes in ascending order of the counts.
-  Integer* value = split_tally.sorted_value.at_unchecked(1) - 1;
-  Integer* multiplicity = split_tally.sorted_multiplicity.at_unchecked(1) - 1;
+  IndexView<Integer, 1> value = split_tally.sorted_value.unchecked();
+  IndexView<Integer, 1> multiplicity = split_tally.sorted_multiplicity.unchecked();
   if (way == CountWay::to_end) {
     const Integer marked = marks_in_cell[start];
     const long long one = kOrbits ? scale : 1;
@@ -1256,9 +1256,9 @@ Integer RefineCellsByPositions(partition_rec& P, partition_rec& Q, Integer& h, c
   marked_count = 0;
   met_cell_count = 0;
   // Queue entries lie within 1..Q.cell_count <= lib_points (SetPieces refuses more).
-  const Integer* q_starts = Q.cell_start.at_unchecked(1) - 1;
-  const Integer* q_sizes = Q.cell_size.at_unchecked(1) - 1;
-  const Byte* q_kinds = Q.cell_kind.at_unchecked(1) - 1;
+  IndexView<const Integer, 1> q_starts = Q.cell_start.unchecked();
+  IndexView<const Integer, 1> q_sizes = Q.cell_size.unchecked();
+  IndexView<const Byte, 1> q_kinds = Q.cell_kind.unchecked();
   while (cells != full_points && qi <= Q.cell_count) {
     const Integer t_start = q_starts[qi];
     const Integer t_size = q_sizes[qi];
@@ -1318,7 +1318,7 @@ Integer RefineCellsByPositions(partition_rec& P, partition_rec& Q, Integer& h, c
         const Integer* cell = P.cell_points.at_unchecked(start);
         MORVANE_POPCOUNT_DISPATCH(hardware, CountOnesUnderMask(cell, size, packed, words, splitting_mask, words,
                                                                point_count));
-        const Integer* ones = point_count.at_unchecked(1) - 1;  // by point number
+        IndexView<const Integer, 1> ones = point_count.unchecked();  // by point number
         for (Integer i = 0; i < size; ++i)
           if (ones[cell[i]] != 0) AddOnesInPlace(start + i, ones[cell[i]]);
       }
@@ -1361,9 +1361,9 @@ bool RefineByPositions(partition_rec& P, partition_rec& Q, Integer& h) {
   std::fill_n(entry_in_partition + 1, Q.cell_count, Byte{0});
   large_points[0] = large_points[1] = 0;
   // NotePositions found P's cells within 1..points, each of kind 0 or 1.
-  Integer* starts = P.cell_start.at_unchecked(1) - 1;
-  Integer* sizes = P.cell_size.at_unchecked(1) - 1;
-  Byte* kinds = P.cell_kind.at_unchecked(1) - 1;
+  IndexView<Integer, 1> starts = P.cell_start.unchecked();
+  IndexView<Integer, 1> sizes = P.cell_size.unchecked();
+  IndexView<Byte, 1> kinds = P.cell_kind.unchecked();
   for (Integer i = 1; i <= P.cell_count; ++i) {
     const Integer start = starts[i];
     size_at[start] = sizes[i];
@@ -2127,11 +2127,11 @@ void ChooseTargetCell(partition_rec& P, Array<Integer, 0, lib_points>& point_cel
   const Integer points = n + incidence_matrix.count;
   if (P.cell_count < 0 || P.cell_count > lib_points || points < 0 || points > lib_points)
     RunTimeError(kRangeCheckError, "Range check error", "ChooseTargetCell");
-  const Integer* starts = P.cell_start.at_unchecked(1) - 1;
-  const Integer* sizes = P.cell_size.at_unchecked(1) - 1;
+  IndexView<const Integer, 1> starts = P.cell_start.unchecked();
+  IndexView<const Integer, 1> sizes = P.cell_size.unchecked();
   Integer* cell_of = point_cell.at_unchecked(0);
-  Byte* seen = cell_seen.at_unchecked(1) - 1;
-  std::fill_n(seen + 1, P.cell_count, Byte{0});
+  IndexView<Byte, 1> seen = cell_seen.unchecked();
+  std::fill_n(cell_seen.data(), P.cell_count, Byte{0});
   for (Integer i = 1; i <= P.cell_count; ++i) {
     const Integer start = starts[i];
     const Integer size = sizes[i];
@@ -2157,7 +2157,7 @@ void ChooseTargetCell(partition_rec& P, Array<Integer, 0, lib_points>& point_cel
       WaitForEnter();
     }
   target = 0;
-  const Byte* kinds = P.cell_kind.at_unchecked(1) - 1;
+  IndexView<const Byte, 1> kinds = P.cell_kind.unchecked();
   for (Integer i = 1; i <= P.cell_count; ++i)
     if (kinds[i] == 0 && sizes[i] >= 2 && (target == 0 || sizes[i] > sizes[target])) target = i;
   if (target == 0) target = 1;
@@ -2178,8 +2178,8 @@ void ChooseTargetCellOnly(partition_rec& P) {
   if (P.cell_count < 1 || P.cell_count > lib_points || points < 0 || points > lib_points)
     RunTimeError(kRangeCheckError, "Range check error", "ChooseTargetCell");
   Integer target = 0, target_size = 0;
-  const Integer* sizes = P.cell_size.at_unchecked(1) - 1;
-  const Byte* kinds = P.cell_kind.at_unchecked(1) - 1;
+  IndexView<const Integer, 1> sizes = P.cell_size.unchecked();
+  IndexView<const Byte, 1> kinds = P.cell_kind.unchecked();
   for (Integer i = 1; i <= P.cell_count; ++i) {
     const Integer size = sizes[i];
     if (kinds[i] == 0 && size > target_size && size >= 2) {

@@ -328,14 +328,14 @@ Integer CompareLeafAndPermutation(leaf_pair& pair, automorphism_rec& g) {
 void FillCycles(automorphism_rec& g) {
   const Integer n = incidence_matrix.width;
   if (n < 0 || n > lib_nmax) IndexOutOfRange(n, 0, lib_nmax);
-  // Columns 1..n through plain pointers; every image followed is checked to be a column.
-  Integer* fixed = g.fixed.data() - 1;
-  Integer* cycle_start = g.cycle_start.data() - 1;
-  Integer* cycle_id = g.cycle_id.data() - 1;
-  const Integer* image = g.image.data() - 1;
-  std::fill_n(fixed + 1, n, Integer{0});
-  std::fill_n(cycle_start + 1, n, Integer{0});
-  std::fill_n(cycle_id + 1, n, Integer{0});
+  // Columns 1..n without index checks; every image followed is checked to be a column.
+  IndexView<Integer, 1> fixed = g.fixed.unchecked();
+  IndexView<Integer, 1> cycle_start = g.cycle_start.unchecked();
+  IndexView<Integer, 1> cycle_id = g.cycle_id.unchecked();
+  IndexView<const Integer, 1> image = g.image.unchecked();
+  std::fill_n(g.fixed.data(), n, Integer{0});
+  std::fill_n(g.cycle_start.data(), n, Integer{0});
+  std::fill_n(g.cycle_id.data(), n, Integer{0});
   g.fixed_count = 0;
   g.cycle_count = 0;
   g.moved_cycle_count = 0;
@@ -367,13 +367,13 @@ bool MergeOrbits(const leaf_pair& /*pair*/, const automorphism_rec& g, orbit_rec
   const Integer n = incidence_matrix.width;
   if (n < 0 || n > lib_nmax) IndexOutOfRange(n, 0, lib_nmax);
   // Columns 1..n, orbits and cycles numbered within 1..n (FillCycles and this routine number
-  // them), read through plain pointers.
-  Integer* orbit_id = orbits.orbit_id.data() - 1;
-  Integer* orbit_rep = orbits.orbit_rep.data() - 1;
-  const Integer* cycle_id = g.cycle_id.data() - 1;
+  // them), read without index checks.
+  IndexView<Integer, 1> orbit_id = orbits.orbit_id.unchecked();
+  IndexView<Integer, 1> orbit_rep = orbits.orbit_rep.unchecked();
+  IndexView<const Integer, 1> cycle_id = g.cycle_id.unchecked();
   if (orbits.orbit_total == 0) {
-    std::copy_n(cycle_id + 1, n, orbit_id + 1);
-    std::copy_n(g.cycle_start.data(), n, orbit_rep + 1);
+    std::copy_n(g.cycle_id.data(), n, orbits.orbit_id.data());
+    std::copy_n(g.cycle_start.data(), n, orbits.orbit_rep.data());
     orbits.orbit_total = g.moved_cycle_count;
     return true;
   }
@@ -382,9 +382,9 @@ bool MergeOrbits(const leaf_pair& /*pair*/, const automorphism_rec& g, orbit_rec
   const Integer T = orbits.orbit_total;
   const Integer M = g.moved_cycle_count;
   if (T < 0 || T > n || M < 0 || M > n) IndexOutOfRange(T + M, 0, 2 * n);
-  Integer* parent = orbit_parent.data() - 1;
-  Integer* number = orbit_number.data() - 1;
-  Integer* merged = merged_orbit.data() - 1;
+  IndexView<Integer, 1> parent = orbit_parent.unchecked();
+  IndexView<Integer, 1> number = orbit_number.unchecked();
+  IndexView<Integer, 1> merged = merged_orbit.unchecked();
   const auto root_of = [parent](Integer x) {
     while (parent[x] != x) {
       parent[x] = parent[parent[x]];
@@ -420,8 +420,8 @@ bool MergeOrbits(const leaf_pair& /*pair*/, const automorphism_rec& g, orbit_rec
   }
   for (Integer j = 1; j <= n; ++j)
     if ((orbit_id[j] != 0 || cycle_id[j] != 0) && merged[j] == 0) ConsistencyMessage("ERRR");
-  Integer* listed = orbits.orbit_list.data() - 1;
-  std::fill_n(listed + 1, total, Integer{0});
+  IndexView<Integer, 1> listed = orbits.orbit_list.unchecked();
+  std::fill_n(orbits.orbit_list.data(), total, Integer{0});
   for (Integer j = 1; j <= n; ++j) {
     const Integer id = merged[j];
     orbit_id[j] = id;

@@ -89,6 +89,20 @@ inline Integer CheckedNarrow(long long v) {
   return static_cast<Integer>(v);
 }
 
+// The entries of an array by the array's own indices low..high, without a check: for hot
+// loops whose indices are known to lie in the range. It holds the array's first entry and
+// subtracts low at each access, so no pointer ever leaves the array.
+template <class T, long long Low>
+struct IndexView {
+  T* first;
+  T& operator[](long long i) const { return first[i - Low]; }
+  operator IndexView<const T, Low>() const
+    requires(!std::is_const_v<T>)
+  {
+    return {first};
+  }
+};
+
 // Array with a declared index range low..high. With Check (on in the length builds and in
 // builds that define MORVANE_INDEX_CHECK) every index is tested and an index outside the
 // range raises the report; without it the access is a plain offset. No initialiser: large
@@ -118,6 +132,9 @@ struct Array {
   const T* at_unchecked(long long i) const { return v + (i - Low); }
   T* data() { return v; }
   const T* data() const { return v; }
+  // Every entry by its index, without a check.
+  IndexView<T, Low> unchecked() { return {v}; }
+  IndexView<const T, Low> unchecked() const { return {v}; }
 };
 
 // A zero-filled block of the given size from the heap. A block that cannot be had raises

@@ -146,7 +146,10 @@ void LeaveMenu(Integer count) {
   DimensionColumnMultiplicityDialog(3, &header);
   result.Write(header);
   DualDistanceDialog(3, dual_distance, result.f);
-  result.Write("\n" + std::string(44, '=') + "\n");
+  std::string rule = "\n";
+  rule.append(44, '=');
+  rule += '\n';
+  result.Write(rule);
   result.Close();
 }
 

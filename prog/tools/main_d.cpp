@@ -47,8 +47,10 @@ void RunMenu(const MenuFrame& menu) {
 }
 
 void WriteSubMenuHead(const std::string& title) {
-  WriteConsole("\n" + std::string(65, '=') + "\n\n\n\n" + title + "\n\n     " + in_file_name + "  --> " +
-               out_file_name + "\n\n");
+  std::string head = "\n";
+  head.append(65, '=');
+  head += "\n\n\n\n" + title + "\n\n     " + in_file_name + "  --> " + out_file_name + "\n\n";
+  WriteConsole(head);
 }
 
 std::string FileNameEntry(const std::string& text, const std::string& name) { return text + name + "\"\n"; }

@@ -677,7 +677,13 @@ TEST_F(ClassifyTest, EnumeratorsWithAndWithoutFoldedColumnsAreThoseOfTheCodeAsRe
         std::map<int, int> weights;
         for (const auto& w : oracle::DistinctCodewords(OracleCode(c))) ++weights[Weight(w)];
         std::string terms;
-        for (const auto& [w, a] : weights) terms += (w > 0 ? "+" : "") + std::to_string(a) + "z^{" + std::to_string(w) + "}";
+        for (const auto& [w, a] : weights) {
+          if (w > 0) terms += '+';
+          terms += std::to_string(a);
+          terms += "z^{";
+          terms += std::to_string(w);
+          terms += '}';
+        }
         SetDefaultSearchSettings();
         real_automorphisms = real;
         const auto reports = SplitReports(Run(RecordText(c, "shaped")));

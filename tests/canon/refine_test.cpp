@@ -378,6 +378,7 @@ TEST_F(RefineTest, InstructionAndPortableBitCountsGiveTheSameForms) {
     for (auto& c : colours) c = 1 + static_cast<int>(rng() % 2);
     std::vector<Canon> forms;
     std::vector<std::vector<std::vector<int>>> refined;
+    std::vector<Integer> hashes;
     for (const bool hardware : {true, false}) {
       hardware_popcount_allowed = hardware;
       SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n << " m " << m
@@ -385,13 +386,14 @@ TEST_F(RefineTest, InstructionAndPortableBitCountsGiveTheSameForms) {
       if (!hardware) {
         EXPECT_FALSE(HardwarePopcount());
       }
-      const Integer h = LoadAndRefine(rows, n, colours);
+      hashes.push_back(LoadAndRefine(rows, n, colours));
       EXPECT_EQ(UnequalCellPairs(level_partition[1], rows), 0);
       refined.push_back(Cells(level_partition[1]));
       forms.push_back(CanonicalOf(0));
     }
     hardware_popcount_allowed = true;
     EXPECT_EQ(refined[0], refined[1]) << "trial " << trial;
+    EXPECT_EQ(hashes[0], hashes[1]) << "trial " << trial;
     EXPECT_TRUE(forms[0] == forms[1]) << "trial " << trial;
     EXPECT_EQ(forms[0].leaf_invariant, forms[1].leaf_invariant) << "trial " << trial;
   }

@@ -244,7 +244,13 @@ TEST_F(DimensionMenu, ParameterDialogRefusesImpossibleParameters) {
     EXPECT_NE(r.out.find("(1)[7,3,2] to [8,4,2]"), std::string::npos);
     // The largest accepted input dimension reaches the largest output dimension.
     const int k_in = b.kmax - 2;
-    std::string unit = "?" + std::to_string(k_in) + " " + std::to_string(k_in) + " " + q + " unit\n";
+    std::string unit = "?";
+    unit += std::to_string(k_in);
+    unit += ' ';
+    unit += std::to_string(k_in);
+    unit += ' ';
+    unit += q;
+    unit += " unit\n";
     for (int i = 0; i < k_in; ++i) {
       std::string row(k_in, '0');
       row[i] = '1';

@@ -165,7 +165,9 @@ std::string K4AndCubeEdges() {
   for (int a = 0; a < 8; ++a)
     for (int bit = 1; bit < 8; bit <<= 1)
       if ((a ^ bit) > a) edges.emplace_back(4 + a, 4 + (a ^ bit));
-  std::string text = "?" + std::to_string(edges.size()) + " 12 2 k4cube\n";
+  std::string text = "?";
+  text += std::to_string(edges.size());
+  text += " 12 2 k4cube\n";
   for (const auto& [a, b] : edges) {
     std::string row(12, '0');
     row[a] = row[b] = '1';

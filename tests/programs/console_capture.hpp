@@ -83,7 +83,8 @@ inline std::string MaskTimeLines(std::string text) {
   for (auto p = text.find(line); p != std::string::npos; p = text.find(line, p + line.size())) {
     auto end = text.find('\n', p);
     if (end == std::string::npos) end = text.size();
-    text.replace(p + line.size(), end - p - line.size(), "T");
+    text.erase(p + line.size(), end - p - line.size());
+    text.insert(p + line.size(), 1, 'T');
   }
   return text;
 }

@@ -151,8 +151,11 @@ std::vector<PlaneCase> PlaneCases() {
 
 INSTANTIATE_TEST_SUITE_P(Fields, PlaneArithmetic, ::testing::ValuesIn(PlaneCases()),
                          [](const auto& info) {
-                           return "q" + std::to_string(info.param.q) + "_n" +
-                                  std::to_string(info.param.n);
+                           std::string name = "q";
+                           name += std::to_string(info.param.q);
+                           name += "_n";
+                           name += std::to_string(info.param.n);
+                           return name;
                          });
 
 TEST(AddBytesOtherQ, AgreesWithTheFieldTables) {

@@ -41,8 +41,15 @@ struct CodeShape {
 
 // Name of a shape in the test names: q2_k8_n63_z0.
 inline std::string ShapeName(const CodeShape& c) {
-  return "q" + std::to_string(c.q) + "_k" + std::to_string(c.k) + "_n" + std::to_string(c.n) + "_z" +
-         std::to_string(c.zero_columns);
+  std::string name = "q";
+  name += std::to_string(c.q);
+  name += "_k";
+  name += std::to_string(c.k);
+  name += "_n";
+  name += std::to_string(c.n);
+  name += "_z";
+  name += std::to_string(c.zero_columns);
+  return name;
 }
 
 // RandomBasis with zeros columns drawn (repeats allowed) to be 0; the columns are drawn first.
