@@ -60,7 +60,13 @@ void ReduceFoldedCode() {
   for (Integer i = 1; i <= extra; ++i) {
     for (Integer r = 0; r <= b; ++r) folded_code.rows[r][n + i] = 0;
     folded_code.rows[r0 + i][n + i] = 1;
-    column_colour[n + i] = ordered_rows ? lib_nmax + 100 + i : 0;
+    // The marks of completed rows and of rows still to fill differ in colour, so codes of
+    // different levels never share a form. Otherwise a code whose new row has no nonzero added
+    // entry is its parent's very matrix, and the parent's form in the store joins it to the
+    // parent, whose subtree it is: its class is lost. With the colours, equal forms mean one
+    // column map carrying each row onto the same row, completed onto completed, so every
+    // filling of one code is a filling of the other with the same caps counts.
+    column_colour[n + i] = ordered_rows ? lib_nmax + 100 + i + (i > completed_rows ? lib_nmax : 0) : 0;
   }
   folded_code.n = n + extra;
 }

@@ -425,6 +425,46 @@ TEST(LengthRandomRuns, SharedColumnsWithCapsKeepEveryClass) {
   for (const auto& [key, G] : expected) EXPECT_EQ(found.count(key), 1u) << "missing class of " << MatrixText(G);
 }
 
+// Binary capped runs whose rows may add no nonzero entry: a partial code whose new row is zero
+// in the added columns is its parent's matrix, and must not be joined to the parent. The
+// trivial start [6,6,1] -> [8,6,1] with no ones in the first row and caps 8 1 1 1 1 has 16
+// classes (once 11 written); the [6,5] input below -> [8,6,2] with caps 8 1 1 1 8 has 2 (once
+// none).
+TEST(LengthRandomRuns, BinaryCappedRunsKeepRowsThatAddNothing) {
+  struct Fixed {
+    RunCase run;
+    std::string keys;
+    std::size_t classes;
+  };
+  std::vector<Fixed> cases(2);
+  RunCase& trivial = cases[0].run;
+  trivial.q = 2;
+  trivial.n = 6, trivial.k = 6, trivial.d = 1, trivial.n2 = 8, trivial.k2 = 6, trivial.d2 = 1;
+  trivial.caps = {8, 1, 1, 1, 1};
+  trivial.toggle_form = true;
+  cases[0].keys = "4\n6 6 1\n8 6 1\n3\n8\n1\n1\n1\n1\n6\n1\ny\ny\n16\n";
+  cases[0].classes = 16;
+  RunCase& input = cases[1].run;
+  input.q = 2;
+  input.inputs = {{{1, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 1, 1}, {0, 0, 1, 1, 0, 1}, {1, 1, 0, 1, 1, 1}, {0, 1, 0, 0, 1, 0}}};
+  input.n = 6, input.k = 5, input.d = 1, input.n2 = 8, input.k2 = 6, input.d2 = 2;
+  input.caps = {8, 1, 1, 1, 8};
+  input.toggle_form = true;
+  cases[1].keys = "4\n6 5 1\n8 6 2\n3\n8\n1\n1\n1\n8\n6\n1\ny\ny\n16\n";
+  cases[1].classes = 2;
+  for (const Fixed& f : cases) {
+    SCOPED_TRACE(f.run.Describe());
+    ASSERT_EQ(f.run.Keys(), f.keys);
+    const Classes expected = f.run.Expected();
+    ASSERT_EQ(expected.size(), f.classes);
+    const Comparison result = Compare(f.run, expected);
+    std::string fields;
+    for (const auto& field : result.fields) fields += field + " ";
+    EXPECT_TRUE(result.fields.empty()) << "differs in: " << fields << "; codes written " << result.found << "\n"
+                                       << result.detail;
+  }
+}
+
 // Several hundred drawn runs: each one's codes are pairwise inequivalent, are exactly the
 // classes of the fillings of its start matrices, and the tally counts them.
 TEST(LengthRandomRuns, ClassesMatchTheFillingsOracle) {
