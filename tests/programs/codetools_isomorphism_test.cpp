@@ -42,7 +42,9 @@ TEST_F(CodetoolsIsomorphism, TheMenuShowsTheDefaultSettings) {
   const ProcessResult r = Run("");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("\n" + std::string(65, '=') + "\n\n\n\n"
+  std::string head = "\n";
+  head += std::string(65, '=');
+  EXPECT_NE(r.out.find(head + "\n\n\n\n"
                        "                Morvane Tools -authomorphism,isomorphism\n\n"
                        "     codes.txt  --> codes.txt_m\n\n"
                        "     1. Codes \n"
