@@ -289,19 +289,11 @@ bool ParseNameNumber(std::string_view name, std::size_t& pos, long& value) {
   return pos > start && !(name[start] == '0' && pos - start > 1);
 }
 
-// True for w "sol" r "_" label ".PAP" / ".PAH" with the numbers in range.
+// True for w "sol" r "_" label ".PAP" / ".PAH" with the numbers in range; row count 0 too: no
+// step writes it, but the first step reads it as its previous level.
 bool IsPartialSolutionName(std::string_view name, Integer weights, Integer rows) {
-  std::size_t pos = 0;
-  long w = 0, r = 0, label = 0;
-  if (!ParseNameNumber(name, pos, w) || name.substr(pos, 3) != "sol") return false;
-  pos += 3;
-  if (!ParseNameNumber(name, pos, r) || name.substr(pos, 1) != "_") return false;
-  pos += 1;
-  if (!ParseNameNumber(name, pos, label)) return false;
-  const std::string_view rest = name.substr(pos);
-  if (rest != ".PAP" && rest != ".PAH") return false;
-  // Row count 0 too: no step writes it, but the first step reads it as its previous level.
-  return w >= 1 && w <= weights && r >= 0 && r <= rows && label >= 1 && label <= rows;
+  return IsPartialSolutionFileName(name, ".PAP", weights, 0, rows) ||
+         IsPartialSolutionFileName(name, ".PAH", weights, 0, rows);
 }
 
 // Deletes a partial-solution file found in the directory as DeleteFileIfExists does, without

@@ -120,24 +120,13 @@ TEST(DimensionInputCode, AReadErrorInsideARecordIsADiskReadError) {
   in_code_file_name = (dir / "input").string();
   in_k = 2;
   in_n = 3;
-  const auto failure_of = [](std::istream& in) {
-    try {
-      ReadInputRecords(in, 1);
-    } catch (const RunTimeFailure& e) {
-      return e.name();
-    }
+  const auto outcomes = test::OutcomesOfReads(text, {0, 3, 13, 15, 18}, 17, [](std::istream& in) {
+    ReadInputRecords(in, 1);
     return std::string("none");
-  };
-  for (const std::size_t good : {0, 3, 13, 15, 18}) {
-    SCOPED_TRACE(std::to_string(good) + " characters read");
-    test::FailingStreamBuffer buffer(text, good);
-    std::istream in(&buffer);
-    EXPECT_EQ(failure_of(in), "Disk read error");
-  }
-  std::istringstream cut_short(text.substr(0, 17));
-  EXPECT_EQ(failure_of(cut_short), "Error in input file");
-  std::istringstream whole(text);
-  EXPECT_EQ(failure_of(whole), "none");
+  });
+  EXPECT_EQ(outcomes.failing, std::vector<std::string>(5, "Disk read error"));
+  EXPECT_EQ(outcomes.cut_short, "Error in input file");
+  EXPECT_EQ(outcomes.whole, "none");
   EXPECT_EQ(input_matrix[2][3], 1);
 }
 

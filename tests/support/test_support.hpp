@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <ios>
+#include <istream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "field/runtime.hpp"
 
 namespace morvane::test {
 
@@ -28,6 +32,35 @@ class FailingStreamBuffer : public std::streambuf {
  private:
   std::string text_;
 };
+
+// What a reader of one record makes of its text: read through a stream that fails after each
+// count of characters in `fail_after`, of the text cut short after `cut` characters, and of the
+// whole text. Each outcome is the name of the run-time failure raised, or what `read` returns.
+struct ReadOutcomes {
+  std::vector<std::string> failing;
+  std::string cut_short, whole;
+};
+inline ReadOutcomes OutcomesOfReads(const std::string& text, const std::vector<std::size_t>& fail_after, std::size_t cut,
+                                    const std::function<std::string(std::istream&)>& read) {
+  const auto outcome = [&read](std::istream& in) {
+    try {
+      return read(in);
+    } catch (const RunTimeFailure& e) {
+      return e.name();
+    }
+  };
+  ReadOutcomes out;
+  for (const std::size_t good : fail_after) {
+    FailingStreamBuffer buffer(text, good);
+    std::istream in(&buffer);
+    out.failing.push_back(outcome(in));
+  }
+  std::istringstream cut_short(text.substr(0, cut));
+  out.cut_short = outcome(cut_short);
+  std::istringstream whole(text);
+  out.whole = outcome(whole);
+  return out;
+}
 
 // A fresh directory, removed with everything in it when the object goes.
 class TempDir {
