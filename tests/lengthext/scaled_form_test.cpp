@@ -15,6 +15,7 @@
 #include "canon/canonical_form.hpp"
 #include "canon/fold_readers.hpp"
 #include "canon/store.hpp"
+#include "field/runtime.hpp"
 #include "field/u111p.hpp"
 #include "lengthext/extl.hpp"
 #include "lengthext/scaled_form.hpp"
@@ -366,6 +367,35 @@ TEST(ScaledForm, CodesWithOneFormAreJoinedByAMapThatKeepsTheCaps) {
     if (HasFatalFailure()) return;
   }
   for (int r = 1; r <= 5; ++r) CheckShape(LostClassShape(r), rng, ScaledForm::kMaxMaps, "lost class, r " + std::to_string(r));
+}
+
+// A code whose choices tie more often than the bound allows is left without a form (unjoined,
+// which costs only time); a code with more rows than a column's number holds is refused.
+TEST(ScaledForm, BoundsOfTheSearch) {
+  if constexpr (q == 2) GTEST_SKIP() << "the binary builds join codes by their canonical forms only";
+  // Rows 2 and 3 share an input column; row 2 adds nothing, so its scalars tie at position 2
+  // and each fixes another scalar for row 3, still to place (row 4 is not completed).
+  LevelCode c;
+  c.rows = {{1, 0, 1, 0, 0}, {0, 0, 0, 1, 0}, {1, 1, 0, 1, 0}, {0, 0, 0, 0, 1}};
+  c.W = 2;
+  c.r = 3;
+  EXPECT_FALSE(FormOf(c).empty());
+  EXPECT_TRUE(FormOf(c, ScaledForm::kMaxMaps, 1).empty());
+  LevelCode tall;
+  tall.W = 1;
+  tall.r = 1;
+  for (int i = 0; i < 22; ++i) {
+    std::vector<int> row(23, 0);
+    row[static_cast<std::size_t>(i + 1)] = 1;
+    tall.rows.push_back(row);
+  }
+  tall.rows[0][0] = 1;
+  try {
+    FormOf(tall);
+    ADD_FAILURE() << "a code of 22 rows was taken";
+  } catch (const RunTimeFailure& e) {
+    EXPECT_EQ(e.name(), "Range check error");
+  }
 }
 
 }  // namespace
