@@ -124,9 +124,12 @@ void CarryPreviousResults(std::ifstream& old_results) {
     temp << code_marker << k << ' ' << k << ' ' << n + 1 << '\n';
     for (Integer r = 1; r <= k; ++r) {
       std::string row;
-      if (!std::getline(old_results, row))
+      if (!std::getline(old_results, row)) {
+        // A read that fails is no record cut short.
+        if (old_results.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", out_code_file_name);
         RunTimeError(kReadBeyondEnd, "Read beyond end of file",
                      RecordPlace(out_code_file_name, records) + " cut short: row " + Dec(r) + " missing");
+      }
       if (!row.empty() && row.back() == '\r') row.pop_back();
       if (static_cast<Integer>(row.size()) < n)
         RunTimeError(kReadBeyondEnd, "Read beyond end of file",
