@@ -37,9 +37,9 @@ std::string CodeRecord(const Rows& rows, int n, int q, int completed, const std:
   return s.str();
 }
 
-// Reads a record with the program's reader; returns the marked classes (length program).
-Integer ReadCode(const std::string& text, Integer threshold, Integer q) {
-  std::istringstream in(text);
+// Reads a record from `in` with the program's reader; returns the marked classes (length
+// program).
+Integer ReadCodeFrom(std::istream& in, Integer threshold, Integer q) {
   Integer marked = -1;
 #if MORVANE_PROGRAM_TOOLS
   (void)q;
@@ -50,6 +50,11 @@ Integer ReadCode(const std::string& text, Integer threshold, Integer q) {
   ReadCodeFoldColumns(in, folded_code, full_code, threshold, marked, q);
 #endif
   return marked;
+}
+
+Integer ReadCode(const std::string& text, Integer threshold, Integer q) {
+  std::istringstream in(text);
+  return ReadCodeFrom(in, threshold, q);
 }
 
 // The threshold that marks no class in this program.
@@ -103,14 +108,7 @@ TEST(ReadCodeFoldColumns, EveryRecordKeepsItsOwnComment) {
     if (comment != expected[0]) {
       ASSERT_EQ(in.get(), '?');
     }
-#if MORVANE_PROGRAM_TOOLS
-    ReadCodeFoldColumns(in, folded_code, full_code, kNoMark);
-#elif MORVANE_PROGRAM_DIMEXT
-    ReadCodeFoldColumns(in, folded_code, full_code, kNoMark, 2);
-#else
-    Integer marked = 0;
-    ReadCodeFoldColumns(in, folded_code, full_code, kNoMark, marked, 2);
-#endif
+    ReadCodeFrom(in, kNoMark, 2);
     EXPECT_EQ(full_code.comment, comment);
     EXPECT_EQ(folded_code.comment, comment);
   }
@@ -369,14 +367,7 @@ TEST(ReadCodeFoldColumns, AReadErrorInsideARecordIsReportedAsADiskReadError) {
     test::ConsoleCapture console("\n\n\n");
     std::string failure;
     try {
-#if MORVANE_PROGRAM_TOOLS
-      ReadCodeFoldColumns(in, folded_code, full_code, kNoMark);
-#elif MORVANE_PROGRAM_DIMEXT
-      ReadCodeFoldColumns(in, folded_code, full_code, kNoMark, 2);
-#else
-      Integer marked = 0;
-      ReadCodeFoldColumns(in, folded_code, full_code, kNoMark, marked, 2);
-#endif
+      ReadCodeFrom(in, kNoMark, 2);
     } catch (const RunTimeFailure& e) {
       failure = e.name();
       EXPECT_EQ(e.code(), kReadBeyondEnd);
