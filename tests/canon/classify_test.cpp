@@ -185,7 +185,13 @@ class ClassifyTest : public ::testing::Test {
 
 std::string EnumeratorTerms(const TextbookCode& t) {
   std::string s;
-  for (const auto& [w, a] : t.weights) s += (w > 0 ? "+" : "") + std::to_string(a) + "z^{" + std::to_string(w) + "}";
+  for (const auto& [w, a] : t.weights) {
+    if (w > 0) s += '+';
+    s += std::to_string(a);
+    s += "z^{";
+    s += std::to_string(w);
+    s += '}';
+  }
   return s;
 }
 
