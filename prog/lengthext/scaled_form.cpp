@@ -363,14 +363,14 @@ bool ScaledForm::ExtendByPosition(Integer i, Integer r) {
     }
     if (maps_ != nullptr) {
       // The maps of the state's range, by their row and scalar at position i (the range is
-      // sorted, so each is a range again); a completed row stays among the completed rows.
+      // sorted, so each is a range again); every map listed puts a completed row here.
       const MapRange range = range_[static_cast<std::size_t>(s)];
       for (Integer e = range.first; e < range.last;) {
         const Integer j = maps_->Row(e, i);
         const Byte base = maps_->Scalar(e, i);
         Integer f = e + 1;
         while (f < range.last && maps_->Row(f, i) == j && maps_->Scalar(f, i) == base) ++f;
-        if (j <= r && !TryRow(s, j, r, kept, base, MapRange{e, f})) return false;
+        if (!TryRow(s, j, r, kept, base, MapRange{e, f})) return false;
         e = f;
       }
       continue;
