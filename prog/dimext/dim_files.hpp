@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
+#include "common/work_files.hpp"
 #include "field/runtime.hpp"
 
 namespace morvane {

@@ -6,7 +6,8 @@
 
 #include "build_config.hpp"
 #include "canon/v111_hp.hpp"
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
+#include "common/run_result.hpp"
 #include "dimext/dim_files.hpp"
 #include "dimext/extl.hpp"
 #include "field/u111p.hpp"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
+#include "common/work_files.hpp"
 #include "dimext/extl.hpp"
 
 namespace morvane {

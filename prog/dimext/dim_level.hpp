@@ -9,7 +9,7 @@
 
 #include "build_config.hpp"
 #include "dimext/dim_files.hpp"
-#include "dimext/stapq_l.hpp"
+#include "common/stapq_l.hpp"
 
 namespace morvane {
 

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "build_config.hpp"
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
+#include "common/run_result.hpp"
+#include "common/work_files.hpp"
 #include "dimext/dim_files.hpp"
 #include "dimext/dim_filter.hpp"
 #include "dimext/dim_level.hpp"

@@ -1,8 +1,9 @@
 // Program block of the dimension-extension program.
 #include "canon/v111_hp.hpp"
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
+#include "common/run_result.hpp"
 #include "dimext/extl.hpp"
-#include "dimext/stapq_l.hpp"
+#include "common/stapq_l.hpp"
 #include "field/longnum.hpp"
 #include "field/tables.hpp"
 #include "weights/min_tup.hpp"

@@ -5,5 +5,5 @@ set(MORVANE_DIMEXT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dim_level.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dim_candidates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dim_filter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/stapq_l.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/console_helpers.cpp)
+  ${MORVANE_STAPQ_SOURCES}
+  ${MORVANE_COMMON_SOURCES})

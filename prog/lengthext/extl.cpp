@@ -6,7 +6,9 @@
 #include <string>
 
 #include "build_config.hpp"
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
+#include "common/run_result.hpp"
+#include "common/work_files.hpp"
 #include "field/file_access.hpp"
 #include "field/u111p.hpp"
 #include "lengthext/len_filter.hpp"

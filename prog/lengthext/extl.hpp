@@ -8,7 +8,7 @@
 
 #include "build_config.hpp"
 #include "canon/store.hpp"
-#include "dimext/stapq_l.hpp"
+#include "common/stapq_l.hpp"
 #include "field/tables.hpp"
 
 namespace morvane {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "build_config.hpp"
-#include "dimext/stapq_l.hpp"
+#include "common/stapq_l.hpp"
 #include "field/tables.hpp"
 
 namespace morvane {

@@ -9,7 +9,9 @@
 
 #include "build_config.hpp"
 #include "canon/v111_hp.hpp"
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
+#include "common/run_result.hpp"
+#include "common/work_files.hpp"
 #include "lengthext/extl.hpp"
 #include "lengthext/scaled_form.hpp"
 #include "weights/dual_code.hpp"

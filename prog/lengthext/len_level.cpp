@@ -9,7 +9,8 @@
 #include <string>
 
 #include "build_config.hpp"
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
+#include "common/work_files.hpp"
 #include "lengthext/extl.hpp"
 #include "lengthext/len_candidates.hpp"
 

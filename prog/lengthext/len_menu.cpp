@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "build_config.hpp"
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
+#include "common/run_result.hpp"
+#include "common/work_files.hpp"
 #include "field/file_access.hpp"
 #include "lengthext/extl.hpp"
 

@@ -1,8 +1,9 @@
 // Program block of the length-extension program. Its helper module starts before the
 // shared tables.
 #include "canon/v111_hp.hpp"
-#include "dimext/console_helpers.hpp"
-#include "dimext/stapq_l.hpp"
+#include "common/console_helpers.hpp"
+#include "common/run_result.hpp"
+#include "common/stapq_l.hpp"
 #include "field/longnum.hpp"
 #include "field/tables.hpp"
 #include "lengthext/extl.hpp"

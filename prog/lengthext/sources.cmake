@@ -6,5 +6,5 @@ set(MORVANE_LENGTHEXT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/len_candidates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/len_filter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scaled_form.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../dimext/stapq_l.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../dimext/console_helpers.cpp)
+  ${MORVANE_STAPQ_SOURCES}
+  ${MORVANE_COMMON_SOURCES})

@@ -1,6 +1,7 @@
 // Program block of the tools program.
 #include "canon/v111_hp.hpp"
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
+#include "common/run_result.hpp"
 #include "field/longnum.hpp"
 #include "field/tables.hpp"
 #include "tools/main_d.hpp"

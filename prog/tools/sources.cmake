@@ -1,7 +1,7 @@
 set(MORVANE_TOOLS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/pmorv_tools_con.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_d.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../dimext/console_helpers.cpp
+  ${MORVANE_COMMON_SOURCES}
   ${CMAKE_CURRENT_LIST_DIR}/tool_time.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tool_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/weights_menu.cpp

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "common/work_files.hpp"
+
 namespace morvane {
 
 double start_time = 0, stop_time = 0, elapsed_time = 0;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
 #include "field/tables.hpp"
 #include "tools/tool_time.hpp"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
 #include "field/u111p.hpp"
 #include "tools/random.hpp"
 #include "tools/tool_files.hpp"

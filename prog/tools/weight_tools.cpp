@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
 #include "tools/main_d.hpp"
 #include "tools/tool_files.hpp"
 #include "weights/min_tup.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "build_config.hpp"
-#include "dimext/stapq_l.hpp"
+#include "common/stapq_l.hpp"
 #include "field/u111p.hpp"
 
 namespace morvane {

@@ -1,5 +1,5 @@
 // Console input, text files and tallies shared by the three programs.
-#include "dimext/console_helpers.hpp"
+#include "common/console_helpers.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/run_result.hpp"
+#include "common/work_files.hpp"
 #include "field/tables.hpp"
 #include "programs/console_capture.hpp"
 #include "support/test_support.hpp"

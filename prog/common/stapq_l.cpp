@@ -1,4 +1,4 @@
-#include "dimext/stapq_l.hpp"
+#include "common/stapq_l.hpp"
 
 #include <utility>
 
