@@ -117,7 +117,10 @@ void CarryPreviousResults(std::ifstream& old_results) {
     // A code of another length or dimension is no result of this run's kind: carried, it
     // would sit among the run's codes and be counted with them.
     if (k != out_k || n != out_n) RefuseForeignRecord(out_code_file_name, reader.record(), k, n, out_k, out_n);
-    reader.ReadRows(k, n, false);
+    // Carried, a record is counted with the run's codes: it must be one, k rows of exactly n
+    // entries, of rank k and with no word lighter than the d of the result's name.
+    reader.ReadRows(k, n, true);
+    RefuseUnlessCodeOfRun(reader, k, n, out_d);
     temp << code_marker << k << ' ' << k << ' ' << n + 1 << '\n';
     for (Integer r = 1; r <= k; ++r) {
       std::string row;
