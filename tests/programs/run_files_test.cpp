@@ -1044,6 +1044,24 @@ TEST(ResultName, ThatIsTheInputFileIsRefusedWithNothingChanged) {
         EXPECT_EQ(DirectoryFiles(dir.path()), before);
       }
     }
+    // A result name that is a link into another directory: the new file of the claim is the
+    // one beside the file the link leads to, and that one is checked.
+    SCOPED_TRACE(std::string(run.program) + ", the new file beside the link's target");
+    TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    WriteFile(dir / input, kSimplex);
+    WriteFile(dir / "morvane.lock", "");
+    fs::create_directory(dir / "sub");
+    WriteFile(dir / "sub" / run.result, "");
+    fs::create_symlink("sub/" + run.result, dir / run.result);
+    fs::create_symlink("../" + input, dir / "sub" / (run.result + ".new"));
+    const auto before = DirectoryFiles(dir.path()), before_sub = DirectoryFiles(dir / "sub");
+    const auto r = RunDeliverable(run.program, dir.path(), run.keep_run, 20);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.err, "Runtime error 5: File access denied\n  at " + run.result + ".new is the input file " + input + "\n");
+    EXPECT_EQ(ReadFile(dir / input), kSimplex);
+    EXPECT_EQ(DirectoryFiles(dir.path()), before);
+    EXPECT_EQ(DirectoryFiles(dir / "sub"), before_sub);
   }
 }
 
