@@ -62,25 +62,28 @@ bool CodeRecordReader::HeaderNumbers(Integer& first, Integer& second) const {
 void CodeRecordReader::ReadRows(Integer k, Integer n, bool exact_rows) {
   n_ = n;
   entries_.resize(static_cast<std::size_t>(k * n));
-  const std::string place = RecordPlace(file_name_, record_);
+  // The place of a fault, built only when one is reported.
+  const auto at = [&](Integer r, Integer c) {
+    return RecordPlace(file_name_, record_) + ", row " + std::to_string(r) + ", column " + std::to_string(c);
+  };
   for (Integer r = 1; r <= k; ++r) {
-    if (!std::getline(in_, line_)) RefuseAt(place + " cut short: row " + std::to_string(r) + " missing");
+    if (!std::getline(in_, line_))
+      RefuseAt(RecordPlace(file_name_, record_) + " cut short: row " + std::to_string(r) + " missing");
     if (in_.bad()) CheckRead();
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
     const Integer length = static_cast<Integer>(line_.size());
-    const std::string row_place = place + ", row " + std::to_string(r) + ", column ";
+    Integer* row = entries_.data() + static_cast<std::size_t>((r - 1) * n);
     for (Integer c = 1; c <= n; ++c) {
-      if (c > length) RefuseAt(row_place + std::to_string(c) + ": the row ends before its " + std::to_string(n) + " entries");
+      if (c > length) RefuseAt(at(r, c) + ": the row ends before its " + std::to_string(n) + " entries");
       const char entry = line_[static_cast<std::size_t>(c - 1)];
       const int v = static_cast<unsigned char>(entry) - '0';
       if (v < 0 || v >= build.q) {
         CheckRead();
         RefuseRecordEntry(file_name_, record_, r, c, entry, build.q);
       }
-      entries_[static_cast<std::size_t>((r - 1) * n + c - 1)] = v;
+      row[c - 1] = v;
     }
-    if (exact_rows && length > n)
-      RefuseAt(row_place + std::to_string(n + 1) + ": the row goes on past its " + std::to_string(n) + " entries");
+    if (exact_rows && length > n) RefuseAt(at(r, n + 1) + ": the row goes on past its " + std::to_string(n) + " entries");
   }
 }
 
