@@ -27,14 +27,20 @@ std::string LinkText(const std::string& name) {
   return ec ? std::string() : target.string();
 }
 
-// The path a symbolic link leads to, every link on the way resolved; "" when it cannot be.
-std::string ResolvedPath(const std::string& name) {
-  std::error_code ec;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(name, ec);
-  return ec ? std::string() : resolved.string();
-}
-
 }  // namespace
+
+std::string FollowLinks(const std::string& name) {
+  namespace fs = std::filesystem;
+  fs::path path = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) break;
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path.string();
+}
 
 FileKind KindOfFile(const std::string& name) {
   struct stat st {};
@@ -45,16 +51,15 @@ FileKind KindOfFile(const std::string& name) {
 bool IsLockFileName(const std::string& name) {
   if (IsLockBaseName(name)) return true;
   struct stat st {};
-  return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && IsLockBaseName(ResolvedPath(name));
+  return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && IsLockBaseName(FollowLinks(name));
 }
 
 bool IsLockFile(const std::string& name) {
   if (IsLockFileName(name)) return true;
   namespace fs = std::filesystem;
   const auto lock_beside = [](const fs::path& file) { return (file.parent_path() / kDirectoryLockName).string(); };
-  const std::string resolved = ResolvedPath(name);
   return IsSameFile(name, kDirectoryLockName) || IsSameFile(name, lock_beside(name)) ||
-         (!resolved.empty() && IsSameFile(name, lock_beside(resolved)));
+         IsSameFile(name, lock_beside(FollowLinks(name)));
 }
 
 std::string WhyNotWritable(const std::string& name) {
@@ -68,7 +73,7 @@ std::string WhyNotWritable(const std::string& name) {
   const std::string leads = " leads to " + LinkText(name);
   if (stat(name.c_str(), &st) != 0) return leads + ", which does not exist";
   if (!S_ISREG(st.st_mode)) return leads + ", which is not a regular file";
-  if (IsLockBaseName(ResolvedPath(name))) return leads + ", a lock file";
+  if (IsLockBaseName(FollowLinks(name))) return leads + ", a lock file";
   return "";
 }
 
@@ -83,8 +88,8 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 }
 
 void CheckResultIsNotInput(const std::string& result_name, const std::string& input_name) {
-  const std::string resolved = ResolvedPath(result_name);
-  const std::string new_name = (resolved.empty() ? result_name : resolved) + ".new";
+  // The new file of the claim (CheckRunResultName), named as the claim names it.
+  const std::string new_name = FollowLinks(result_name) + ".new";
   for (const std::string& name : {result_name, new_name})
     if (IsSameFile(name, input_name))
       RunTimeError(kFileAccessDenied, "File access denied",

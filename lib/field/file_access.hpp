@@ -19,6 +19,11 @@ inline constexpr const char* kDirectoryLockName = "morvane.lock";
 enum class FileKind { kNone, kRegular, kOther };
 FileKind KindOfFile(const std::string& name);
 
+// The name a symbolic link leads to (a relative target taken from the link's directory),
+// followed through a chain of links; any other name as it is. The one resolution of links of
+// the programs: the input check and the claim of a result file name the same file by it.
+std::string FollowLinks(const std::string& name);
+
 // True when the name, or the file its links lead to, is called morvane.lock: a lock file of
 // some directory.
 bool IsLockFileName(const std::string& name);

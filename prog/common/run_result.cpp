@@ -61,21 +61,6 @@ std::string run_result_final_name;  // the file that holds the results after the
 std::string run_result_shown_name;  // the result name as the user knows it
 bool run_keeps_previous = false;
 
-// The name a symbolic link points to (a relative target taken from the link's directory),
-// followed through a chain of links; any other name as it is.
-std::string FollowLinks(const std::string& name) {
-  namespace fs = std::filesystem;
-  fs::path path = name;
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(path, ec))) break;
-    const fs::path target = fs::read_symlink(path, ec);
-    if (ec) break;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  return path.string();
-}
-
 // Says why the run stops, and for a run that keeps the previous results where they are, then
 // ends the program with the run-time error report.
 [[noreturn]] void StopRun(const std::string& why, int code, const char* error, const std::string& where) {

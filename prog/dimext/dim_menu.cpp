@@ -1,9 +1,11 @@
 #include "dimext/dim_menu.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 #include "build_config.hpp"
+#include "common/code_records.hpp"
 #include "common/console_helpers.hpp"
 #include "common/run_result.hpp"
 #include "common/work_files.hpp"
@@ -45,61 +47,31 @@ bool ReadThreeIntegers(Integer& a, Integer& b, Integer& c) {
 
 // The temporary file from the code records of the previous result file. Each record is
 // '?' k ' ' k ' ' n + 1, then k rows of n digits.
-void CarryPreviousResults(dim_file& result) {
+void CarryPreviousResults(std::istream& result) {
   dim_file temp;
   temp.Open(TempFileName(), "wb");
-  std::string text;
-  {
-    char buffer[1 << 16];
-    for (;;) {
-      const std::size_t got = std::fread(buffer, 1, sizeof buffer, result.f);
-      text.append(buffer, got);
-      if (got < sizeof buffer) break;
-    }
-    if (std::ferror(result.f)) RunTimeError(kReadBeyondEnd, "Disk read error", result.name);
-  }
-  std::size_t pos = 0;
-  auto ReadInt = [&](Integer& v) {
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n')) ++pos;
-    std::size_t end = pos;
-    if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-    if (!ParseIntegerToken(std::string_view(text).substr(pos, end - pos), v))
-      RunTimeError(kInvalidNumericFormat, "Invalid numeric format", result.name);
-    pos = end;
-  };
-  auto SkipLine = [&] {
-    while (pos < text.size() && text[pos] != '\n') ++pos;
-    if (pos < text.size()) ++pos;
-  };
-  Integer records = 0;
-  while (pos < text.size()) {
-    if (text[pos++] != record_marker) continue;
-    ++records;
+  CodeRecordReader reader(result, out_code_file_name, record_marker);
+  while (reader.NextRecord()) {
     Integer k = 0, n = 0;
-    ReadInt(k);
-    ReadInt(n);
-    if (k < 0 || n < 0 || k > build.kmax || n > build.nmax)
-      RunTimeError(kRangeCheckError, "Error in input file", result.name);
+    if (!reader.HeaderNumbers(k, n))
+      RunTimeError(kInvalidNumericFormat, "Invalid numeric format", RecordPlace(out_code_file_name, reader.record()) + ": header");
     // A code of another length or dimension is no result of this run's kind: carried, it
     // would sit among the run's codes and be counted with them.
-    if (k != out_k || n != out_n) RefuseForeignRecord(result.name, records, k, n, out_k, out_n);
-    SkipLine();
-    std::string record = std::string("?") + Decimal(k) + " " + Decimal(k) + " " + Decimal(n + 1) + "\n";
+    if (k != out_k || n != out_n) RefuseForeignRecord(out_code_file_name, reader.record(), k, n, out_k, out_n);
+    // Carried, a record is counted with the run's codes: it must be one, k rows of exactly n
+    // entries, of rank k and with no word lighter than the d of the result's name.
+    reader.ReadRows(k, n, true);
+    RefuseUnlessCodeOfRun(reader, k, n, out_d);
+    std::string record(1, '?');
+    record += Decimal(k);
+    record += ' ';
+    record += Decimal(k);
+    record += ' ';
+    record += Decimal(n + 1);
+    record += '\n';
     for (Integer r = 1; r <= k; ++r) {
-      std::string row;
-      for (Integer c = 1; c <= n; ++c) {
-        if (pos >= text.size() || text[pos] == '\n' || text[pos] == '\r')
-          RunTimeError(kReadBeyondEnd, "Error in input file", result.name);
-        // Every entry must be a field element: a damaged record is refused, never rewritten.
-        const int v = static_cast<unsigned char>(text[pos]) - '0';
-        if (v < 0 || v >= build.q)
-          RefuseRecordEntry(result.name, records, r, c, text[pos], build.q);
-        row += EntryChar(v);
-        ++pos;
-      }
-      SkipLine();
-      record += row + "\n";
+      for (Integer c = 1; c <= n; ++c) record += EntryChar(reader.Entry(r, c));
+      record += '\n';
     }
     temp.Write(record);
   }
@@ -130,11 +102,10 @@ void LeaveMenu(Integer count) {
     temp_merged = true;
   } else {
     CheckResultFileToKeep(out_code_file_name);
-    dim_file result;
-    result.Open(out_code_file_name, "rb");
+    std::ifstream result(out_code_file_name, std::ios::binary);
+    if (!result) RunTimeError(kFileAccessDenied, "File access denied", out_code_file_name);
     temp_merged = false;
     CarryPreviousResults(result);
-    result.Close();
   }
   BeginRunResult(out_code_file_name, keep);
   dim_file result;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "build_config.hpp"
+#include "common/code_records.hpp"
 #include "common/console_helpers.hpp"
 #include "common/run_result.hpp"
 #include "common/work_files.hpp"
@@ -81,38 +82,15 @@ int ReadInputCode(Integer i) {
 }  // namespace
 
 int ReadInputRecords(std::istream& in, Integer i) {
-  // A record cut short or a row that is not one is refused: the file is damaged, unless it
-  // changed under the read, which the check tells first, or a read failed.
-  const auto refuse = [&in](const std::string& where) {
-    CheckInputFile(in_code_file_name);
-    if (in.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", in_code_file_name);
-    RunTimeError(kInvalidNumericFormat, "Error in input file", where);
-  };
-  using traits = std::istream::traits_type;
-  std::string line;
-  for (Integer found = 0; found < i;) {
-    const auto c = in.get();
-    if (c == traits::eof()) {
-      CheckInputFile(in_code_file_name);
-      // A failed read is no end of the file: the codes after it would be lost unsaid.
-      if (in.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", in_code_file_name);
-      return -1;
-    }
-    if (c != traits::to_int_type(record_marker)) continue;
-    ++found;
-    std::getline(in, line);  // the header is not used
-    for (Integer r = 1; r <= in_k; ++r) {
-      if (!std::getline(in, line))
-        refuse(RecordPlace(in_code_file_name, found) + " cut short: row " + Decimal(r) + " missing");
-      for (Integer col = 1; col <= in_n; ++col) {
-        const int v = col <= static_cast<Integer>(line.size()) ? static_cast<unsigned char>(line[col - 1]) - 48 : -1;
-        if (v < 0 || v >= build.q)
-          refuse(RecordPlace(in_code_file_name, found) + ", row " + Decimal(r) + ", column " + Decimal(col));
-        input_matrix[r][col] = v;
-      }
-    }
+  // A file that changed under the read is reported as such, before any fault of its records.
+  CodeRecordReader reader(in, in_code_file_name, record_marker, [] { CheckInputFile(in_code_file_name); });
+  for (Integer found = 0; found < i; ++found) {
+    if (!reader.NextRecord()) return -1;
+    reader.ReadRows(in_k, in_n, false);  // the header is not used
   }
   CheckInputFile(in_code_file_name);
+  for (Integer r = 1; r <= in_k; ++r)
+    for (Integer col = 1; col <= in_n; ++col) input_matrix[r][col] = reader.Entry(r, col);
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "build_config.hpp"
+#include "common/code_records.hpp"
 #include "common/console_helpers.hpp"
 #include "common/run_result.hpp"
 #include "common/work_files.hpp"
@@ -148,39 +149,16 @@ bool ReadInputCode(Integer t, bool& file_missing) {
 }  // namespace
 
 bool ReadInputRecords(std::istream& f, Integer t) {
-  // A record cut short or a row that is not one is refused: the file is damaged, unless it
-  // changed under the read, which the check tells first, or a read failed.
-  const auto refuse = [&f](const std::string& where) {
-    CheckInputFile(in_code_file_name);
-    if (f.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", in_code_file_name);
-    RunTimeError(kInputRefused, "Error in input file", in_code_file_name + ": " + where);
-  };
-  const Integer first_row = same_dimension ? 1 : 2;
-  Integer records = 0;
-  while (records < t) {
-    const int ch = f.get();
-    if (ch == EOF) {
-      CheckInputFile(in_code_file_name);
-      // A failed read is no end of the file: the codes after it would be lost unsaid.
-      if (f.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", in_code_file_name);
-      return false;
-    }
-    if (ch != code_marker) continue;
-    ++records;
-    std::string header;
-    std::getline(f, header);  // two integers, a character and a comment: not used
-    for (Integer r = 1; r <= in_k; ++r) {
-      std::string line;
-      if (!std::getline(f, line)) refuse("record " + Dec(records) + " cut short: row " + Dec(r) + " missing");
-      if (static_cast<Integer>(line.size()) < in_n) refuse("short row line");
-      for (Integer c = 0; c < in_n; ++c) {
-        const Integer v = static_cast<unsigned char>(line[static_cast<std::size_t>(c)]) - 48;
-        if (v < 0 || v >= build.q) refuse("entry is no field element");
-        work_matrix[first_row + r - 1][first_input_column + c] = v;
-      }
-    }
+  // A file that changed under the read is reported as such, before any fault of its records.
+  CodeRecordReader reader(f, in_code_file_name, code_marker, [] { CheckInputFile(in_code_file_name); });
+  for (Integer records = 0; records < t; ++records) {
+    if (!reader.NextRecord()) return false;
+    reader.ReadRows(in_k, in_n, false);  // the header is not used
   }
   CheckInputFile(in_code_file_name);
+  const Integer first_row = same_dimension ? 1 : 2;
+  for (Integer r = 1; r <= in_k; ++r)
+    for (Integer c = 1; c <= in_n; ++c) work_matrix[first_row + r - 1][first_input_column + c - 1] = reader.Entry(r, c);
   return true;
 }
 

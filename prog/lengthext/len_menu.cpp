@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "build_config.hpp"
+#include "common/code_records.hpp"
 #include "common/console_helpers.hpp"
 #include "common/run_result.hpp"
 #include "common/work_files.hpp"
@@ -108,42 +109,25 @@ void CarryPreviousResults(std::ifstream& old_results) {
   RemoveBeforeCreate(kTempFileName);
   std::ofstream temp(kTempFileName, std::ios::binary | std::ios::trunc);
   if (!temp) RunTimeError(kFileAccessDenied, "File access denied", kTempFileName);
-  // A damaged record is refused with its place, before anything is carried: every entry must
-  // be a field element.
-  Integer records = 0;
-  for (int ch = old_results.get(); ch != EOF; ch = old_results.get()) {
-    if (ch != code_marker) continue;
-    ++records;
-    std::string header;
-    std::getline(old_results, header);
-    std::istringstream numbers(header);
+  CodeRecordReader reader(old_results, out_code_file_name, code_marker);
+  while (reader.NextRecord()) {
     Integer k = 0, n = 0;
-    if (!(numbers >> k >> n) || k < 0 || n < 0 || k > maxdim || n >= lib_nmax)
-      RunTimeError(kInvalidNumericFormat, "Invalid numeric format", RecordPlace(out_code_file_name, records) + ": header");
+    if (!reader.HeaderNumbers(k, n))
+      RunTimeError(kInvalidNumericFormat, "Invalid numeric format", RecordPlace(out_code_file_name, reader.record()) + ": header");
     // A code of another length or dimension is no result of this run's kind: carried, it
     // would sit among the run's codes and be counted with them.
-    if (k != out_k || n != out_n) RefuseForeignRecord(out_code_file_name, records, k, n, out_k, out_n);
+    if (k != out_k || n != out_n) RefuseForeignRecord(out_code_file_name, reader.record(), k, n, out_k, out_n);
+    // Carried, a record is counted with the run's codes: it must be one, k rows of exactly n
+    // entries, of rank k and with no word lighter than the d of the result's name.
+    reader.ReadRows(k, n, true);
+    RefuseUnlessCodeOfRun(reader, k, n, out_d);
     temp << code_marker << k << ' ' << k << ' ' << n + 1 << '\n';
     for (Integer r = 1; r <= k; ++r) {
       std::string row;
-      if (!std::getline(old_results, row)) {
-        // A read that fails is no record cut short.
-        if (old_results.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", out_code_file_name);
-        RunTimeError(kReadBeyondEnd, "Read beyond end of file",
-                     RecordPlace(out_code_file_name, records) + " cut short: row " + Dec(r) + " missing");
-      }
-      if (!row.empty() && row.back() == '\r') row.pop_back();
-      if (static_cast<Integer>(row.size()) < n)
-        RunTimeError(kReadBeyondEnd, "Read beyond end of file",
-                     RecordPlace(out_code_file_name, records) + ", row " + Dec(r) + ": shorter than " + Dec(n));
-      for (Integer c = 1; c <= n; ++c) {
-        const char entry = row[static_cast<std::size_t>(c - 1)];
-        if (entry < '0' || entry - '0' >= build.q) RefuseRecordEntry(out_code_file_name, records, r, c, entry, build.q);
-      }
-      temp << row.substr(0, static_cast<std::size_t>(n)) << '\n';
+      for (Integer c = 1; c <= n; ++c) row += EntryChar(reader.Entry(r, c));
+      temp << row << '\n';
     }
   }
-  if (old_results.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", out_code_file_name);
   CheckWritten(temp, kTempFileName);
 }
 

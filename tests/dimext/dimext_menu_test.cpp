@@ -154,7 +154,7 @@ TEST_F(DimensionMenu, DamagedOrShortInputFiles) {
   r = Run(2, "1\nn\n13\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("(2)[7,3,2] to [8,4,2]"), std::string::npos);
-  EXPECT_EQ(r.err, "Runtime error 106: Error in input file\n  at 7_3_2.2, record 2 cut short: row 1 missing\n");
+  EXPECT_EQ(r.err, "Runtime error 217: Error in input file\n  at 7_3_2.2, record 2 cut short: row 1 missing\n");
 }
 
 // The last record cut short at a line end (a row missing) is refused as a short row line is:
@@ -166,14 +166,15 @@ TEST_F(DimensionMenu, LastRecordCutShortIsRefusedAsAShortRow) {
     std::string where;
   } cases[] = {
       {"", "7_3_2.2, record 2 cut short: row 3 missing"},
-      {"0011\n", "7_3_2.2, record 2, row 3, column 5"},
+      {"0011\n", "7_3_2.2, record 2, row 3, column 5: the row ends before its 7 entries"},
+      {"0011x01\n", "7_3_2.2, record 2, row 3, column 5: character 'x' is not a digit 0..1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
     WriteFile(dir_ / "7_3_2.2", kSimplex + second + c.tail);
     const ProcessResult r = Run(2, "1\ny\ny\n13\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Runtime error 106: Error in input file\n  at " + c.where + "\n");
+    EXPECT_EQ(r.err, "Runtime error 217: Error in input file\n  at " + c.where + "\n");
     EXPECT_EQ(r.out.find("FINISH"), std::string::npos);
   }
 }

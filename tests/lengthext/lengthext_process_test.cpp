@@ -159,9 +159,9 @@ TEST(LengthModes, RecordsCutShortAreRefusedAsShortRows) {
     std::string tail;
     std::string where;
   } cases[] = {
-      {"is this all?\n", "5_3_2.2: record 2 cut short: row 1 missing"},
-      {"?3 5 2 b\n11000\n00110\n", "5_3_2.2: record 2 cut short: row 3 missing"},
-      {"?3 5 2 b\n11000\n00110\n101\n", "5_3_2.2: short row line"},
+      {"is this all?\n", "5_3_2.2, record 2 cut short: row 1 missing"},
+      {"?3 5 2 b\n11000\n00110\n", "5_3_2.2, record 2 cut short: row 3 missing"},
+      {"?3 5 2 b\n11000\n00110\n101\n", "5_3_2.2, record 2, row 3, column 4: the row ends before its 5 entries"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
@@ -182,7 +182,8 @@ TEST(LengthModes, InputEntriesOutsideTheFieldAreRefused) {
   test::WriteFile(dir / "5_3_2.2", "?3 5 2 x\n11000\n00120\n10101\n");
   const auto r = test::RunDeliverable(Exe(2), dir.path(), Params(5, 3, 2, 7, 3, 3) + StartAndExit(2));
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("5_3_2.2"), std::string::npos);
+  EXPECT_EQ(r.err, "Runtime error 217: Error in input file\n  at 5_3_2.2, record 1, row 2, column 4: character '2' is "
+                   "not a digit 0..1\n");
 }
 
 // ---- Options.
@@ -794,9 +795,10 @@ TEST(LengthRuns, DamagedCarriedRecordsAreRefusedWithTheirPlace) {
        "digit 0..1\n"},
       {previous.substr(0, header + 1) + "x" + previous.substr(header + 2),
        "Runtime error 106: Invalid numeric format\n  at 6_3_2.2, record 2: header\n"},
-      {previous.substr(0, row2), "Runtime error 100: Read beyond end of file\n  at 6_3_2.2, record 2 cut short: row 2 missing\n"},
+      {previous.substr(0, row2), "Runtime error 217: Error in input file\n  at 6_3_2.2, record 2 cut short: row 2 missing\n"},
       {previous.substr(0, row2 + 3) + "\n",
-       "Runtime error 100: Read beyond end of file\n  at 6_3_2.2, record 2, row 2: shorter than 6\n"},
+       "Runtime error 217: Error in input file\n  at 6_3_2.2, record 2, row 2, column 4: the row ends before its 6 "
+       "entries\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);

@@ -741,6 +741,78 @@ TEST(KeepRun, PreviousResultsOfAnotherLengthOrDimensionAreRefusedWithNothingChan
   }
 }
 
+// Every carried record must be a code of the run: k rows of exactly n field entries, rank k,
+// minimum distance at least the d of the result's name. The first that is not is refused with
+// its place and why, status 1, before the result file changes; the run's own codes before it
+// pass.
+TEST(KeepRun, PreviousRecordsThatAreNoCodesOfTheRunAreRefusedWithNothingChanged) {
+  const struct {
+    const char* program;
+    std::string keep_run;
+    std::string result;
+    std::vector<std::string> code;  // a code of the run (the first rows of the Reed-Muller [8,4,4] code)
+    std::string low_weight;         // rows of rank k with a word of weight 2
+    std::string dependent;          // rows of rank k - 1, every word of weight 4 or 8
+  } runs[] = {
+      {"lengthext2", "4\n7 3 4\n8 3 4\n1\nn\n16\n", "8_3_4.2", {"11111111", "11110000", "11001100"},
+       "11000000\n00111100\n00001111\n", "11110000\n00001111\n11111111\n"},
+      {"dimext2", "4\n7 3 4\n9 4 4\n1\nn\n13\n", "9_4_4.2", {"111111110", "111100000", "110011000", "101010100"},
+       "110000000\n001111000\n000011110\n000000111\n", "111100000\n000011110\n111111110\n101010100\n"},
+  };
+  for (const auto& run : runs) {
+    const KeepCase keep{run.program, run.keep_run, run.result};
+    TempDir seed;
+    SeedKeepRun(keep, seed.path());
+    const std::string own = ReadFile(seed / run.result);
+    const std::string record = std::to_string(CountOf(own, "?") + 1);
+    const std::string k = run.result.substr(2, 1), n = run.result.substr(0, 1);
+    const std::string header = "?" + k + " " + n + " 2 x\n";
+    const auto code_with_row2 = [&](const std::string& row2) {
+      std::string text = header;
+      for (std::size_t r = 0; r < run.code.size(); ++r) text += (r == 1 ? row2 : run.code[r]) + "\n";
+      return text;
+    };
+    const std::string row2 = run.code[1], at_row2 = run.result + ", record " + record + ", row 2, column ";
+    const struct {
+      const char* what;
+      std::string record;
+      std::string where;
+    } cases[] = {
+        {"a low weight", header + run.low_weight,
+         run.result + ", record " + record + ": a code of minimum distance 2, below the run's 4"},
+        {"dependent rows", header + run.dependent,
+         run.result + ", record " + record + ": rows linearly dependent, no code of the run's dimension " + k},
+        {"a row too long", code_with_row2(row2 + "1"), at_row2 + std::to_string(row2.size() + 1) +
+                                                           ": the row goes on past its " + n + " entries"},
+        {"a row too short", code_with_row2(row2.substr(0, row2.size() - 1)),
+         at_row2 + n + ": the row ends before its " + n + " entries"},
+        {"an entry outside the field", code_with_row2(row2.substr(0, row2.size() - 1) + "2"),
+         at_row2 + n + ": character '2' is not a digit 0..1"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(run.program) + ", " + c.what);
+      TempDir dir;
+      for (const auto& entry : fs::directory_iterator(seed.path()))
+        fs::copy(entry.path(), dir / entry.path().filename().string());
+      const std::string previous = own + c.record + "AUT: 1 $$\\\\\n";
+      WriteFile(dir / run.result, previous);
+      const auto r = RunDeliverable(run.program, dir.path(), run.keep_run, 20);
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_EQ(r.err, "Runtime error 217: Error in input file\n  at " + c.where + "\n");
+      EXPECT_EQ(ReadFile(dir / run.result), previous);
+      EXPECT_FALSE(fs::exists(dir / (run.result + ".new")));
+      EXPECT_EQ(r.out.find("Start matrix"), std::string::npos);
+    }
+    // The code itself is carried: the run keeps it with its own codes.
+    TempDir dir;
+    for (const auto& entry : fs::directory_iterator(seed.path()))
+      fs::copy(entry.path(), dir / entry.path().filename().string());
+    WriteFile(dir / run.result, own + code_with_row2(row2) + "AUT: 1 $$\\\\\n");
+    const auto r = RunDeliverable(run.program, dir.path(), run.keep_run, 20);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+}
+
 // ---- Names that stand for anything but a regular file.
 
 // What a name may stand for instead of a regular file, made inside the test's temporary
@@ -972,6 +1044,24 @@ TEST(ResultName, ThatIsTheInputFileIsRefusedWithNothingChanged) {
         EXPECT_EQ(DirectoryFiles(dir.path()), before);
       }
     }
+    // A result name that is a link into another directory: the new file of the claim is the
+    // one beside the file the link leads to, and that one is checked.
+    SCOPED_TRACE(std::string(run.program) + ", the new file beside the link's target");
+    TempDir dir;
+    test::CopyBitCountTable(dir.path());
+    WriteFile(dir / input, kSimplex);
+    WriteFile(dir / "morvane.lock", "");
+    fs::create_directory(dir / "sub");
+    WriteFile(dir / "sub" / run.result, "");
+    fs::create_symlink("sub/" + run.result, dir / run.result);
+    fs::create_symlink("../" + input, dir / "sub" / (run.result + ".new"));
+    const auto before = DirectoryFiles(dir.path()), before_sub = DirectoryFiles(dir / "sub");
+    const auto r = RunDeliverable(run.program, dir.path(), run.keep_run, 20);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.err, "Runtime error 5: File access denied\n  at " + run.result + ".new is the input file " + input + "\n");
+    EXPECT_EQ(ReadFile(dir / input), kSimplex);
+    EXPECT_EQ(DirectoryFiles(dir.path()), before);
+    EXPECT_EQ(DirectoryFiles(dir / "sub"), before_sub);
   }
 }
 
