@@ -188,9 +188,11 @@ void ClaimNewFile(const std::string& final_name, const std::string& shown_name) 
     if (why != EEXIST) RunTimeError(kFileAccessDenied, "File access denied", new_name);
     if (!there) continue;  // gone in the meantime
     if (S_ISLNK(st.st_mode)) {
-      // No run makes a link there: it is replaced, as any file in the way.
-      RemoveBeforeCreate(new_name);
-      continue;
+      // No run makes a link there, and a link cannot be locked: it is left alone. Deleted, its
+      // name could by then hold the claim of another run.
+      WriteConsole("\nThe file " + new_name + " is a symbolic link, which no run makes: this one does not start.\n" +
+                   "Remove it when no run is writing the results of " + shown_name + ".\n");
+      RunTimeError(kFileAccessDenied, "File access denied", new_name + " is a symbolic link");
     }
     CheckFileToWrite(new_name);
     fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -211,7 +213,14 @@ void ClaimNewFile(const std::string& final_name, const std::string& shown_name) 
       RunTimeError(kFileAccessDenied, "File access denied", new_name);
     }
     // Left by a run that ended unfinished: deleted while locked and still under its name.
-    if (NameLeadsTo(fd, path)) (void)unlink(path);
+    if (NameLeadsTo(fd, path) && unlink(path) != 0 && errno != ENOENT) {
+      // Another user's file in a directory that lets only the owner delete it, for one.
+      close(fd);
+      WriteConsole("\nThe file " + new_name + ", left by a run that ended unfinished, cannot be deleted: this one " +
+                   "does not start.\nIts owner, or the owner of its directory, can delete it when no run is writing " +
+                   "the results of " + shown_name + ".\n");
+      RunTimeError(kFileAccessDenied, "File access denied", new_name + " cannot be deleted");
+    }
     close(fd);
   }
   RunTimeError(kFileAccessDenied, "File access denied", new_name + " keeps changing");
@@ -255,12 +264,19 @@ void BeginRunResult(const std::string& result_name, bool keep_previous) {
   RemoveBeforeCreate(run_result_final_name);
   const char* path = run_result_final_name.c_str();
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  // A name that could not be deleted (a directory without write permission) is truncated.
-  if (fd < 0 && errno == EEXIST) fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // A name that could not be deleted (a directory in which no file may be made, so no claim
+  // either) is emptied in place, but only under this run's lock: another run may have begun
+  // it since its lock was tested.
+  const bool in_place = fd < 0 && errno == EEXIST;
+  if (in_place) fd = open(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) RunTimeError(kFileAccessDenied, "File access denied", run_result_final_name);
   if (TryLock(fd) != 0) {
     close(fd);
     RefuseHeldResult(result_name, run_result_final_name);
+  }
+  if (in_place && ftruncate(fd, 0) != 0) {
+    close(fd);
+    RunTimeError(kFileAccessDenied, "File access denied", run_result_final_name);
   }
   claim.Release(true);
   claim.result_fd = fd;

@@ -29,7 +29,9 @@ void LockWorkDirectory();
 // it for the run (a fresh run then locks the result file it makes instead). A run that finds
 // either held by another run says so on the console and ends with the run-time error report
 // (status 1) before anything is changed; a new file that no run holds was left by an
-// unfinished run and is deleted.
+// unfinished run and is deleted. A new file that cannot be deleted, or a symbolic link in its
+// place (which no run makes and none can lock), is refused the same way, and left as it is.
+// A fresh run where no new file can be made empties the result file only under its lock.
 // Before anything of a run is written: the result name, and the new file beside the file it
 // leads to, must pass CheckFileToWrite; otherwise the run-time error report ends the program.
 // Then the run claims the result file as above; a claim that holds no codes of the run goes
