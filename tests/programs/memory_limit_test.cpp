@@ -1,13 +1,17 @@
 // Every deliverable as a process under a limit of its address space: each starts, runs a small
 // extension (within 256 MiB) or a classification with general invariant 4 and real
 // automorphisms (within 1 GiB), and ends normally; memory that cannot be had ends the run with the report "Heap
-// overflow", status 1, and the results written before it stay.
+// overflow", status 1, and the results written before it stay; memory that runs out at the very
+// start, just above what the system needs to load the program, ends it with that report too.
 // The limit is set on the test process (soft limit only, put back afterwards) and inherited
 // by the child. AddressSanitizer reserves terabytes of address space, so its build skips these.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -122,6 +126,72 @@ TEST(MemoryLimit, MemoryThatCannotBeHadEndsWithTheReportAndKeepsEarlierResults) 
   EXPECT_NE(out.find("\nAUT: 168 "), std::string::npos) << out;
   EXPECT_EQ(CountOf(out, "\nAUT: "), 1) << out;
 }
+
+// One program with the input that ends it at its first menu, and the files it needs there.
+struct StartCase {
+  std::string program;
+  std::string exit;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.program; }
+
+std::vector<StartCase> EveryProgram() {
+  std::vector<StartCase> programs;
+  for (const FieldRuns& f : kFields) {
+    const std::string q = std::to_string(f.q);
+    programs.push_back({"lengthext" + q, std::to_string(f.length_exit) + "\n"});
+    programs.push_back({"dimext" + q, std::to_string(f.dimension_exit) + "\n"});
+  }
+  programs.push_back({"codetools", "11\n"});
+  return programs;
+}
+
+// Just above the address space that the system needs to load a program at all, memory runs
+// out while the run-time library starts, while the program sets its tables up and at its
+// first menu. Every such failure ends with the report "Heap overflow" and status 1. The limits
+// are taken page by page downwards from the least one at which the program ends normally
+// (found by bisection: the numbers depend on the build) to the first at which the system
+// cannot load it (status 127 from the loader, or the start refused: SIGSEGV without output).
+class MemoryAtTheStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(MemoryAtTheStart, EveryFailureToGetItEndsWithTheReport) {
+  MORVANE_SKIP_UNDER_ASAN();
+  constexpr rlim_t kPage = 4096;
+  const std::string report = "Runtime error 203: Heap overflow\n  at memory allocation\n";
+  const StartCase& c = GetParam();
+  TempDir dir;
+  CopyBitCountTable(dir.path());
+  WriteFile(dir / "conf0.TTT", "codes.txt\nignored.txt\n?\n");
+  const auto run = [&](rlim_t limit) {
+    const ProcessResult r = RunLimited(limit, c.program, dir.path(), c.exit);
+    std::filesystem::remove(dir / "morvane.lock");
+    return r;
+  };
+  rlim_t low = 1 << 20, high = 1024 * kMiB;  // low fails, high succeeds
+  ASSERT_EQ(run(high).status, 0);
+  while (high - low > kPage) {
+    const rlim_t middle = (low + high) / 2 / kPage * kPage;
+    (run(middle).status == 0 ? high : low) = middle;
+  }
+  int failures = 0;
+  for (rlim_t limit = high - kPage;; limit -= kPage) {
+    ASSERT_GT(limit, high - 4096 * kPage) << "the system loads the program far below the least limit it runs at";
+    const ProcessResult r = run(limit);
+    if ((r.status == 127 || r.status == 128 + SIGSEGV) && r.out.empty()) break;  // not loaded
+    SCOPED_TRACE("limit " + std::to_string(limit / 1024) + " KiB");
+    if (r.status == 0) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.err, report);
+      ++failures;
+    }
+  }
+  EXPECT_GT(failures, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, MemoryAtTheStart, ::testing::ValuesIn(EveryProgram()),
+                         [](const auto& info) { return info.param.program; });
 
 #if defined(MORVANE_SCARCE_MEMORY_PRELOAD)
 // LD_PRELOAD for the lifetime of the guard: the children started then load the library.
