@@ -60,6 +60,7 @@ std::string run_result_name;        // the file the run writes
 std::string run_result_final_name;  // the file that holds the results after the run
 std::string run_result_shown_name;  // the result name as the user knows it
 bool run_keeps_previous = false;
+bool run_new_file_named = false;  // the run has said that its codes are in its new file
 
 // The name a symbolic link points to (a relative target taken from the link's directory),
 // followed through a chain of links; any other name as it is.
@@ -80,9 +81,11 @@ std::string FollowLinks(const std::string& name) {
 // ends the program with the run-time error report.
 [[noreturn]] void StopRun(const std::string& why, int code, const char* error, const std::string& where) {
   std::string text = "\n" + why + "\n";
-  if (run_keeps_previous)
+  if (run_keeps_previous) {
     text += "The result file " + run_result_shown_name + " keeps the previous results; the codes of this run are in " +
             run_result_name + ".\n";
+    run_new_file_named = true;
+  }
   WriteConsole(text);
   RunTimeError(code, error, where);
 }
@@ -253,6 +256,7 @@ void BeginRunResult(const std::string& result_name, bool keep_previous) {
   const std::string new_name = final_name + ".new";
   if (claim.new_fd < 0 || claim.new_name != new_name) ClaimRunResult(result_name);
   run_keeps_previous = keep_previous;
+  run_new_file_named = false;
   run_result_shown_name = result_name;
   run_result_final_name = final_name;
   run_result_name = keep_previous ? new_name : run_result_final_name;
@@ -329,6 +333,10 @@ void AbandonRunResult() {
   claim.keeps_codes = false;
   claim.Release(true);
   run_result_name = run_result_final_name;
+}
+
+void FailRunResult() {
+  if (!run_new_file_named) AbandonRunResult();
 }
 
 void StopRunWithoutInput(const std::string& input_name) {

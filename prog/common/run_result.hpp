@@ -53,6 +53,10 @@ void EndRunResult();
 // A run that keeps the previous results and is refused for them: its new file goes, the
 // result file keeps them.
 void AbandonRunResult();
+// A run that ends by a failure: a run that keeps the previous results gives its new file up
+// as AbandonRunResult does, unless the run has said that the codes it found are there
+// (StopRunWithoutInput, a changed input file). Needs no memory from the heap.
+void FailRunResult();
 // The input file has gone while a run was due to read it: says so on the console and ends
 // the program with the run-time error report (status 1). A run that keeps the previous
 // results leaves them in the result file.
