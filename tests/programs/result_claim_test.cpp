@@ -56,6 +56,10 @@ class PausedRun {
       dup2(i, 0);
       dup2(o, 1);
       dup2(e, 2);
+#if defined(__SANITIZE_ADDRESS__)
+      // The sanitizer's run-time library comes after the preloaded one, which is no fault here.
+      setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+#endif
       setenv("LD_PRELOAD", MORVANE_PAUSE_PRELOAD, 1);
       setenv("MORVANE_PAUSE_CALL", call.c_str(), 1);
       setenv("MORVANE_PAUSE_PATH", paused_at.c_str(), 1);
