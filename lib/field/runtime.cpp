@@ -1,5 +1,6 @@
 #include "field/runtime.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -69,6 +70,10 @@ void HeapOverflow() {
   std::free(heap_reserve);
   heap_reserve = nullptr;
   throw std::bad_alloc();
+}
+
+void HeapOverflowIfOutOfMemory() {
+  if (errno == ENOMEM) HeapOverflow();
 }
 
 int RunProgram(void (*body)()) {

@@ -67,6 +67,9 @@ int RunProgram(void (*body)());
 // raised, which the program block turns into the report "Heap overflow". Requests of new
 // that fail come here as well.
 [[noreturn]] void HeapOverflow();
+// Right after a call that failed: a failure for want of memory (errno ENOMEM, as from an
+// fopen that could not get its buffer) raises the report "Heap overflow"; any other returns.
+void HeapOverflowIfOutOfMemory();
 
 // A program-decided stop: ends the process with the given status after flushing output.
 [[noreturn]] void StopProcess(int status);

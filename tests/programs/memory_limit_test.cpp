@@ -137,6 +137,14 @@ struct StartCase {
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.program; }
 
+// The input files that the programs read before their first menu: the tools program's input
+// and the dimension program's default input file of every field.
+void WriteStartInputs(const std::filesystem::path& dir) {
+  const std::string simplex = "?3 7 2 simplex\n0001111\n0110011\n1010101\n";
+  WriteFile(dir / "codes.txt", simplex);
+  for (const FieldRuns& f : kFields) WriteFile(dir / ("7_3_2." + std::to_string(f.q)), simplex);
+}
+
 std::vector<StartCase> EveryProgram() {
   std::vector<StartCase> programs;
   for (const FieldRuns& f : kFields) {
@@ -164,6 +172,7 @@ TEST_P(MemoryAtTheStart, EveryFailureToGetItEndsWithTheReport) {
   TempDir dir;
   CopyBitCountTable(dir.path());
   WriteFile(dir / "conf0.TTT", "codes.txt\nignored.txt\n?\n");
+  WriteStartInputs(dir.path());
   const auto run = [&](rlim_t limit) {
     const ProcessResult r = RunLimited(limit, c.program, dir.path(), c.exit);
     std::filesystem::remove(dir / "morvane.lock");
@@ -321,6 +330,55 @@ INSTANTIATE_TEST_SUITE_P(
                       ScarceRunCase{"dimext2", "13_5_4.2", "4\n12 4 4\n13 5 4\n1\ny\ny\n13\n",
                                     "4\n12 4 4\n13 5 4\n1\nn\n13\n", "\xD2\xD2\xD2"}),
     [](const auto& info) { return info.param.program; });
+
+class NoMemoryAtTheStart : public ::testing::TestWithParam<StartCase> {};
+
+// Memory that runs out altogether (every request, however small, fails from the k-th on) at
+// any point between the start of a program and its first menu ends it with the report "Heap
+// overflow" and status 1, or not at all where the program asks for no more: never with the
+// report of a file that could not be opened, nor with an abort.
+TEST_P(NoMemoryAtTheStart, EveryFailureEndsWithTheReport) {
+  MORVANE_SKIP_UNDER_ASAN();
+  const StartCase& c = GetParam();
+  TempDir dir;
+  CopyBitCountTable(dir.path());
+  WriteFile(dir / "conf0.TTT", "codes.txt\nignored.txt\n?\n");
+  WriteStartInputs(dir.path());
+  long requests = 0;
+  {
+    TempDir io;
+    ScopedEnvironment counted({{"MORVANE_SCARCE_PROGRAM", c.program},
+                               {"MORVANE_SCARCE_SIZE", "1"},
+                               {"MORVANE_SCARCE_COUNT", (io / "count").string()}});
+    ScopedPreload preload(MORVANE_SCARCE_MEMORY_PRELOAD);
+    ASSERT_EQ(RunDeliverable(c.program, dir.path(), c.exit).status, 0);
+    requests = std::stol(ReadFile(io / "count"));
+  }
+  ASSERT_GT(requests, 0);
+  int failed = 0;
+  for (long k = 1; k <= requests; ++k) {
+    SCOPED_TRACE("memory runs out at request " + std::to_string(k) + " of " + std::to_string(requests));
+    ProcessResult r;
+    {
+      ScopedEnvironment scarce(
+          {{"MORVANE_SCARCE_PROGRAM", c.program}, {"MORVANE_SCARCE_SIZE", "1"}, {"MORVANE_SCARCE_FROM", std::to_string(k)}});
+      ScopedPreload preload(MORVANE_SCARCE_MEMORY_PRELOAD);
+      r = RunDeliverable(c.program, dir.path(), c.exit);
+    }
+    std::filesystem::remove(dir / "morvane.lock");
+    if (r.status == 0) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.err, "Runtime error 203: Heap overflow\n  at memory allocation\n") << r.out;
+    ++failed;
+  }
+  EXPECT_GT(failed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, NoMemoryAtTheStart, ::testing::ValuesIn(EveryProgram()),
+                         [](const auto& info) { return info.param.program; });
 
 // A run that keeps the previous results and has no memory left once its result file is in
 // place still deletes its work files: the partial solutions and the candidate file go as in

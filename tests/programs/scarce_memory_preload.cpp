@@ -5,7 +5,8 @@
 // of the program that MORVANE_SCARCE_PROGRAM names (not in the shell that starts it): with
 // MORVANE_SCARCE_FROM set to a number k, they fail from the k-th such request on instead;
 // with MORVANE_SCARCE_COUNT set to a file name, the number of such requests is written there
-// at the end.
+// at the end; MORVANE_SCARCE_SIZE sets another least size of the requests that count (1: all
+// of them, as when nothing at all is left).
 // No header that declares the allocation functions is included, so that they can be defined
 // here.
 #include <dlfcn.h>
@@ -29,7 +30,7 @@ void* __libc_realloc(void* block, std::size_t bytes);
 
 namespace {
 
-constexpr std::size_t kLargeRequest = 1024;
+std::size_t large_request = 1024;
 bool scarce = false;
 long large_requests = 0;
 long scarce_from = -1;  // the request from which on large ones fail; 0 when not set
@@ -40,11 +41,13 @@ bool TheProgram() {
 }
 
 bool Refused(std::size_t bytes) {
-  if (bytes < kLargeRequest) return false;
   if (scarce_from < 0) {
     const char* from = std::getenv("MORVANE_SCARCE_FROM");
     scarce_from = from != nullptr && TheProgram() ? std::atol(from) : 0;
+    const char* size = std::getenv("MORVANE_SCARCE_SIZE");
+    if (size != nullptr && TheProgram()) large_request = static_cast<std::size_t>(std::atol(size));
   }
+  if (bytes < large_request) return false;
   ++large_requests;
   if (scarce_from > 0 && large_requests >= scarce_from) scarce = true;
   if (!scarce) return false;
