@@ -59,7 +59,7 @@ bool IsHeapFailure(const std::exception_ptr& failure) {
     WriteHeapOverflowReport();
     std::_Exit(1);
   }
-  default_terminate();
+  if (default_terminate != nullptr) default_terminate();
   std::abort();
 }
 

@@ -165,6 +165,14 @@ void ResultClaim::Release(bool delete_new_file) {
   RunTimeError(kFileAccessDenied, "File access denied", held_name + " is held by another run");
 }
 
+// No run makes a link at a new file's name, and a link cannot be locked: it is left alone.
+// Deleted, its name could by then hold the claim of another run.
+[[noreturn]] void RefuseNewFileLink(const std::string& new_name, const std::string& shown_name) {
+  WriteConsole("\nThe file " + new_name + " is a symbolic link, which no run makes: this one does not start.\n" +
+               "Remove it when no run is writing the results of " + shown_name + ".\n");
+  RunTimeError(kFileAccessDenied, "File access denied", new_name + " is a symbolic link");
+}
+
 // Makes the new file beside final_name exclusively and locks it; a new file left unlocked
 // goes first. Nothing is claimed where the directory lets no file be made.
 void ClaimNewFile(const std::string& final_name, const std::string& shown_name) {
@@ -190,13 +198,7 @@ void ClaimNewFile(const std::string& final_name, const std::string& shown_name) 
     if (!there && (why == EACCES || why == EROFS || why == EPERM)) return;
     if (why != EEXIST) RunTimeError(kFileAccessDenied, "File access denied", new_name);
     if (!there) continue;  // gone in the meantime
-    if (S_ISLNK(st.st_mode)) {
-      // No run makes a link there, and a link cannot be locked: it is left alone. Deleted, its
-      // name could by then hold the claim of another run.
-      WriteConsole("\nThe file " + new_name + " is a symbolic link, which no run makes: this one does not start.\n" +
-                   "Remove it when no run is writing the results of " + shown_name + ".\n");
-      RunTimeError(kFileAccessDenied, "File access denied", new_name + " is a symbolic link");
-    }
+    if (S_ISLNK(st.st_mode)) RefuseNewFileLink(new_name, shown_name);
     CheckFileToWrite(new_name);
     fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0 && errno == EACCES) fd = open(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -290,7 +292,10 @@ const std::string& RunResultName() { return run_result_name; }
 
 void CheckRunResultName(const std::string& result_name) {
   CheckFileToWrite(result_name);
-  CheckFileToWrite(FollowLinks(result_name) + ".new");
+  const std::string new_name = FollowLinks(result_name) + ".new";
+  struct stat st {};
+  if (lstat(new_name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) RefuseNewFileLink(new_name, result_name);
+  CheckFileToWrite(new_name);
   ClaimRunResult(result_name);
 }
 

@@ -441,30 +441,32 @@ TEST(ResultClaimRace, AFreshRunWhereNoNewFileCanBeMadeNeverEmptiesAFileThatAnoth
 TEST(ResultClaimRace, ASymbolicLinkAtTheNewFileIsRefusedAndNothingThereIsDeleted) {
   for (const Program* p : {&kLength, &kDimension}) {
     for (const Answers* a : {&kKeep, &kFresh}) {
-      SCOPED_TRACE(std::string(p->name) + ", the run " + a->what);
-      TempDir dir;
-      Prepare(*p, dir.path());
-      const std::string previous = ReadFile(dir / p->result);
-      const std::string new_name = std::string(p->result) + ".new";
-      const fs::path new_file = dir / new_name;
-      WriteFile(dir / "elsewhere", "a file of the user\n");
-      fs::create_symlink("elsewhere", new_file);
-      PausedRun run(p->name, dir.path(), p->start + a->first + a->last + p->exit, "unlink", new_file);
-      std::unique_ptr<HeldFile> other;
-      if (run.Paused()) {
-        fs::remove(new_file);
-        other = std::make_unique<HeldFile>(new_file, O_RDWR | O_CREAT | O_EXCL);
+      for (const char* target : {"elsewhere", "nowhere"}) {
+        SCOPED_TRACE(std::string(p->name) + ", the run " + a->what + ", a link to " + target);
+        TempDir dir;
+        Prepare(*p, dir.path());
+        const std::string previous = ReadFile(dir / p->result);
+        const std::string new_name = std::string(p->result) + ".new";
+        const fs::path new_file = dir / new_name;
+        WriteFile(dir / "elsewhere", "a file of the user\n");
+        fs::create_symlink(target, new_file);
+        PausedRun run(p->name, dir.path(), p->start + a->first + a->last + p->exit, "unlink", new_file);
+        std::unique_ptr<HeldFile> other;
+        if (run.Paused()) {
+          fs::remove(new_file);
+          other = std::make_unique<HeldFile>(new_file, O_RDWR | O_CREAT | O_EXCL);
+        }
+        EXPECT_EQ(run.Finish(), 1) << run.Out();
+        EXPECT_NE(run.Out().find("The file " + new_name + " is a symbolic link"), std::string::npos) << run.Out();
+        EXPECT_EQ(run.Err(), "Runtime error 5: File access denied\n  at " + new_name + " is a symbolic link\n");
+        if (other != nullptr) {
+          EXPECT_TRUE(other->StillAt(new_file));
+        } else {
+          EXPECT_TRUE(fs::is_symlink(fs::symlink_status(new_file)));
+          EXPECT_EQ(ReadFile(dir / "elsewhere"), "a file of the user\n");
+        }
+        EXPECT_EQ(ReadFile(dir / p->result), previous);
       }
-      EXPECT_EQ(run.Finish(), 1) << run.Out();
-      EXPECT_NE(run.Out().find("The file " + new_name + " is a symbolic link"), std::string::npos) << run.Out();
-      EXPECT_EQ(run.Err(), "Runtime error 5: File access denied\n  at " + new_name + " is a symbolic link\n");
-      if (other != nullptr) {
-        EXPECT_TRUE(other->StillAt(new_file));
-      } else {
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(new_file)));
-        EXPECT_EQ(ReadFile(dir / "elsewhere"), "a file of the user\n");
-      }
-      EXPECT_EQ(ReadFile(dir / p->result), previous);
     }
   }
 }
