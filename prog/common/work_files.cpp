@@ -68,7 +68,7 @@ bool IsPartialSolutionName(std::string_view name, Integer weights, Integer rows)
 
 // Deletes a working file in the directory as DeleteFileIfExists does, without the heap: the
 // name stays in the caller's buffer. True when it went.
-bool DeletePartialSolutionFileAt(int dir, const char* name) {
+bool DeleteWorkFileAt(int dir, const char* name) {
   struct stat st {};
   if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (S_ISLNK(st.st_mode)) {
@@ -108,7 +108,7 @@ void DeletePartialSolutionFiles(Integer weights, Integer rows) {
       for (ssize_t at = 0; at < got;) {
         const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
         at += entry->d_reclen;
-        if (IsPartialSolutionName(entry->d_name, weights, rows) && DeletePartialSolutionFileAt(dir, entry->d_name))
+        if (IsPartialSolutionName(entry->d_name, weights, rows) && DeleteWorkFileAt(dir, entry->d_name))
           deleted = true;
       }
     }
@@ -119,7 +119,7 @@ void DeletePartialSolutionFiles(Integer weights, Integer rows) {
 void DeleteRunWorkFiles(Integer weights, Integer rows, const char* extension) {
   DeletePartialSolutionFiles(weights, rows);
   char name[64];
-  const auto remove = [&name] { (void)DeletePartialSolutionFileAt(AT_FDCWD, name); };
+  const auto remove = [&name] { (void)DeleteWorkFileAt(AT_FDCWD, name); };
   for (Integer j = 1; j <= rows; ++j) {
     std::snprintf(name, sizeof name, "%db", static_cast<int>(j));
     remove();
