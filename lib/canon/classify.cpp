@@ -70,8 +70,10 @@ bool NextMarker(std::istream& input) {
   return false;
 }
 
-// The report of records that the settings of the run cannot serve.
-const UnclassifiedReason kSettingsDoNotFit{kRangeCheckError, "Classification settings do not fit a record"};
+// The report of records that the settings of the run cannot serve (made at its need: a string
+// made before the program block would take memory from the heap where a failure to get it
+// cannot be reported).
+UnclassifiedReason SettingsDoNotFit() { return {kRangeCheckError, "Classification settings do not fit a record"}; }
 
 // Names the record as not classified, and why, on the console and in the output; the run
 // goes on with the next record and ends with the report of the unclassified records.
@@ -102,7 +104,7 @@ bool SetSearchOrbits(std::ostream& output, Integer width) {
   }
   NameAsUnclassified(output, "orbits of length " + std::to_string(orbit_length) + " and number " +
                                  std::to_string(orbit_count) + " do not fit its " + std::to_string(width) + " columns",
-                     kSettingsDoNotFit);
+                     SettingsDoNotFit());
   return false;
 }
 
@@ -115,7 +117,7 @@ bool FixedCoordinatesFit(std::ostream& output, Integer columns) {
       NameAsUnclassified(output,
                          "the fixed coordinate " + std::to_string(c) + " lies outside its " +
                              std::to_string(columns) + " columns",
-                         kSettingsDoNotFit);
+                         SettingsDoNotFit());
       return false;
     }
   }

@@ -57,8 +57,19 @@ class RunTimeFailure : public std::exception {
 [[noreturn]] void RunTimeError(int code, std::string name, std::string where);
 
 // The program block: runs body, turns a RunTimeFailure (or an allocation failure) into the
-// report on standard error and returns the exit status (0 after a normal return).
+// report on standard error and returns the exit status (0 after a normal return). It holds a
+// reserve of memory from the start, given back when memory runs out, so that every failure to
+// get memory ends with the report "Heap overflow": one at the very start as well, and one
+// that leaves the run no memory to carry it.
 int RunProgram(void (*body)());
+
+// Memory that cannot be had: the reserve goes back to the system and std::bad_alloc is
+// raised, which the program block turns into the report "Heap overflow". Requests of new
+// that fail come here as well.
+[[noreturn]] void HeapOverflow();
+// Right after a call that failed: a failure for want of memory (errno ENOMEM, as from an
+// fopen that could not get its buffer) raises the report "Heap overflow"; any other returns.
+void HeapOverflowIfOutOfMemory();
 
 // A program-decided stop: ends the process with the given status after flushing output.
 [[noreturn]] void StopProcess(int status);
@@ -138,7 +149,7 @@ struct Array {
 };
 
 // A zero-filled block of the given size from the heap. A block that cannot be had raises
-// std::bad_alloc, which the program block turns into the report "Heap overflow".
+// the report "Heap overflow" (HeapOverflow).
 void* AllocateZeroed(std::size_t bytes);
 
 // Table of large records with the index range Low..High of Array, whose records are taken from
@@ -219,7 +230,7 @@ class HeapBuffer {
   [[gnu::noinline]] void Grow(std::size_t count) {
     std::size_t wanted = capacity_ > SIZE_MAX / 2 ? count : 2 * capacity_;
     if (wanted < count) wanted = count;
-    if (wanted > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    if (wanted > SIZE_MAX / sizeof(T)) HeapOverflow();
     T* grown = static_cast<T*>(AllocateZeroed(wanted * sizeof(T)));
     if (capacity_ > 0) std::memcpy(grown, data_, capacity_ * sizeof(T));
     std::free(data_);

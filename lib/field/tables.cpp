@@ -39,7 +39,10 @@ void InitTables() {
   // A FIFO would wait for a writer and a device give any bytes: only a regular file is read.
   CheckDataFileToRead(kBitCountFile);
   std::FILE* f = std::fopen(kBitCountFile, "rb");
-  if (f == nullptr) RunTimeError(kFileNotFound, "File not found", kBitCountFile);
+  if (f == nullptr) {
+    HeapOverflowIfOutOfMemory();
+    RunTimeError(kFileNotFound, "File not found", kBitCountFile);
+  }
   std::size_t got = std::fread(popcount_table, 1, kBitCountBytes, f);
   std::fclose(f);
   if (got != static_cast<std::size_t>(kBitCountBytes))

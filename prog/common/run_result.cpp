@@ -60,14 +60,17 @@ std::string run_result_name;        // the file the run writes
 std::string run_result_final_name;  // the file that holds the results after the run
 std::string run_result_shown_name;  // the result name as the user knows it
 bool run_keeps_previous = false;
+bool run_new_file_named = false;  // the run has said that its codes are in its new file
 
 // Says why the run stops, and for a run that keeps the previous results where they are, then
 // ends the program with the run-time error report.
 [[noreturn]] void StopRun(const std::string& why, int code, const char* error, const std::string& where) {
   std::string text = "\n" + why + "\n";
-  if (run_keeps_previous)
+  if (run_keeps_previous) {
     text += "The result file " + run_result_shown_name + " keeps the previous results; the codes of this run are in " +
             run_result_name + ".\n";
+    run_new_file_named = true;
+  }
   WriteConsole(text);
   RunTimeError(code, error, where);
 }
@@ -147,6 +150,14 @@ void ResultClaim::Release(bool delete_new_file) {
   RunTimeError(kFileAccessDenied, "File access denied", held_name + " is held by another run");
 }
 
+// No run makes a link at a new file's name, and a link cannot be locked: it is left alone.
+// Deleted, its name could by then hold the claim of another run.
+[[noreturn]] void RefuseNewFileLink(const std::string& new_name, const std::string& shown_name) {
+  WriteConsole("\nThe file " + new_name + " is a symbolic link, which no run makes: this one does not start.\n" +
+               "Remove it when no run is writing the results of " + shown_name + ".\n");
+  RunTimeError(kFileAccessDenied, "File access denied", new_name + " is a symbolic link");
+}
+
 // Makes the new file beside final_name exclusively and locks it; a new file left unlocked
 // goes first. Nothing is claimed where the directory lets no file be made.
 void ClaimNewFile(const std::string& final_name, const std::string& shown_name) {
@@ -172,11 +183,7 @@ void ClaimNewFile(const std::string& final_name, const std::string& shown_name) 
     if (!there && (why == EACCES || why == EROFS || why == EPERM)) return;
     if (why != EEXIST) RunTimeError(kFileAccessDenied, "File access denied", new_name);
     if (!there) continue;  // gone in the meantime
-    if (S_ISLNK(st.st_mode)) {
-      // No run makes a link there: it is replaced, as any file in the way.
-      RemoveBeforeCreate(new_name);
-      continue;
-    }
+    if (S_ISLNK(st.st_mode)) RefuseNewFileLink(new_name, shown_name);
     CheckFileToWrite(new_name);
     fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0 && errno == EACCES) fd = open(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -196,7 +203,14 @@ void ClaimNewFile(const std::string& final_name, const std::string& shown_name) 
       RunTimeError(kFileAccessDenied, "File access denied", new_name);
     }
     // Left by a run that ended unfinished: deleted while locked and still under its name.
-    if (NameLeadsTo(fd, path)) (void)unlink(path);
+    if (NameLeadsTo(fd, path) && unlink(path) != 0 && errno != ENOENT) {
+      // Another user's file in a directory that lets only the owner delete it, for one.
+      close(fd);
+      WriteConsole("\nThe file " + new_name + ", left by a run that ended unfinished, cannot be deleted: this one " +
+                   "does not start.\nIts owner, or the owner of its directory, can delete it when no run is writing " +
+                   "the results of " + shown_name + ".\n");
+      RunTimeError(kFileAccessDenied, "File access denied", new_name + " cannot be deleted");
+    }
     close(fd);
   }
   RunTimeError(kFileAccessDenied, "File access denied", new_name + " keeps changing");
@@ -229,6 +243,7 @@ void BeginRunResult(const std::string& result_name, bool keep_previous) {
   const std::string new_name = final_name + ".new";
   if (claim.new_fd < 0 || claim.new_name != new_name) ClaimRunResult(result_name);
   run_keeps_previous = keep_previous;
+  run_new_file_named = false;
   run_result_shown_name = result_name;
   run_result_final_name = final_name;
   run_result_name = keep_previous ? new_name : run_result_final_name;
@@ -240,12 +255,19 @@ void BeginRunResult(const std::string& result_name, bool keep_previous) {
   RemoveBeforeCreate(run_result_final_name);
   const char* path = run_result_final_name.c_str();
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  // A name that could not be deleted (a directory without write permission) is truncated.
-  if (fd < 0 && errno == EEXIST) fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // A name that could not be deleted (a directory in which no file may be made, so no claim
+  // either) is emptied in place, but only under this run's lock: another run may have begun
+  // it since its lock was tested.
+  const bool in_place = fd < 0 && errno == EEXIST;
+  if (in_place) fd = open(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) RunTimeError(kFileAccessDenied, "File access denied", run_result_final_name);
   if (TryLock(fd) != 0) {
     close(fd);
     RefuseHeldResult(result_name, run_result_final_name);
+  }
+  if (in_place && ftruncate(fd, 0) != 0) {
+    close(fd);
+    RunTimeError(kFileAccessDenied, "File access denied", run_result_final_name);
   }
   claim.Release(true);
   claim.result_fd = fd;
@@ -255,7 +277,10 @@ const std::string& RunResultName() { return run_result_name; }
 
 void CheckRunResultName(const std::string& result_name) {
   CheckFileToWrite(result_name);
-  CheckFileToWrite(FollowLinks(result_name) + ".new");
+  const std::string new_name = FollowLinks(result_name) + ".new";
+  struct stat st {};
+  if (lstat(new_name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) RefuseNewFileLink(new_name, result_name);
+  CheckFileToWrite(new_name);
   ClaimRunResult(result_name);
 }
 
@@ -298,6 +323,10 @@ void AbandonRunResult() {
   claim.keeps_codes = false;
   claim.Release(true);
   run_result_name = run_result_final_name;
+}
+
+void FailRunResult() {
+  if (!run_new_file_named) AbandonRunResult();
 }
 
 void StopRunWithoutInput(const std::string& input_name) {

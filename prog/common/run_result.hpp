@@ -29,7 +29,9 @@ void LockWorkDirectory();
 // it for the run (a fresh run then locks the result file it makes instead). A run that finds
 // either held by another run says so on the console and ends with the run-time error report
 // (status 1) before anything is changed; a new file that no run holds was left by an
-// unfinished run and is deleted.
+// unfinished run and is deleted. A new file that cannot be deleted, or a symbolic link in its
+// place (which no run makes and none can lock), is refused the same way, and left as it is.
+// A fresh run where no new file can be made empties the result file only under its lock.
 // Before anything of a run is written: the result name, and the new file beside the file it
 // leads to, must pass CheckFileToWrite; otherwise the run-time error report ends the program.
 // Then the run claims the result file as above; a claim that holds no codes of the run goes
@@ -51,6 +53,10 @@ void EndRunResult();
 // A run that keeps the previous results and is refused for them: its new file goes, the
 // result file keeps them.
 void AbandonRunResult();
+// A run that ends by a failure: a run that keeps the previous results gives its new file up
+// as AbandonRunResult does, unless the run has said that the codes it found are there
+// (StopRunWithoutInput, a changed input file). Needs no memory from the heap.
+void FailRunResult();
 // The input file has gone while a run was due to read it: says so on the console and ends
 // the program with the run-time error report (status 1). A run that keeps the previous
 // results leaves them in the result file.

@@ -66,9 +66,9 @@ bool IsPartialSolutionName(std::string_view name, Integer weights, Integer rows)
          IsPartialSolutionFileName(name, ".PAH", weights, 0, rows);
 }
 
-// Deletes a partial-solution file found in the directory as DeleteFileIfExists does, without
-// the heap: the name stays in the caller's buffer. True when it went.
-bool DeletePartialSolutionFileAt(int dir, const char* name) {
+// Deletes a working file in the directory as DeleteFileIfExists does, without the heap: the
+// name stays in the caller's buffer. True when it went.
+bool DeleteWorkFileAt(int dir, const char* name) {
   struct stat st {};
   if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (S_ISLNK(st.st_mode)) {
@@ -108,12 +108,32 @@ void DeletePartialSolutionFiles(Integer weights, Integer rows) {
       for (ssize_t at = 0; at < got;) {
         const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
         at += entry->d_reclen;
-        if (IsPartialSolutionName(entry->d_name, weights, rows) && DeletePartialSolutionFileAt(dir, entry->d_name))
+        if (IsPartialSolutionName(entry->d_name, weights, rows) && DeleteWorkFileAt(dir, entry->d_name))
           deleted = true;
       }
     }
   }
   close(dir);
+}
+
+void DeleteRunWorkFiles(Integer weights, Integer rows, const char* extension) {
+  DeletePartialSolutionFiles(weights, rows);
+  char name[64];
+  const auto remove = [&name] { (void)DeleteWorkFileAt(AT_FDCWD, name); };
+  for (Integer j = 1; j <= rows; ++j) {
+    std::snprintf(name, sizeof name, "%db", static_cast<int>(j));
+    remove();
+    std::snprintf(name, sizeof name, "%dbulf", static_cast<int>(j));
+    remove();
+  }
+  for (const char* candidate : {"b", "b.pap", "b.res", "bb.pap"}) {
+    std::snprintf(name, sizeof name, "%s", candidate);
+    remove();
+  }
+  for (const char* stem : {"temp.", "oneff.", "onefres."}) {
+    std::snprintf(name, sizeof name, "%s%s", stem, extension);
+    remove();
+  }
 }
 
 bool IsPartialSolutionFileName(std::string_view name, std::string_view extension, Integer weights, Integer least_rows,

@@ -35,6 +35,13 @@ void DeleteOwnFile(const std::string& name);
 // 1..weights and r, label in 1..rows, in passes over the current directory. It needs no
 // memory from the heap, so that a run that has used all it may have still cleans up.
 void DeletePartialSolutionFiles(Integer weights, Integer rows);
+// The working files of a run that ends by a failure: the level files j "b" and alive tables
+// j "bulf" for j in 1..rows, the partial-solution files (as DeletePartialSolutionFiles), the
+// candidate files "b", "b.pap", "b.res" and "bb.pap", the temporary file and the two stores
+// ("temp.", "oneff." and "onefres." followed by extension). Each goes as DeleteFileIfExists
+// would delete it, without memory from the heap: a run that has used up its memory leaves
+// none of them behind either.
+void DeleteRunWorkFiles(Integer weights, Integer rows, const char* extension);
 // True for w "sol" r "_" label followed by extension, with w in 1..weights, r in
 // least_rows..rows and label in 1..rows (numbers without leading zeros).
 bool IsPartialSolutionFileName(std::string_view name, std::string_view extension, Integer weights, Integer least_rows,

@@ -78,26 +78,8 @@ void CarryPreviousResults(std::istream& result) {
   temp.Close();
 }
 
-// Leaving the menu: the previous results and the run header.
-void LeaveMenu(Integer count) {
-  // Before the result name is claimed: a claim may delete a stale ".new", which may lead to
-  // the input.
-  CheckResultIsNotInput(out_code_file_name, in_code_file_name);
-  CheckRunResultName(out_code_file_name);
-  Line("If you want to delete last calculation for [" + Decimal(out_n) + "," + Decimal(out_k) + "," +
-       Decimal(out_d) + "] press \"y\"");
-  char answer = AskYesNo();
-  bool remove = false;
-  if (answer == 'y' || answer == 'Y') {
-    Line("Are you sure? press \"y/n\"");
-    answer = AskYesNo();
-    remove = answer == 'y' || answer == 'Y';
-  }
-  // The previous results are kept only by a run that does not delete them and finds a result
-  // file. Its existence is tested without opening it; a result file that cannot be read stops
-  // the program here, before anything is changed.
-  const bool keep = !remove && FileExists(out_code_file_name);
-  CheckRunWorkFiles(keep);
+// The previous results carried to the temporary file, the result file begun and its header.
+void BeginRun(bool keep, Integer count) {
   if (!keep) {
     temp_merged = true;
   } else {
@@ -124,6 +106,37 @@ void LeaveMenu(Integer count) {
   rule += '\n';
   result.Write(rule);
   result.Close();
+}
+
+// Leaving the menu: the previous results and the run header.
+void LeaveMenu(Integer count) {
+  // Before the result name is claimed: a claim may delete a stale ".new", which may lead to
+  // the input.
+  CheckResultIsNotInput(out_code_file_name, in_code_file_name);
+  CheckRunResultName(out_code_file_name);
+  Line("If you want to delete last calculation for [" + Decimal(out_n) + "," + Decimal(out_k) + "," +
+       Decimal(out_d) + "] press \"y\"");
+  char answer = AskYesNo();
+  bool remove = false;
+  if (answer == 'y' || answer == 'Y') {
+    Line("Are you sure? press \"y/n\"");
+    answer = AskYesNo();
+    remove = answer == 'y' || answer == 'Y';
+  }
+  // The previous results are kept only by a run that does not delete them and finds a result
+  // file. Its existence is tested without opening it; a result file that cannot be read stops
+  // the program here, before anything is changed.
+  const bool keep = !remove && FileExists(out_code_file_name);
+  CheckRunWorkFiles(keep);
+  try {
+    BeginRun(keep, count);
+  } catch (...) {
+    // The run ends before its search: the result file keeps the previous results, and the
+    // temporary file they were carried to goes.
+    FailRunResult();
+    if (keep) DeleteOwnFile(TempFileName());
+    throw;
+  }
 }
 
 }  // namespace

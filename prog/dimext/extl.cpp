@@ -250,6 +250,44 @@ void OpenStores() {
   CreateStoreFile(inner_store_file, "onefres." + ext);
 }
 
+// One run over the input codes. False when the input file has gone (the program ends).
+bool RunInputCodes(Integer count) {
+  OpenStores();
+  BeginDimensionWorkFiles();
+  foreign_names_deleted = false;
+  for (Integer r = 1; r <= out_k; ++r) {
+    for (Integer c = 1; c <= out_n; ++c) work_matrix[r][c] = 0;
+    work_matrix[r][out_n + 1] = r;
+  }
+  // An output length of at most n leaves no room for the row to be added: nothing to extend.
+  if (out_n > in_n) {
+    for (Integer i = 1; i <= count; ++i)
+      if (!ExtendInputCode(count, i)) return false;
+  }
+  // Codes of the previous run not merged yet (no input code reached the last level).
+  MergePreviousResultsAtEnd();
+  WriteConsole("\nFINISH\n");
+  TallyEnumerators(RunResultName());
+  EndRunResult();
+  DeleteWorkFiles(false);
+  CloseStoreFile(last_store_file);
+  CloseStoreFile(inner_store_file);
+  return true;
+}
+
+// RunInputCodes. A run that ends by a failure leaves no working file behind, nor a new result
+// file that it has not named: the result file of a run that keeps the previous results holds
+// them as before.
+bool RunExtension(Integer count) {
+  try {
+    return RunInputCodes(count);
+  } catch (...) {
+    FailRunResult();
+    DeleteRunWorkFiles(weight_count, out_k, lib.work_extension);
+    throw;
+  }
+}
+
 }  // namespace
 
 void InitExtl() { record_marker = '?'; }
@@ -282,26 +320,7 @@ void DimensionExtensionMain() {
     self_orthogonal = 0;
     DimensionExtensionMenu(count);
     in_code_file_name = CodeFileName(in_n, in_k, in_d);
-    OpenStores();
-    BeginDimensionWorkFiles();
-    foreign_names_deleted = false;
-    for (Integer r = 1; r <= out_k; ++r) {
-      for (Integer c = 1; c <= out_n; ++c) work_matrix[r][c] = 0;
-      work_matrix[r][out_n + 1] = r;
-    }
-    // An output length of at most n leaves no room for the row to be added: nothing to extend.
-    if (out_n > in_n) {
-      for (Integer i = 1; i <= count; ++i)
-        if (!ExtendInputCode(count, i)) return;
-    }
-    // Codes of the previous run not merged yet (no input code reached the last level).
-    MergePreviousResultsAtEnd();
-    WriteConsole("\nFINISH\n");
-    TallyEnumerators(RunResultName());
-    EndRunResult();
-    DeleteWorkFiles(false);
-    CloseStoreFile(last_store_file);
-    CloseStoreFile(inner_store_file);
+    if (!RunExtension(count)) return;
   }
 }
 

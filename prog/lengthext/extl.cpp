@@ -206,7 +206,7 @@ void WriteProgressLine(Integer count, Integer t) {
 }
 
 // One run over the input codes. False when the input file has gone (the program ends).
-bool RunExtension(Integer count) {
+bool RunInputCodes(Integer count) {
   ClearStore(last_store_file, last_store, kLastStoreName);
   ClearStore(inner_store_file, inner_store, kInnerStoreName);
   for (Integer t = 1; t <= count; ++t) {
@@ -270,6 +270,19 @@ bool RunExtension(Integer count) {
   CloseStoreFile(last_store_file);
   CloseStoreFile(inner_store_file);
   return true;
+}
+
+// RunInputCodes. A run that ends by a failure leaves no working file behind, nor a new result
+// file that it has not named: the result file of a run that keeps the previous results holds
+// them as before.
+bool RunExtension(Integer count) {
+  try {
+    return RunInputCodes(count);
+  } catch (...) {
+    FailRunResult();
+    DeleteRunWorkFiles(weight_count, out_k, lib.work_extension);
+    throw;
+  }
 }
 
 }  // namespace

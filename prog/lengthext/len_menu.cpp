@@ -151,21 +151,29 @@ void LeaveMenu(Integer count) {
   // the program here, before anything is changed.
   const bool keep = !erase && FileExists(out_code_file_name);
   CheckRunWorkFiles(keep);
-  if (!keep) {
-    temp_merged = true;
-  } else {
-    CheckResultFileToKeep(out_code_file_name);
-    std::ifstream old_results(out_code_file_name, std::ios::binary);
-    if (!old_results) RunTimeError(kFileAccessDenied, "File access denied", out_code_file_name);
-    temp_merged = false;
-    CarryPreviousResults(old_results);
+  try {
+    if (!keep) {
+      temp_merged = true;
+    } else {
+      CheckResultFileToKeep(out_code_file_name);
+      std::ifstream old_results(out_code_file_name, std::ios::binary);
+      if (!old_results) RunTimeError(kFileAccessDenied, "File access denied", out_code_file_name);
+      temp_merged = false;
+      CarryPreviousResults(old_results);
+    }
+    BeginRunResult(out_code_file_name, keep);
+    std::ofstream result(RunResultName(), std::ios::binary | std::ios::trunc);
+    if (!result) RunTimeError(kFileAccessDenied, "File access denied", RunResultName());
+    WriteRunHeader(result, count);
+    result.close();
+    CheckWritten(result, RunResultName());
+  } catch (...) {
+    // The run ends before its search: the result file keeps the previous results, and the
+    // temporary file they were carried to goes.
+    FailRunResult();
+    if (keep) DeleteOwnFile(kTempFileName);
+    throw;
   }
-  BeginRunResult(out_code_file_name, keep);
-  std::ofstream result(RunResultName(), std::ios::binary | std::ios::trunc);
-  if (!result) RunTimeError(kFileAccessDenied, "File access denied", RunResultName());
-  WriteRunHeader(result, count);
-  result.close();
-  CheckWritten(result, RunResultName());
 }
 
 void SetEvenWeights() {

@@ -12,7 +12,12 @@ namespace morvane {
 
 namespace {
 
-const std::string kRule(33, '=');
+// Made at its first use: a string of this length made before the program block would take
+// memory from the heap where a failure to get it cannot be reported.
+const std::string& Rule() {
+  static const std::string rule(33, '=');
+  return rule;
+}
 
 // One integer read without retry: blank lines are passed over, and an answer that is not a
 // number ends the process with the run-time error report (invalid numeric format).
@@ -54,7 +59,7 @@ std::string StepList(const StepDialog& d, const char* separator) {
 
 void RunStepDialog(const StepDialog& d) {
   for (;;) {
-    WriteConsole("\n" + kRule + "\n" + d.heading + "\n\n");
+    WriteConsole("\n" + Rule() + "\n" + d.heading + "\n\n");
     WriteConsole(StepList(d, ":"));
     Integer step = 0;
     do {
@@ -89,7 +94,7 @@ void GlobalInvariantDialog() {
 // widest structure the search takes are refused, and the settings stay as they were.
 void OrbitDialog() {
   for (;;) {
-    WriteConsole("\n" + kRule + "\nNow  situation is: \n\n the length of the orbits is " +
+    WriteConsole("\n" + Rule() + "\nNow  situation is: \n\n the length of the orbits is " +
                  std::to_string(orbit_length) + " the numbet of the orbits " + std::to_string(orbit_count) +
                  ";\n\n\n\n");
     Integer length = 0, count = 0;
@@ -141,7 +146,7 @@ void FixedCoordinatesDialog() {
   fixed_coordinates_rec& F = fixed_coordinates;
   F.count = 0;
   for (;;) {
-    WriteConsole("\n\n" + kRule + "\nNow the folowing coordinates are fixed: \n\n" +
+    WriteConsole("\n\n" + Rule() + "\nNow the folowing coordinates are fixed: \n\n" +
                  (F.count == 0 ? std::string("No fixed coordinates") : FixedCoordinateSetsText()) + "\n\n");
     WriteConsole("        1. Enter  coordinates (for stabilaizer of coordinates)\n"
                  "        2. Enter  coordinates (for stabilaizer of a set coordinates)\n"
@@ -163,7 +168,7 @@ void FixedCoordinatesDialog() {
 }
 
 void GeneralInvariantDialog() {
-  WriteConsole("\n" + kRule + "\nNow the general invariant  has complexity: " +
+  WriteConsole("\n" + Rule() + "\nNow the general invariant  has complexity: " +
                std::to_string(general_invariant_complexity) + "\n\n\n\n");
   Integer value = 0;
   do {

@@ -17,6 +17,7 @@ st_string_type structure_tally;
 namespace {
 
 [[noreturn]] void RaiseOpenError(const std::string& name) {
+  HeapOverflowIfOutOfMemory();
   if (errno == ENOENT || errno == ENOTDIR) RunTimeError(kFileNotFound, "File not found", name);
   RunTimeError(kFileAccessDenied, "File access denied", name);
 }
@@ -147,6 +148,7 @@ void LoadConfig(char suffix) {
   if (std::FILE* probe = std::fopen(conf0_name.c_str(), "rb")) {
     std::fclose(probe);
   } else {
+    HeapOverflowIfOutOfMemory();
     WriteConsole("error\n");
     StopProcess(1);
   }

@@ -17,7 +17,9 @@ genmat weight_matrix;
 
 std::string Text(Integer x) { return std::to_string(x); }
 
-const std::string kTimeLine = "Computational time is ";
+// A character array, not a string: a string this long made before the program block would
+// take memory from the heap where a failure to get it cannot be reported.
+constexpr char kTimeLine[] = "Computational time is ";
 
 // Reads the record that starts after the marker into full_code; false when the reader
 // refused it.
@@ -42,7 +44,7 @@ void RecordTimeLine() {
     stop_time = CurrentTime();
     elapsed_time = stop_time - start_time;
     time_text = TimeToText(elapsed_time);
-    WriteConsole("\n" + kTimeLine + time_text + "\n");
+    WriteConsole(std::string("\n") + kTimeLine + time_text + "\n");
     start_time = stop_time;
   }
   result_time_text = (kTimeLine + time_text).substr(0, 200);

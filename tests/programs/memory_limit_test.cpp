@@ -1,14 +1,20 @@
 // Every deliverable as a process under a limit of its address space: each starts, runs a small
 // extension (within 256 MiB) or a classification with general invariant 4 and real
 // automorphisms (within 1 GiB), and ends normally; memory that cannot be had ends the run with the report "Heap
-// overflow", status 1, and the results written before it stay.
+// overflow", status 1, and the results written before it stay; memory that runs out at the very
+// start, just above what the system needs to load the program, ends it with that report too.
 // The limit is set on the test process (soft limit only, put back afterwards) and inherited
 // by the child. AddressSanitizer reserves terabytes of address space, so its build skips these.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.hpp"
@@ -123,6 +129,81 @@ TEST(MemoryLimit, MemoryThatCannotBeHadEndsWithTheReportAndKeepsEarlierResults) 
   EXPECT_EQ(CountOf(out, "\nAUT: "), 1) << out;
 }
 
+// One program with the input that ends it at its first menu, and the files it needs there.
+struct StartCase {
+  std::string program;
+  std::string exit;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.program; }
+
+// The input files that the programs read before their first menu: the tools program's input
+// and the dimension program's default input file of every field.
+void WriteStartInputs(const std::filesystem::path& dir) {
+  const std::string simplex = "?3 7 2 simplex\n0001111\n0110011\n1010101\n";
+  WriteFile(dir / "codes.txt", simplex);
+  for (const FieldRuns& f : kFields) WriteFile(dir / ("7_3_2." + std::to_string(f.q)), simplex);
+}
+
+std::vector<StartCase> EveryProgram() {
+  std::vector<StartCase> programs;
+  for (const FieldRuns& f : kFields) {
+    const std::string q = std::to_string(f.q);
+    programs.push_back({"lengthext" + q, std::to_string(f.length_exit) + "\n"});
+    programs.push_back({"dimext" + q, std::to_string(f.dimension_exit) + "\n"});
+  }
+  programs.push_back({"codetools", "11\n"});
+  return programs;
+}
+
+// Just above the address space that the system needs to load a program at all, memory runs
+// out while the run-time library starts, while the program sets its tables up and at its
+// first menu. Every such failure ends with the report "Heap overflow" and status 1. The limits
+// are taken page by page downwards from the least one at which the program ends normally
+// (found by bisection: the numbers depend on the build) to the first at which the system
+// cannot load it (status 127 from the loader, or the start refused: SIGSEGV without output).
+class MemoryAtTheStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(MemoryAtTheStart, EveryFailureToGetItEndsWithTheReport) {
+  MORVANE_SKIP_UNDER_ASAN();
+  constexpr rlim_t kPage = 4096;
+  const std::string report = "Runtime error 203: Heap overflow\n  at memory allocation\n";
+  const StartCase& c = GetParam();
+  TempDir dir;
+  CopyBitCountTable(dir.path());
+  WriteFile(dir / "conf0.TTT", "codes.txt\nignored.txt\n?\n");
+  WriteStartInputs(dir.path());
+  const auto run = [&](rlim_t limit) {
+    const ProcessResult r = RunLimited(limit, c.program, dir.path(), c.exit);
+    std::filesystem::remove(dir / "morvane.lock");
+    return r;
+  };
+  rlim_t low = 1 << 20, high = 1024 * kMiB;  // low fails, high succeeds
+  ASSERT_EQ(run(high).status, 0);
+  while (high - low > kPage) {
+    const rlim_t middle = (low + high) / 2 / kPage * kPage;
+    (run(middle).status == 0 ? high : low) = middle;
+  }
+  int failures = 0;
+  for (rlim_t limit = high - kPage;; limit -= kPage) {
+    ASSERT_GT(limit, high - 4096 * kPage) << "the system loads the program far below the least limit it runs at";
+    const ProcessResult r = run(limit);
+    if ((r.status == 127 || r.status == 128 + SIGSEGV) && r.out.empty()) break;  // not loaded
+    SCOPED_TRACE("limit " + std::to_string(limit / 1024) + " KiB");
+    if (r.status == 0) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.err, report);
+      ++failures;
+    }
+  }
+  EXPECT_GT(failures, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, MemoryAtTheStart, ::testing::ValuesIn(EveryProgram()),
+                         [](const auto& info) { return info.param.program; });
+
 #if defined(MORVANE_SCARCE_MEMORY_PRELOAD)
 // LD_PRELOAD for the lifetime of the guard: the children started then load the library.
 class ScopedPreload {
@@ -138,6 +219,166 @@ std::vector<std::string> FileNames(const std::filesystem::path& dir) {
   for (const auto& [name, text] : DirectoryFiles(dir)) names.push_back(name);
   return names;
 }
+
+// Environment variables for the lifetime of the guard, for the children started then.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::vector<std::pair<std::string, std::string>> values) : values_(std::move(values)) {
+    for (const auto& [name, value] : values_) setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : values_) unsetenv(name.c_str());
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> values_;
+};
+
+// A keep-run: its program, its previous results (made by a run that deletes them), the run
+// itself and the extension of its working files.
+struct ScarceRunCase {
+  std::string program;
+  std::string result;
+  std::string fresh, keep;
+  std::string extension;
+};
+
+void PrintTo(const ScarceRunCase& c, std::ostream* os) { *os << c.program; }
+
+// The names a run makes in its directory to work with: partial solutions, candidate files,
+// the temporary file and the new result file, which a run that ends normally leaves none of;
+// and the level files, alive tables and stores, which it leaves (`left`).
+bool IsWorkingFile(const std::string& name, const ScarceRunCase& c, bool left) {
+  const auto numbered = [&name](const std::string& suffix) {
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+           name.find_first_not_of("0123456789") == name.size() - suffix.size();
+  };
+  if (left) return numbered("b") || numbered("bulf") || name == "oneff." + c.extension || name == "onefres." + c.extension;
+  return name.find("sol") != std::string::npos || name == "b.res" || name == "b" || name == "b.pap" ||
+         name == "bb.pap" || name == "temp." + c.extension || name == c.result + ".new";
+}
+
+class ScarceKeepRun : public ::testing::TestWithParam<ScarceRunCase> {};
+
+// A run that keeps the previous results and runs out of memory part way ends with the report
+// "Heap overflow", status 1, the previous results in the result file, and none of its working
+// files left: no partial solution, candidate, temporary file or new result file, and once its
+// search has begun no level file, alive table or store either (those that earlier runs left
+// there go with its own). Memory
+// runs out at points spread over the whole run: from the k-th request of 1 KiB or more on,
+// every such request fails, for k from the first request to the last.
+TEST_P(ScarceKeepRun, LeavesNoWorkingFileAndThePreviousResults) {
+  MORVANE_SKIP_UNDER_ASAN();
+  const ScarceRunCase& c = GetParam();
+  TempDir dir;
+  CopyBitCountTable(dir.path());
+  // The input: the 206 binary [12,4,4] codes.
+  ASSERT_EQ(RunDeliverable("lengthext2", dir.path(), "4\n4 4 1\n12 4 4\n1\ny\ny\n16\n").status, 0);
+  ASSERT_EQ(RunDeliverable(c.program, dir.path(), c.fresh).status, 0);
+  const std::string previous = ReadFile(dir / c.result);
+  const std::vector<std::string> before = FileNames(dir.path());
+  long requests = 0;
+  {
+    TempDir io;
+    TempDir copy;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      std::filesystem::copy(entry.path(), copy / entry.path().filename().string());
+    ScopedEnvironment counted({{"MORVANE_SCARCE_PROGRAM", c.program}, {"MORVANE_SCARCE_COUNT", (io / "count").string()}});
+    ScopedPreload preload(MORVANE_SCARCE_MEMORY_PRELOAD);
+    ASSERT_EQ(RunDeliverable(c.program, copy.path(), c.keep).status, 0);
+    requests = std::stol(ReadFile(io / "count"));
+  }
+  ASSERT_GT(requests, 100);
+  int failed = 0;
+  for (long k = 1; k <= requests; k += k < 4 ? 1 : requests / 10) {
+    SCOPED_TRACE("memory runs out at request " + std::to_string(k) + " of " + std::to_string(requests));
+    TempDir copy;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      std::filesystem::copy(entry.path(), copy / entry.path().filename().string());
+    ProcessResult r;
+    {
+      ScopedEnvironment scarce({{"MORVANE_SCARCE_PROGRAM", c.program}, {"MORVANE_SCARCE_FROM", std::to_string(k)}});
+      ScopedPreload preload(MORVANE_SCARCE_MEMORY_PRELOAD);
+      r = RunDeliverable(c.program, copy.path(), c.keep);
+    }
+    if (r.status == 0) {  // memory ran out at the end, where the run needs none
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Runtime error 203: Heap overflow\n  at memory allocation\n");
+    EXPECT_EQ(ReadFile(copy / c.result), previous);
+    // Once the search has begun (a progress line shown), the files that earlier runs left go
+    // with the run's own.
+    const bool searched = r.out.find("-s ") != std::string::npos;
+    for (const std::string& name : FileNames(copy.path())) {
+      EXPECT_FALSE(IsWorkingFile(name, c, false)) << name;
+      EXPECT_FALSE(searched && IsWorkingFile(name, c, true)) << name;
+      EXPECT_TRUE(std::find(before.begin(), before.end(), name) != before.end()) << name;
+    }
+    ++failed;
+  }
+  EXPECT_GT(failed, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, ScarceKeepRun,
+    ::testing::Values(ScarceRunCase{"lengthext2", "13_4_5.2", "4\n12 4 4\n13 4 5\n1\ny\ny\n16\n",
+                                    "4\n12 4 4\n13 4 5\n1\nn\n16\n", "TTT"},
+                      ScarceRunCase{"dimext2", "13_5_4.2", "4\n12 4 4\n13 5 4\n1\ny\ny\n13\n",
+                                    "4\n12 4 4\n13 5 4\n1\nn\n13\n", "\xD2\xD2\xD2"}),
+    [](const auto& info) { return info.param.program; });
+
+class NoMemoryAtTheStart : public ::testing::TestWithParam<StartCase> {};
+
+// Memory that runs out altogether (every request, however small, fails from the k-th on) at
+// any point between the start of a program and its first menu ends it with the report "Heap
+// overflow" and status 1, or not at all where the program asks for no more: never with the
+// report of a file that could not be opened, nor with an abort.
+TEST_P(NoMemoryAtTheStart, EveryFailureEndsWithTheReport) {
+  MORVANE_SKIP_UNDER_ASAN();
+  const StartCase& c = GetParam();
+  TempDir dir;
+  CopyBitCountTable(dir.path());
+  WriteFile(dir / "conf0.TTT", "codes.txt\nignored.txt\n?\n");
+  WriteStartInputs(dir.path());
+  long requests = 0;
+  {
+    TempDir io;
+    ScopedEnvironment counted({{"MORVANE_SCARCE_PROGRAM", c.program},
+                               {"MORVANE_SCARCE_SIZE", "1"},
+                               {"MORVANE_SCARCE_COUNT", (io / "count").string()}});
+    ScopedPreload preload(MORVANE_SCARCE_MEMORY_PRELOAD);
+    ASSERT_EQ(RunDeliverable(c.program, dir.path(), c.exit).status, 0);
+    requests = std::stol(ReadFile(io / "count"));
+  }
+  ASSERT_GT(requests, 0);
+  int failed = 0;
+  for (long k = 1; k <= requests; ++k) {
+    SCOPED_TRACE("memory runs out at request " + std::to_string(k) + " of " + std::to_string(requests));
+    ProcessResult r;
+    {
+      ScopedEnvironment scarce(
+          {{"MORVANE_SCARCE_PROGRAM", c.program}, {"MORVANE_SCARCE_SIZE", "1"}, {"MORVANE_SCARCE_FROM", std::to_string(k)}});
+      ScopedPreload preload(MORVANE_SCARCE_MEMORY_PRELOAD);
+      r = RunDeliverable(c.program, dir.path(), c.exit);
+    }
+    std::filesystem::remove(dir / "morvane.lock");
+    if (r.status == 0) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.err, "Runtime error 203: Heap overflow\n  at memory allocation\n") << r.out;
+    ++failed;
+  }
+  EXPECT_GT(failed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, NoMemoryAtTheStart, ::testing::ValuesIn(EveryProgram()),
+                         [](const auto& info) { return info.param.program; });
 
 // A run that keeps the previous results and has no memory left once its result file is in
 // place still deletes its work files: the partial solutions and the candidate file go as in

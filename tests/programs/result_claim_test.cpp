@@ -4,10 +4,13 @@
 // first one ends complete; a run killed on the way blocks nobody. The first run is held
 // between the start of its run and its end by its console: its standard output is a FIFO that
 // the test has filled, so that it stops at its first progress line until the test reads.
+// The races of the claim itself are taken in their moment: the run stops itself just before
+// a call on the file (pause_preload), and the test does then what another run could do.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -29,6 +33,77 @@ using test::ReadFile;
 using test::RunDeliverable;
 using test::TempDir;
 using test::WriteFile;
+
+// A run of an extension program that stops itself (pause_preload) just before its first call
+// `call` ("open" for writing, or "unlink") on the file `paused_at`, so that the test acts in
+// that moment; "" for a run that is not paused. Standard input a file, standard output and
+// error files apart. As an ordinary user where `ordinary_user` is set: the superuser may make
+// and delete files everywhere, which a race on a directory of another user needs.
+class PausedRun {
+ public:
+  PausedRun(const std::string& program, const fs::path& dir, const std::string& input, const std::string& call,
+            const fs::path& paused_at, bool ordinary_user = false) {
+    WriteFile(io_ / "stdin", input);
+    const std::string path = std::string(MORVANE_BIN_DIR) + "/" + program;
+    const std::string in = (io_ / "stdin").string(), out = (io_ / "stdout").string(), err = (io_ / "stderr").string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (i < 0 || o < 0 || e < 0 || chdir(dir.c_str()) != 0) _exit(126);
+      if (ordinary_user && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kNoOrdinaryUser);
+      if (access(path.c_str(), X_OK) != 0) _exit(kNoOrdinaryUser);
+      dup2(i, 0);
+      dup2(o, 1);
+      dup2(e, 2);
+#if defined(__SANITIZE_ADDRESS__)
+      // The sanitizer's run-time library comes after the preloaded one, which is no fault here.
+      setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+#endif
+      setenv("LD_PRELOAD", MORVANE_PAUSE_PRELOAD, 1);
+      setenv("MORVANE_PAUSE_CALL", call.c_str(), 1);
+      setenv("MORVANE_PAUSE_PATH", paused_at.c_str(), 1);
+      execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~PausedRun() {
+    if (!ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  PausedRun(const PausedRun&) = delete;
+  PausedRun& operator=(const PausedRun&) = delete;
+
+  // Waits until the run stops at that moment (true) or ends without reaching it (false).
+  bool Paused() {
+    if (waitpid(pid_, &status_, WUNTRACED) != pid_) return false;
+    ended_ = !WIFSTOPPED(status_);
+    return !ended_;
+  }
+  // Lets a paused run go on and waits for its end: the exit status, -1 after a signal.
+  int Finish() {
+    if (!ended_) {
+      kill(pid_, SIGCONT);
+      waitpid(pid_, &status_, 0);
+      ended_ = true;
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+  std::string Out() const { return ReadFile(io_ / "stdout"); }
+  std::string Err() const { return ReadFile(io_ / "stderr"); }
+
+  // Exit status of a run for which no ordinary user can be taken, or whose program that user
+  // cannot start: the test is skipped.
+  static constexpr int kNoOrdinaryUser = 125;
+
+ private:
+  TempDir io_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+};
 
 // A run of an extension program whose console the test holds: standard input a pipe,
 // standard output a FIFO that the test reads (and may fill, so that the next write of the
@@ -284,6 +359,143 @@ TEST(SharedResultFile, ANewFileLeftByAKilledRunBlocksNobody) {
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(ReadFile(result), ResultAlone(*p, kKeep));
     EXPECT_FALSE(fs::exists(new_file));
+  }
+}
+
+// ---- Races of the claim, each taken in its moment: the run stops itself there (PausedRun)
+// and the test does what another run could do then.
+
+// A file kept open and locked by the test, as a run holds its claim.
+class HeldFile {
+ public:
+  explicit HeldFile(const fs::path& name, int flags) : fd_(open(name.c_str(), flags | O_CLOEXEC, 0666)) {
+    EXPECT_GE(fd_, 0) << name;
+    EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0) << name;
+  }
+  ~HeldFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  // True while the name leads to the file held.
+  bool StillAt(const fs::path& name) const {
+    struct stat held {}, named {};
+    return fstat(fd_, &held) == 0 && lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+  }
+  void Write(const std::string& text) { EXPECT_EQ(write(fd_, text.data(), text.size()), ssize_t(text.size())); }
+
+ private:
+  int fd_;
+};
+
+// Opens a directory and the files in it to every user; the superuser's temporary directories
+// are closed to others.
+void OpenToAll(const fs::path& dir, mode_t mode) {
+  chmod(dir.c_str(), mode);
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (fs::is_regular_file(fs::symlink_status(entry))) chmod(entry.path().c_str(), 0666);
+}
+
+// Where no file may be made beside the result file (so no ".new"), a run that starts afresh
+// claims the result file alone: it takes the file's lock before it empties it. Another run
+// that has begun the file in the moment between the test of the lock and this run's open
+// keeps what it wrote, and this run is refused.
+TEST(ResultClaimRace, AFreshRunWhereNoNewFileCanBeMadeNeverEmptiesAFileThatAnotherRunHolds) {
+  for (const Program* p : {&kLength, &kDimension}) {
+    SCOPED_TRACE(p->name);
+    TempDir root;
+    chmod(root.path().c_str(), 0755);
+    const fs::path a = root / "A", s = root / "S";
+    fs::create_directory(a);
+    fs::create_directory(s);
+    Prepare(*p, s);
+    test::CopyBitCountTable(a);
+    WriteFile(a / "7_3_2.2", kInput72);
+    const fs::path result = s / p->result;
+    fs::create_symlink(result, a / p->result);
+    OpenToAll(a, 0777);
+    OpenToAll(s, 0555);  // the result file may be written, but nothing made beside it
+    PausedRun run(p->name, a, p->start + kFresh.first + kFresh.last + p->exit, "open", result, true);
+    const bool paused = run.Paused();
+    if (!paused && run.Finish() == PausedRun::kNoOrdinaryUser) GTEST_SKIP() << "no ordinary user can run the programs";
+    ASSERT_TRUE(paused) << run.Out() << run.Err();
+    // Another run takes the file in that moment and writes its header.
+    HeldFile other(result, O_WRONLY | O_TRUNC);
+    other.Write("header of another run\n");
+    EXPECT_EQ(run.Finish(), 1) << run.Out();
+    EXPECT_NE(run.Out().find("Another Morvane run is writing the results of " + std::string(p->result) + " (it holds " +
+                             result.string() + "): this one does not start."),
+              std::string::npos)
+        << run.Out();
+    EXPECT_EQ(run.Err(), "Runtime error 5: File access denied\n  at " + result.string() + " is held by another run\n");
+    EXPECT_EQ(ReadFile(result), "header of another run\n");
+    chmod(s.c_str(), 0755);
+  }
+}
+
+// A symbolic link at the result file's ".new" is no claim of any run, and cannot be locked: it
+// is refused with a message that names it and left where it is. A deletion of it would delete
+// whatever another run made there in the moment before: the test makes its claim there then,
+// should the run go as far as to delete the name.
+TEST(ResultClaimRace, ASymbolicLinkAtTheNewFileIsRefusedAndNothingThereIsDeleted) {
+  for (const Program* p : {&kLength, &kDimension}) {
+    for (const Answers* a : {&kKeep, &kFresh}) {
+      for (const char* target : {"elsewhere", "nowhere"}) {
+        SCOPED_TRACE(std::string(p->name) + ", the run " + a->what + ", a link to " + target);
+        TempDir dir;
+        Prepare(*p, dir.path());
+        const std::string previous = ReadFile(dir / p->result);
+        const std::string new_name = std::string(p->result) + ".new";
+        const fs::path new_file = dir / new_name;
+        WriteFile(dir / "elsewhere", "a file of the user\n");
+        fs::create_symlink(target, new_file);
+        PausedRun run(p->name, dir.path(), p->start + a->first + a->last + p->exit, "unlink", new_file);
+        std::unique_ptr<HeldFile> other;
+        if (run.Paused()) {
+          fs::remove(new_file);
+          other = std::make_unique<HeldFile>(new_file, O_RDWR | O_CREAT | O_EXCL);
+        }
+        EXPECT_EQ(run.Finish(), 1) << run.Out();
+        EXPECT_NE(run.Out().find("The file " + new_name + " is a symbolic link"), std::string::npos) << run.Out();
+        EXPECT_EQ(run.Err(), "Runtime error 5: File access denied\n  at " + new_name + " is a symbolic link\n");
+        if (other != nullptr) {
+          EXPECT_TRUE(other->StillAt(new_file));
+        } else {
+          EXPECT_TRUE(fs::is_symlink(fs::symlink_status(new_file)));
+          EXPECT_EQ(ReadFile(dir / "elsewhere"), "a file of the user\n");
+        }
+        EXPECT_EQ(ReadFile(dir / p->result), previous);
+      }
+    }
+  }
+}
+
+// In a directory where only the owner of a file may delete it (the sticky bit), a ".new" that
+// another user left and no run holds cannot be deleted: the run says so at once, naming it,
+// and nothing changes.
+TEST(ResultClaimRace, ANewFileThatCannotBeDeletedIsRefusedAtOnce) {
+  for (const Program* p : {&kLength, &kDimension}) {
+    for (const Answers* a : {&kKeep, &kFresh}) {
+      SCOPED_TRACE(std::string(p->name) + ", the run " + a->what);
+      TempDir dir;
+      Prepare(*p, dir.path());
+      const std::string new_name = std::string(p->result) + ".new";
+      WriteFile(dir / new_name, "left by another user\n");
+      OpenToAll(dir.path(), 01777);
+      chmod((dir / new_name).c_str(), 0644);
+      const std::string previous = ReadFile(dir / p->result);
+      PausedRun run(p->name, dir.path(), p->start + a->first + a->last + p->exit, "", dir / new_name, true);
+      const int status = run.Finish();
+      if (status == PausedRun::kNoOrdinaryUser) GTEST_SKIP() << "no ordinary user can run the programs";
+      EXPECT_EQ(status, 1) << run.Out();
+      EXPECT_NE(run.Out().find("The file " + new_name + ", left by a run that ended unfinished, cannot be deleted"),
+                std::string::npos)
+          << run.Out();
+      EXPECT_EQ(run.Err(), "Runtime error 5: File access denied\n  at " + new_name + " cannot be deleted\n");
+      EXPECT_EQ(ReadFile(dir / new_name), "left by another user\n");
+      EXPECT_EQ(ReadFile(dir / p->result), previous);
+    }
   }
 }
 
