@@ -31,8 +31,8 @@ std::unique_ptr<Byte[]> popcount_storage;
 void InitTables() {
   code_marker = '?';
 #if MORVANE_PROGRAM_TOOLS
-  conf0_name = "conf0.TTT";
-  conf1_name = "conf1.TTT";
+  conf0_name = kConf0Name;
+  conf1_name = kConf1Name;
 #endif
   popcount_storage = std::make_unique<Byte[]>(kBitCountBytes);
   popcount_table = popcount_storage.get();

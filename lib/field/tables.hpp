@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "field/file_access.hpp"
 #include "field/longnum.hpp"
 #include "field/runtime.hpp"
 #include "lib_config.hpp"
@@ -115,7 +116,6 @@ extern genmat full_code, folded_code, basis_code;
 extern Array<Integer, 0, lib_nmax> weight_distribution;  // A_0..A_n of the code at hand
 extern Array<Integer, 0, lib_nmax> weight_counts;        // per-weight counters / offsets
 
-inline constexpr const char* kBitCountFile = "tabbin.pas";
 inline constexpr int kBitCountBytes = 65535;
 
 // Start-up of the shared tables: code_marker, configuration names (tools program) and the

@@ -35,12 +35,4 @@ void DeleteOwnFile(const std::string& name);
 // 1..weights and r, label in 1..rows, in passes over the current directory. It needs no
 // memory from the heap, so that a run that has used all it may have still cleans up.
 void DeletePartialSolutionFiles(Integer weights, Integer rows);
-// True for w "sol" r "_" label followed by extension, with w in 1..weights, r in
-// least_rows..rows and label in 1..rows (numbers without leading zeros).
-bool IsPartialSolutionFileName(std::string_view name, std::string_view extension, Integer weights, Integer least_rows,
-                               Integer rows);
-// True for j followed by suffix, with j in first..last (without leading zeros): the level file
-// j "b", the alive table j "bulf".
-bool IsNumberedFileName(std::string_view name, std::string_view suffix, Integer first, Integer last);
-
 }  // namespace morvane

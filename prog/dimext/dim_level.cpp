@@ -22,7 +22,7 @@ namespace {
 constexpr Integer q = build.q;
 
 std::string SolutionName(Integer w, Integer h, Integer label, const char* extension) {
-  return Decimal(w) + "sol" + Decimal(h) + "_" + Decimal(label) + extension;
+  return PartialSolutionFileName(w, h, label, extension);
 }
 
 // What the run knows of its work files (see BeginDimensionWorkFiles).
@@ -348,10 +348,11 @@ void DeleteDimensionWorkFiles(bool with_alive_files) {
   work_files.alive_in_memory = 0;  // a new input code starts with a fresh table
   if (!work_files.known) {
     // The first deletion of the run: whatever an earlier run left.
-    for (Integer j = 1; j <= out_k && with_alive_files; ++j) DeleteFileIfExists(Decimal(j) + "bulf");
+    for (Integer j = 1; j <= out_k && with_alive_files; ++j) DeleteFileIfExists(NumberedFileName(j, kAliveTableSuffix));
     DeletePartialSolutionFiles(weight_count, out_k);
     ForgetPartialSolutions();
-    for (const char* name : {"b", "b.pap", "b.res", "bb.pap"}) DeleteFileIfExists(name);
+    for (const char* name : kOldCandidateFileNames) DeleteFileIfExists(name);
+    DeleteFileIfExists(kCandidateFileName);
     // Only a deletion that took the alive tables leaves every work file known.
     work_files.known = with_alive_files;
     return;
@@ -360,7 +361,7 @@ void DeleteDimensionWorkFiles(bool with_alive_files) {
   ForgetPartialSolutions();
   // "b.res" is made by the last step of every input code and by the merge at the end of a
   // run; "b", "b.pap" and "bb.pap" are never made.
-  DeleteOwnFile("b.res");
+  DeleteOwnFile(kCandidateFileName);
 }
 
 }  // namespace morvane
