@@ -26,7 +26,22 @@ Array<Integer, 0, lib_nmax> weight_counts;
 
 namespace {
 std::unique_ptr<Byte[]> popcount_storage;
+
+// Every weight the programs count goes through the table: a file that is not the table
+// would give wrong counts without a sign. Each entry is checked against the bit count of its
+// index, once per run; the first that differs is named on the console and the run ends.
+void CheckBitCountTable() {
+  for (unsigned v = 1; v <= static_cast<unsigned>(kBitCountBytes); ++v) {
+    const int bits = std::popcount(v);
+    if (popcount_table[v - 1] == bits) continue;
+    const std::string entry = std::to_string(v);
+    WriteConsole(std::string(kBitCountFile) + " is not the bit-count table: entry " + entry + " holds " +
+                 std::to_string(popcount_table[v - 1]) + ", the bit count of " + entry + " is " +
+                 std::to_string(bits) + "\n");
+    RunTimeError(kInputRefused, "Wrong bit-count table", std::string(kBitCountFile) + ", entry " + entry);
+  }
 }
+}  // namespace
 
 void InitTables() {
   code_marker = '?';
@@ -44,6 +59,7 @@ void InitTables() {
   std::fclose(f);
   if (got != static_cast<std::size_t>(kBitCountBytes))
     RunTimeError(kReadBeyondEnd, "Read beyond end of file", kBitCountFile);
+  CheckBitCountTable();
 }
 
 void DoneTables() {

@@ -120,7 +120,8 @@ inline constexpr int kBitCountBytes = 65535;
 
 // Start-up of the shared tables: code_marker, configuration names (tools program) and the
 // bit-count table from "tabbin.pas" in the current directory. A missing or short file
-// raises the run-time error report.
+// raises the run-time error report, and so does a table with an entry that is not the bit
+// count of its index (after a console line naming the first such entry).
 void InitTables();
 // Release of the shared strings at exit.
 void DoneTables();
