@@ -247,6 +247,15 @@ void RefuseUnreadableFile(const std::string& name) {
   RunTimeError(kFileAccessDenied, "File access denied", name + " is not a regular file");
 }
 
+void RaiseReadFailure(bool io_error, const std::string& name) {
+  if (io_error) RunTimeError(kReadBeyondEnd, "Disk read error", name);
+  RunTimeError(kReadBeyondEnd, "Read beyond end of file", name);
+}
+
+void ReadBytesOrFail(std::FILE* f, void* buffer, std::size_t bytes, const std::string& name) {
+  if (std::fread(buffer, 1, bytes, f) != bytes) RaiseReadFailure(std::ferror(f) != 0, name);
+}
+
 void CheckDataFileToRead(const std::string& name) {
   if (KindOfFile(name) == FileKind::kOther)
     RunTimeError(kFileAccessDenied, "File access denied", name + " is not a regular file");

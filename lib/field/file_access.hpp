@@ -5,6 +5,7 @@
 // without end on a FIFO that nobody writes.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -125,6 +126,13 @@ bool IsSpecialFile(const std::string& name);
 // report (status 1), before it is opened. A missing name, and a directory (which opens at
 // once and reads nothing), are left to the caller, which handles both as a missing file.
 void RefuseUnreadableFile(const std::string& name);
+// A read that got less than it needed raises the run-time error report: "Disk read error"
+// when the read itself failed (io_error: ferror, a bad stream, read() < 0), "Read beyond end
+// of file" when the file ended first.
+[[noreturn]] void RaiseReadFailure(bool io_error, const std::string& name);
+// Reads bytes into buffer from f; a read that gets fewer raises the report as
+// RaiseReadFailure does.
+void ReadBytesOrFail(std::FILE* f, void* buffer, std::size_t bytes, const std::string& name);
 // Before a data file of the program itself is read: a name that stands for anything but a
 // regular file (a directory included) is refused with the run-time error report ("File
 // access denied", the name and that it is not a regular file). A missing name is left to the

@@ -55,10 +55,10 @@ void InitTables() {
   CheckDataFileToRead(kBitCountFile);
   std::FILE* f = std::fopen(kBitCountFile, "rb");
   if (f == nullptr) RunTimeError(kFileNotFound, "File not found", kBitCountFile);
-  std::size_t got = std::fread(popcount_table, 1, kBitCountBytes, f);
+  const std::size_t got = std::fread(popcount_table, 1, kBitCountBytes, f);
+  const bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (got != static_cast<std::size_t>(kBitCountBytes))
-    RunTimeError(kReadBeyondEnd, "Read beyond end of file", kBitCountFile);
+  if (got != static_cast<std::size_t>(kBitCountBytes)) RaiseReadFailure(failed, kBitCountFile);
   CheckBitCountTable();
 }
 

@@ -119,8 +119,8 @@ extern Array<Integer, 0, lib_nmax> weight_counts;        // per-weight counters 
 inline constexpr int kBitCountBytes = 65535;
 
 // Start-up of the shared tables: code_marker, configuration names (tools program) and the
-// bit-count table from "tabbin.pas" in the current directory. A missing or short file
-// raises the run-time error report, and so does a table with an entry that is not the bit
+// bit-count table from "tabbin.pas" in the current directory. A missing, unreadable or short
+// file raises the run-time error report, and so does a table with an entry that is not the bit
 // count of its index (after a console line naming the first such entry).
 void InitTables();
 // Release of the shared strings at exit.

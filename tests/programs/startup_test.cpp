@@ -1,6 +1,7 @@
 // Start-up of every deliverable: the bit-count table must be present and whole before any menu.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,17 @@ TEST_P(StartUp, ShortBitCountTableEndsWithTheReport) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Runtime error 100: Read beyond end of file\n  at tabbin.pas\n");
+}
+
+// A table that cannot be read (a read that fails with an I/O error, as a damaged disk gives:
+// /proc/self/mem at offset 0) is a disk read error, not a short file.
+TEST_P(StartUp, UnreadableBitCountTableIsADiskReadError) {
+  test::TempDir dir;
+  std::filesystem::create_symlink("/proc/self/mem", dir / "tabbin.pas");
+  const auto r = test::RunDeliverable(GetParam(), dir.path(), "1\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Runtime error 100: Disk read error\n  at tabbin.pas\n");
 }
 
 // A table whose bytes are not the bit counts of their indices would make every weight wrong
