@@ -99,6 +99,10 @@ std::string HelpFileName(long q, std::string_view extension) {
 
 std::string NumberedFileName(long j, const char* suffix) { return std::to_string(j) + suffix; }
 
+std::string OldMatrixFileName(long n, long j, const char* extension) {
+  return std::to_string(n) + "_" + std::to_string(j) + extension;
+}
+
 std::string PartialSolutionFileName(long w, long r, long label, const char* extension) {
   return std::to_string(w) + "sol" + std::to_string(r) + "_" + std::to_string(label) + extension;
 }
@@ -127,6 +131,13 @@ bool IsProgramFileName(std::string_view name) {
     if (name == fixed) return true;
   for (const char* old : kOldCandidateFileNames)
     if (name == old) return true;
+  for (const char* extension : kOldMatrixExtensions) {
+    std::size_t pos = 0;
+    long n = 0, j = 0;
+    if (ParseNameNumber(name, pos, n) && name.substr(pos, 1) == "_" && ParseNameNumber(name, ++pos, j) &&
+        name.substr(pos) == extension && n >= 1 && j >= 1)
+      return true;
+  }
   for (const char* extension : kWorkExtensions) {
     for (WorkFile file : {WorkFile::kSummary, WorkFile::kInnerStore, WorkFile::kLastStore, WorkFile::kTemporary})
       if (name == WorkFileName(file, extension)) return true;

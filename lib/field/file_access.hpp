@@ -31,6 +31,9 @@ inline constexpr const char* kConf1NewName = "conf1.TTT.new";
 inline constexpr const char* kCandidateFileName = "b.res";
 // Candidate files that no run makes any more; every run deletes what is left of them.
 inline constexpr const char* kOldCandidateFileNames[] = {"b", "b.pap", "bb.pap"};
+// Matrix files n "_" j ".mat" and ".w" that no run makes any more; every extension run deletes
+// those of its length and rows.
+inline constexpr const char* kOldMatrixExtensions[] = {".mat", ".w"};
 // The help file of the matrix format, named by the tools program's main menu.
 inline constexpr const char* kExamplesFileName = "Examples.hlp";
 inline constexpr const char* kWorkExtensions[] = {"TTT", "\xD2\xD2\xD2"};
@@ -53,6 +56,8 @@ std::string WorkFileName(WorkFile file, std::string_view extension);
 std::string HelpFileName(long q, std::string_view extension);
 // j followed by suffix: the level file j "b", the alive table j "bulf".
 std::string NumberedFileName(long j, const char* suffix);
+// n "_" j followed by extension (".mat" or ".w").
+std::string OldMatrixFileName(long n, long j, const char* extension);
 // w "sol" r "_" label followed by extension (".PAP" or ".PAH").
 std::string PartialSolutionFileName(long w, long r, long label, const char* extension);
 // True for j followed by suffix, with j in first..last (decimal, without leading zeros).
@@ -64,7 +69,7 @@ bool IsPartialSolutionFileName(std::string_view name, std::string_view extension
 
 // True when the name, taken as a file name without its directory, is one of the programs'
 // files: a fixed name, a fixed stem with either work-file extension, a help file of q in
-// 2..5, or a level, alive-table or partial-solution file of any numbers.
+// 2..5, or a level, alive-table, partial-solution or old matrix file of any numbers.
 bool IsProgramFileName(std::string_view name);
 // The program's file that the name is or leads to, or "" for none: its own name without the
 // directory, that of the file its symbolic links lead to, or, for a file with more than one

@@ -62,7 +62,8 @@ void CheckRunWorkFiles(bool keep_previous) {
   CheckWorkDirectory([&](std::string_view name) {
     return name == WorkFileName(WorkFile::kLastStore, ext) || name == WorkFileName(WorkFile::kInnerStore, ext) ||
            name == kCandidateFileName || name == summary || (keep_previous && name == temp) ||
-           IsNumberedFileName(name, kLevelFileSuffix, 1, out_k) || IsNumberedFileName(name, kAliveTableSuffix, 2, out_k) ||
+           IsNumberedFileName(name, kLevelFileSuffix, 1, out_k) ||
+           IsNumberedFileName(name, kAliveTableSuffix, 2, out_k) ||
            IsPartialSolutionFileName(name, kPartialSolutionExtension, weight_count, 1, out_k);
   });
 }
@@ -193,8 +194,7 @@ bool ExtendInputCode(Integer count, Integer i) {
   for (Integer r = 1; r <= kAliveWeights; ++r)
     for (Integer c = 1; c <= build.kmax - 1; ++c) alive_table[r][c] = 1;
   for (Integer j = 1; j <= k1 && !foreign_names_deleted; ++j) {
-    DeleteFileIfExists(Decimal(n1) + "_" + Decimal(j) + ".mat");
-    DeleteFileIfExists(Decimal(n1) + "_" + Decimal(j) + ".w");
+    for (const char* extension : kOldMatrixExtensions) DeleteFileIfExists(OldMatrixFileName(n1, j, extension));
   }
   foreign_names_deleted = true;
   // Start matrix: zero rows with their labels, the identity block, the added columns of row k'.

@@ -232,10 +232,8 @@ bool RunExtension(Integer count) {
   for (Integer t = 1; t <= count; ++t) {
     for (Integer w = 1; w <= kAliveWeights; ++w)
       for (Integer i = 1; i <= kAliveRows; ++i) alive_table[w][i] = 1;
-    for (Integer j = 1; j <= out_k; ++j) {
-      DeleteFileIfExists(Dec(out_n) + "_" + Dec(j) + ".mat");
-      DeleteFileIfExists(Dec(out_n) + "_" + Dec(j) + ".w");
-    }
+    for (Integer j = 1; j <= out_k; ++j)
+      for (const char* extension : kOldMatrixExtensions) DeleteFileIfExists(OldMatrixFileName(out_n, j, extension));
     fixed_rows = 1;
     record_columns = out_n + 1;
     if (extension_mode == 3) {
@@ -251,7 +249,9 @@ bool RunExtension(Integer count) {
     } else {
       // The level steps overwrite the work matrix: every input code starts afresh.
       BuildStartMatrix();
-      code_tag = "E";
+      // The tag "E" (assigned as a literal, the compiler's restrict check takes it for an
+      // overlapping copy).
+      code_tag.assign(1, 'E');
     }
     ClearStore(inner_store_file, inner_store, kInnerStoreName);
     level = 1;

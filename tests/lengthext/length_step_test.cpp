@@ -334,7 +334,8 @@ std::uintmax_t ReplaceByDirectory(const std::string& name, std::uintmax_t record
   std::filesystem::remove(name);
   std::filesystem::create_directory(name);
   struct stat st {};
-  for (int i = 0; i < 4000 && stat(name.c_str(), &st) == 0 && static_cast<std::uintmax_t>(st.st_size) < record_bytes; ++i)
+  for (int i = 0; i < 4000 && stat(name.c_str(), &st) == 0 && static_cast<std::uintmax_t>(st.st_size) < record_bytes;
+       ++i)
     test::WriteFile(std::filesystem::path(name) / ("entry_with_a_long_name_" + std::to_string(i)), "");
   EXPECT_EQ(stat(name.c_str(), &st), 0);
   return static_cast<std::uintmax_t>(st.st_size) / record_bytes;
@@ -357,7 +358,8 @@ TEST_F(LengthStepFiles, AFailedReadOfAWorkFileIsADiskReadError) {
     for (const auto& entry : fs::directory_iterator("."))
       if (entry.path().filename() != "tabbin.pas") fs::remove_all(entry.path());
     SetDefaultRun();
-    if (c.file == "1bulf") test::WriteFile("1bulf", std::string(static_cast<std::size_t>(constants::AliveTableRecordBytes(build)), '\1'));
+    if (c.file == "1bulf")
+      test::WriteFile("1bulf", std::string(static_cast<std::size_t>(constants::AliveTableRecordBytes(build)), '\1'));
     if (c.file[0] != '1') {
       // The first step, then its first candidate as the one code of level 2.
       ExtendLengthLevel();

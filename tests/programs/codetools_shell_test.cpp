@@ -240,6 +240,8 @@ TEST_F(CodetoolsShell, TheProgramsOwnFilesAreRefusedAsTheOutput) {
                {"table2.TTT", "table2.TTT"},
                {"table5.\xD2\xD2\xD2", "table5.\xD2\xD2\xD2"},
                {"Examples.hlp", "Examples.hlp"},
+               {"13_2.mat", "13_2.mat"},
+               {"13_2.w", "13_2.w"},
                {"morvane.lock", "morvane.lock"},
                {"./tabbin.pas", "tabbin.pas"},
                {"table_link", "tabbin.pas"},          // a symbolic link to the table
@@ -273,8 +275,9 @@ TEST_F(CodetoolsShell, TheProgramsOwnFilesAreRefusedAsTheOutput) {
                                            : "6\n" + c.name + "\nout.txt\n2\n4\n5 4 2 3\n9\n11\n";
       const ProcessResult r = RunDeliverable("codetools", dir.path(), input, kTimeoutSeconds);
       EXPECT_EQ(r.status, 0) << r.err;
-      const std::string message = c.file == "morvane.lock" ? "\nERROR:THE OUTPUT FILE IS THE LOCK FILE morvane.lock\n"
-                                                           : "\nERROR:THE OUTPUT FILE IS THE PROGRAMS' FILE " + c.file + "\n";
+      const std::string message = c.file == "morvane.lock"
+                                      ? "\nERROR:THE OUTPUT FILE IS THE LOCK FILE morvane.lock\n"
+                                      : "\nERROR:THE OUTPUT FILE IS THE PROGRAMS' FILE " + c.file + "\n";
       EXPECT_EQ(CountOccurrences(r.out, message), 1);
       // The codes went to the name given instead: three records and the summary.
       const std::string out = ReadFile(dir / "out.txt");

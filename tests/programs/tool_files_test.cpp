@@ -246,7 +246,9 @@ TEST_F(ToolFilesTest, ProgramFileNamesAreTheProgramsOwnAndNoOthers) {
                {"1sol1_0.PAP", false},      {"0sol1_1.PAP", false},      {"1sol1_1.PAPX", false},
                {"1sol1.PAP", false},        {"temp.txt", false},         {"ADD_INF.ttt", false},
                {"table6.TTT", false},       {"table1.TTT", false},       {"tabbin.pas.bak", false},
-               {"conf2.TTT", false},        {"conf1.TTT.old", false},    {"", false}};
+               {"conf2.TTT", false},        {"conf1.TTT.old", false},    {"13_2.mat", true},
+               {"9_1.w", true},             {"13_0.mat", false},         {"13_2.matrix", false},
+               {"x_2.mat", false},          {"13.mat", false},           {"", false}};
   for (const auto& c : cases) EXPECT_EQ(IsProgramFileName(c.name), c.programs) << c.name;
 }
 
