@@ -29,8 +29,9 @@ constexpr int kChunkWords = 16384;
 std::uint32_t read_words[kChunkWords];
 std::uint32_t write_words[kChunkWords];
 
-[[noreturn]] void ReadFailure(const store_file_rec& F) {
-  RunTimeError(kReadBeyondEnd, "Read beyond end of file", "canonical store " + F.name);
+// A record that runs past the end of the file, or a read that fails.
+[[noreturn]] void ReadFailure(const store_file_rec& F, bool io_error = false) {
+  RaiseReadFailure(io_error, "canonical store " + F.name);
 }
 [[noreturn]] void WriteFailure(const store_file_rec& F) {
   RunTimeError(kDiskWriteError, "Disk write error", "canonical store " + F.name);
@@ -83,7 +84,7 @@ std::int64_t ReadUpTo(const store_file_rec& F, std::uint32_t* words, std::int64_
   while (left > 0) {
     const ssize_t done = ::pread(F.fd, p + got, left, at);
     if (done < 0 && errno == EINTR) continue;
-    if (done < 0) ReadFailure(F);
+    if (done < 0) ReadFailure(F, true);
     if (done == 0) break;
     got += static_cast<std::size_t>(done);
     at += done;

@@ -27,7 +27,129 @@ std::string LinkText(const std::string& name) {
   return ec ? std::string() : target.string();
 }
 
+// Reads a decimal number without leading zeros at name[pos..]; false when there is none.
+bool ParseNameNumber(std::string_view name, std::size_t& pos, long& value) {
+  const std::size_t start = pos;
+  value = 0;
+  while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9' && pos - start < 9)
+    value = value * 10 + (name[pos++] - '0');
+  return pos > start && !(name[start] == '0' && pos - start > 1);
+}
+
+// The last component of a path.
+std::string_view BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+}
+
+// Numbers of work files as the tools program sees them: any that a name may carry.
+constexpr long kAnyNumber = 999999999;
+
+// A program file in the directory whose entries are the same file as st, or "".
+std::string ProgramFileInDirectory(const std::string& directory, const struct stat& st) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return "";
+  std::string found;
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsProgramFileName(entry->d_name)) continue;
+    struct stat other {};
+    if (fstatat(dirfd(dir), entry->d_name, &other, 0) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
 }  // namespace
+
+const char* WorkFileStem(WorkFile file) {
+  return file == WorkFile::kSummary      ? "ADD_INF."
+         : file == WorkFile::kInnerStore ? "onefres."
+         : file == WorkFile::kLastStore  ? "oneff."
+                                         : "temp.";
+}
+
+std::string WorkFileName(WorkFile file, std::string_view extension) {
+  return WorkFileStem(file) + std::string(extension);
+}
+
+std::string HelpFileName(long q, std::string_view extension) {
+  return "table" + std::to_string(q) + "." + std::string(extension);
+}
+
+std::string NumberedFileName(long j, const char* suffix) { return std::to_string(j) + suffix; }
+
+std::string OldMatrixFileName(long n, long j, const char* extension) {
+  return std::to_string(n) + "_" + std::to_string(j) + extension;
+}
+
+std::string PartialSolutionFileName(long w, long r, long label, const char* extension) {
+  return std::to_string(w) + "sol" + std::to_string(r) + "_" + std::to_string(label) + extension;
+}
+
+bool IsNumberedFileName(std::string_view name, std::string_view suffix, long first, long last) {
+  std::size_t pos = 0;
+  long j = 0;
+  return ParseNameNumber(name, pos, j) && name.substr(pos) == suffix && j >= first && j <= last;
+}
+
+bool IsPartialSolutionFileName(std::string_view name, std::string_view extension, long weights, long least_rows,
+                               long rows) {
+  std::size_t pos = 0;
+  long w = 0, r = 0, label = 0;
+  if (!ParseNameNumber(name, pos, w) || name.substr(pos, 3) != "sol") return false;
+  pos += 3;
+  if (!ParseNameNumber(name, pos, r) || name.substr(pos, 1) != "_") return false;
+  pos += 1;
+  if (!ParseNameNumber(name, pos, label) || name.substr(pos) != extension) return false;
+  return w >= 1 && w <= weights && r >= least_rows && r <= rows && label >= 1 && label <= rows;
+}
+
+bool IsProgramFileName(std::string_view name) {
+  for (const char* fixed : {kDirectoryLockName, kBitCountFile, kConf0Name, kConf1Name, kConf1NewName,
+                            kCandidateFileName, kExamplesFileName})
+    if (name == fixed) return true;
+  for (const char* old : kOldCandidateFileNames)
+    if (name == old) return true;
+  for (const char* extension : kOldMatrixExtensions) {
+    std::size_t pos = 0;
+    long n = 0, j = 0;
+    if (ParseNameNumber(name, pos, n) && name.substr(pos, 1) == "_" && ParseNameNumber(name, ++pos, j) &&
+        name.substr(pos) == extension && n >= 1 && j >= 1)
+      return true;
+  }
+  for (const char* extension : kWorkExtensions) {
+    for (WorkFile file : {WorkFile::kSummary, WorkFile::kInnerStore, WorkFile::kLastStore, WorkFile::kTemporary})
+      if (name == WorkFileName(file, extension)) return true;
+    for (long q = 2; q <= 5; ++q)
+      if (name == HelpFileName(q, extension)) return true;
+  }
+  return IsNumberedFileName(name, kLevelFileSuffix, 1, kAnyNumber) ||
+         IsNumberedFileName(name, kAliveTableSuffix, 1, kAnyNumber) ||
+         IsPartialSolutionFileName(name, kPartialSolutionExtension, kAnyNumber, 0, kAnyNumber) ||
+         IsPartialSolutionFileName(name, kPartialHeaderExtension, kAnyNumber, 0, kAnyNumber);
+}
+
+std::string ProgramFileOf(const std::string& name) {
+  if (IsProgramFileName(BaseName(name))) return std::string(BaseName(name));
+  // Links are followed one at a time, so a link to a name not yet made gives that name.
+  const std::string resolved = FollowLinks(name);
+  if (resolved != name && IsProgramFileName(BaseName(resolved))) return std::string(BaseName(resolved));
+  // Another name of a file with more than one: a program file of the same device and inode
+  // in the directories where the programs would use it.
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) return "";
+  namespace fs = std::filesystem;
+  std::vector<std::string> directories = {".", fs::path(name).parent_path().string()};
+  if (resolved != name) directories.push_back(fs::path(resolved).parent_path().string());
+  for (const std::string& directory : directories) {
+    const std::string found = ProgramFileInDirectory(directory, st);
+    if (!found.empty()) return found;
+  }
+  return "";
+}
 
 std::string FollowLinks(const std::string& name) {
   namespace fs = std::filesystem;
@@ -129,6 +251,15 @@ void RefuseUnreadableFile(const std::string& name) {
   if (!IsSpecialFile(name)) return;
   WriteConsole("\nThe file " + name + " cannot be read\n");
   RunTimeError(kFileAccessDenied, "File access denied", name + " is not a regular file");
+}
+
+void RaiseReadFailure(bool io_error, const std::string& name) {
+  if (io_error) RunTimeError(kReadBeyondEnd, "Disk read error", name);
+  RunTimeError(kReadBeyondEnd, "Read beyond end of file", name);
+}
+
+void ReadBytesOrFail(std::FILE* f, void* buffer, std::size_t bytes, const std::string& name) {
+  if (std::fread(buffer, 1, bytes, f) != bytes) RaiseReadFailure(std::ferror(f) != 0, name);
 }
 
 void CheckDataFileToRead(const std::string& name) {

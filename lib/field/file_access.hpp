@@ -5,14 +5,79 @@
 // without end on a FIFO that nobody writes.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace morvane {
 
+// ---- The programs' own files.
+// Every file that one of the three programs makes or reads in its current directory, by name.
+// The tools program refuses each as its output name; the extension programs check and delete
+// their working files by these names. The work-file extension is "TTT" in the tools and the
+// length programs and three bytes 0xD2 in the dimension program.
+
 // The lock file that every run holds in its current directory (one run at a time there).
 inline constexpr const char* kDirectoryLockName = "morvane.lock";
+// The bit-count table, read at start-up.
+inline constexpr const char* kBitCountFile = "tabbin.pas";
+// The tools program's configuration files; conf1.TTT is written as conf1.TTT.new, then
+// renamed.
+inline constexpr const char* kConf0Name = "conf0.TTT";
+inline constexpr const char* kConf1Name = "conf1.TTT";
+inline constexpr const char* kConf1NewName = "conf1.TTT.new";
+// The candidate file of the level steps.
+inline constexpr const char* kCandidateFileName = "b.res";
+// Candidate files that no run makes any more; every run deletes what is left of them.
+inline constexpr const char* kOldCandidateFileNames[] = {"b", "b.pap", "bb.pap"};
+// Matrix files n "_" j ".mat" and ".w" that no run makes any more; every extension run deletes
+// those of its length and rows.
+inline constexpr const char* kOldMatrixExtensions[] = {".mat", ".w"};
+// The help file of the matrix format, named by the tools program's main menu.
+inline constexpr const char* kExamplesFileName = "Examples.hlp";
+inline constexpr const char* kWorkExtensions[] = {"TTT", "\xD2\xD2\xD2"};
+// Level file L "b", alive table L "bulf", partial-solution file w "sol" r "_" label ".PAP"
+// and its header ".PAH".
+inline constexpr const char* kLevelFileSuffix = "b";
+inline constexpr const char* kAliveTableSuffix = "bulf";
+inline constexpr const char* kPartialSolutionExtension = ".PAP";
+inline constexpr const char* kPartialHeaderExtension = ".PAH";
+
+// The files named by a fixed stem and the work-file extension of the program.
+enum class WorkFile {
+  kSummary,     // "ADD_INF.": the summary block of the last run
+  kInnerStore,  // "onefres.": canonical-form store (the tools program's, or an inner level's)
+  kLastStore,   // "oneff.": canonical-form store of the last level
+  kTemporary,   // "temp.": the previous results of a keep-run
+};
+// The stem alone, for callers that may not use the heap.
+const char* WorkFileStem(WorkFile file);
+std::string WorkFileName(WorkFile file, std::string_view extension);
+// The help file of an extension build over GF(q): "table" q "." extension.
+std::string HelpFileName(long q, std::string_view extension);
+// j followed by suffix: the level file j "b", the alive table j "bulf".
+std::string NumberedFileName(long j, const char* suffix);
+// n "_" j followed by extension (".mat" or ".w").
+std::string OldMatrixFileName(long n, long j, const char* extension);
+// w "sol" r "_" label followed by extension (".PAP" or ".PAH").
+std::string PartialSolutionFileName(long w, long r, long label, const char* extension);
+// True for j followed by suffix, with j in first..last (decimal, without leading zeros).
+bool IsNumberedFileName(std::string_view name, std::string_view suffix, long first, long last);
+// True for w "sol" r "_" label followed by extension, with w in 1..weights, r in
+// least_rows..rows and label in 1..rows (decimal, without leading zeros).
+bool IsPartialSolutionFileName(std::string_view name, std::string_view extension, long weights, long least_rows,
+                               long rows);
+
+// True when the name, taken as a file name without its directory, is one of the programs'
+// files: a fixed name, a fixed stem with either work-file extension, a help file of q in
+// 2..5, or a level, alive-table, partial-solution or old matrix file of any numbers.
+bool IsProgramFileName(std::string_view name);
+// The program's file that the name is or leads to, or "" for none: its own name without the
+// directory, that of the file its symbolic links lead to, or, for a file with more than one
+// name, a program file's name by which the same file (device and inode) stands in the current
+// directory, the name's own or that of the file its links lead to.
+std::string ProgramFileOf(const std::string& name);
 
 // What a name stands for, symbolic links followed: nothing (no such name, a link that leads
 // nowhere), a regular file, or anything else (a directory, a FIFO, a socket, a device).
@@ -73,6 +138,13 @@ bool IsSpecialFile(const std::string& name);
 // report (status 1), before it is opened. A missing name, and a directory (which opens at
 // once and reads nothing), are left to the caller, which handles both as a missing file.
 void RefuseUnreadableFile(const std::string& name);
+// A read that got less than it needed raises the run-time error report: "Disk read error"
+// when the read itself failed (io_error: ferror, a bad stream, read() < 0), "Read beyond end
+// of file" when the file ended first.
+[[noreturn]] void RaiseReadFailure(bool io_error, const std::string& name);
+// Reads bytes into buffer from f; a read that gets fewer raises the report as
+// RaiseReadFailure does.
+void ReadBytesOrFail(std::FILE* f, void* buffer, std::size_t bytes, const std::string& name);
 // Before a data file of the program itself is read: a name that stands for anything but a
 // regular file (a directory included) is refused with the run-time error report ("File
 // access denied", the name and that it is not a regular file). A missing name is left to the

@@ -26,13 +26,28 @@ Array<Integer, 0, lib_nmax> weight_counts;
 
 namespace {
 std::unique_ptr<Byte[]> popcount_storage;
+
+// Every weight the programs count goes through the table: a file that is not the table
+// would give wrong counts without a sign. Each entry is checked against the bit count of its
+// index, once per run; the first that differs is named on the console and the run ends.
+void CheckBitCountTable() {
+  for (unsigned v = 1; v <= static_cast<unsigned>(kBitCountBytes); ++v) {
+    const int bits = std::popcount(v);
+    if (popcount_table[v - 1] == bits) continue;
+    const std::string entry = std::to_string(v);
+    WriteConsole(std::string(kBitCountFile) + " is not the bit-count table: entry " + entry + " holds " +
+                 std::to_string(popcount_table[v - 1]) + ", the bit count of " + entry + " is " +
+                 std::to_string(bits) + "\n");
+    RunTimeError(kInputRefused, "Wrong bit-count table", std::string(kBitCountFile) + ", entry " + entry);
+  }
 }
+}  // namespace
 
 void InitTables() {
   code_marker = '?';
 #if MORVANE_PROGRAM_TOOLS
-  conf0_name = "conf0.TTT";
-  conf1_name = "conf1.TTT";
+  conf0_name = kConf0Name;
+  conf1_name = kConf1Name;
 #endif
   popcount_storage = std::make_unique<Byte[]>(kBitCountBytes);
   popcount_table = popcount_storage.get();
@@ -43,10 +58,11 @@ void InitTables() {
     HeapOverflowIfOutOfMemory();
     RunTimeError(kFileNotFound, "File not found", kBitCountFile);
   }
-  std::size_t got = std::fread(popcount_table, 1, kBitCountBytes, f);
+  const std::size_t got = std::fread(popcount_table, 1, kBitCountBytes, f);
+  const bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (got != static_cast<std::size_t>(kBitCountBytes))
-    RunTimeError(kReadBeyondEnd, "Read beyond end of file", kBitCountFile);
+  if (got != static_cast<std::size_t>(kBitCountBytes)) RaiseReadFailure(failed, kBitCountFile);
+  CheckBitCountTable();
 }
 
 void DoneTables() {

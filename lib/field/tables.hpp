@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "field/file_access.hpp"
 #include "field/longnum.hpp"
 #include "field/runtime.hpp"
 #include "lib_config.hpp"
@@ -115,12 +116,12 @@ extern genmat full_code, folded_code, basis_code;
 extern Array<Integer, 0, lib_nmax> weight_distribution;  // A_0..A_n of the code at hand
 extern Array<Integer, 0, lib_nmax> weight_counts;        // per-weight counters / offsets
 
-inline constexpr const char* kBitCountFile = "tabbin.pas";
 inline constexpr int kBitCountBytes = 65535;
 
 // Start-up of the shared tables: code_marker, configuration names (tools program) and the
-// bit-count table from "tabbin.pas" in the current directory. A missing or short file
-// raises the run-time error report.
+// bit-count table from "tabbin.pas" in the current directory. A missing, unreadable or short
+// file raises the run-time error report, and so does a table with an entry that is not the bit
+// count of its index (after a console line naming the first such entry).
 void InitTables();
 // Release of the shared strings at exit.
 void DoneTables();

@@ -287,7 +287,7 @@ void WriteTallyBlocks(const std::string& file_name, const st_string_type& tally,
   summary.Close();
 }
 
-std::string SummaryFileName() { return std::string("ADD_INF.") + lib.work_extension; }
+std::string SummaryFileName() { return WorkFileName(WorkFile::kSummary, lib.work_extension); }
 
 #if !MORVANE_PROGRAM_TOOLS
 
@@ -339,7 +339,7 @@ void DualDistanceDialog(Integer mode, Integer& dual_distance, std::ostream& resu
   }
 }
 
-std::string HelpFileName(Integer q) { return "table" + std::to_string(q) + "." + lib.work_extension; }
+std::string HelpFileName(Integer q) { return HelpFileName(static_cast<long>(q), lib.work_extension); }
 
 void ShowHelp(Integer q) { ShowTextFile(HelpFileName(q)); }
 

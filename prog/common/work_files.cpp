@@ -50,20 +50,11 @@ void DeleteOwnFile(const std::string& name) {
 
 namespace {
 
-// Reads a decimal number without leading zeros at name[pos..]; false when there is none.
-bool ParseNameNumber(std::string_view name, std::size_t& pos, long& value) {
-  const std::size_t start = pos;
-  value = 0;
-  while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9' && pos - start < 9)
-    value = value * 10 + (name[pos++] - '0');
-  return pos > start && !(name[start] == '0' && pos - start > 1);
-}
-
 // True for w "sol" r "_" label ".PAP" / ".PAH" with the numbers in range; row count 0 too: no
 // step writes it, but the first step reads it as its previous level.
 bool IsPartialSolutionName(std::string_view name, Integer weights, Integer rows) {
-  return IsPartialSolutionFileName(name, ".PAP", weights, 0, rows) ||
-         IsPartialSolutionFileName(name, ".PAH", weights, 0, rows);
+  return IsPartialSolutionFileName(name, kPartialSolutionExtension, weights, 0, rows) ||
+         IsPartialSolutionFileName(name, kPartialHeaderExtension, weights, 0, rows);
 }
 
 // Deletes a working file in the directory as DeleteFileIfExists does, without the heap: the
@@ -121,37 +112,21 @@ void DeleteRunWorkFiles(Integer weights, Integer rows, const char* extension) {
   char name[64];
   const auto remove = [&name] { (void)DeleteWorkFileAt(AT_FDCWD, name); };
   for (Integer j = 1; j <= rows; ++j) {
-    std::snprintf(name, sizeof name, "%db", static_cast<int>(j));
+    std::snprintf(name, sizeof name, "%d%s", static_cast<int>(j), kLevelFileSuffix);
     remove();
-    std::snprintf(name, sizeof name, "%dbulf", static_cast<int>(j));
+    std::snprintf(name, sizeof name, "%d%s", static_cast<int>(j), kAliveTableSuffix);
     remove();
   }
-  for (const char* candidate : {"b", "b.pap", "b.res", "bb.pap"}) {
+  std::snprintf(name, sizeof name, "%s", kCandidateFileName);
+  remove();
+  for (const char* candidate : kOldCandidateFileNames) {
     std::snprintf(name, sizeof name, "%s", candidate);
     remove();
   }
-  for (const char* stem : {"temp.", "oneff.", "onefres."}) {
-    std::snprintf(name, sizeof name, "%s%s", stem, extension);
+  for (WorkFile file : {WorkFile::kTemporary, WorkFile::kLastStore, WorkFile::kInnerStore}) {
+    std::snprintf(name, sizeof name, "%s%s", WorkFileStem(file), extension);
     remove();
   }
-}
-
-bool IsPartialSolutionFileName(std::string_view name, std::string_view extension, Integer weights, Integer least_rows,
-                               Integer rows) {
-  std::size_t pos = 0;
-  long w = 0, r = 0, label = 0;
-  if (!ParseNameNumber(name, pos, w) || name.substr(pos, 3) != "sol") return false;
-  pos += 3;
-  if (!ParseNameNumber(name, pos, r) || name.substr(pos, 1) != "_") return false;
-  pos += 1;
-  if (!ParseNameNumber(name, pos, label) || name.substr(pos) != extension) return false;
-  return w >= 1 && w <= weights && r >= least_rows && r <= rows && label >= 1 && label <= rows;
-}
-
-bool IsNumberedFileName(std::string_view name, std::string_view suffix, Integer first, Integer last) {
-  std::size_t pos = 0;
-  long j = 0;
-  return ParseNameNumber(name, pos, j) && name.substr(pos) == suffix && j >= first && j <= last;
 }
 
 }  // namespace morvane

@@ -42,12 +42,4 @@ void DeletePartialSolutionFiles(Integer weights, Integer rows);
 // would delete it, without memory from the heap: a run that has used up its memory leaves
 // none of them behind either.
 void DeleteRunWorkFiles(Integer weights, Integer rows, const char* extension);
-// True for w "sol" r "_" label followed by extension, with w in 1..weights, r in
-// least_rows..rows and label in 1..rows (numbers without leading zeros).
-bool IsPartialSolutionFileName(std::string_view name, std::string_view extension, Integer weights, Integer least_rows,
-                               Integer rows);
-// True for j followed by suffix, with j in first..last (without leading zeros): the level file
-// j "b", the alive table j "bulf".
-bool IsNumberedFileName(std::string_view name, std::string_view suffix, Integer first, Integer last);
-
 }  // namespace morvane

@@ -18,7 +18,7 @@ namespace morvane {
 
 namespace {
 
-constexpr const char* kCandidateName = "b.res";
+constexpr const char* kCandidateName = kCandidateFileName;
 
 void Fail(dim_file& f) {
   if (std::ferror(f.f)) RunTimeError(kDiskWriteError, "Disk write error", f.name);

@@ -22,7 +22,7 @@ namespace {
 constexpr Integer q = build.q;
 
 std::string SolutionName(Integer w, Integer h, Integer label, const char* extension) {
-  return Decimal(w) + "sol" + Decimal(h) + "_" + Decimal(label) + extension;
+  return PartialSolutionFileName(w, h, label, extension);
 }
 
 // What the run knows of its work files (see BeginDimensionWorkFiles).
@@ -90,12 +90,12 @@ void TakeLevelCode(const std::string& file_name, Integer count, char& separator)
   if (!in) RunTimeError(kFileNotFound, "File not found", file_name);
   std::string line;
   for (Integer i = 1; i <= count; ++i) {
-    if (!std::getline(in, line)) RunTimeError(kReadBeyondEnd, "Read beyond end of file", file_name);
+    if (!std::getline(in, line)) RaiseReadFailure(in.bad(), file_name);
     Integer k = 0;
     ReadLevelHeader(line, file_name, k, separator);
     for (Integer r = 1; r <= k; ++r) {
       if (!std::getline(in, line) || static_cast<Integer>(line.size()) < record_columns)
-        RunTimeError(kReadBeyondEnd, "Read beyond end of file", file_name);
+        RaiseReadFailure(in.bad(), file_name);
       for (Integer c = 1; c <= record_columns; ++c)
         work_matrix[r][c] = static_cast<unsigned char>(line[c - 1]) - 48;
     }
@@ -207,9 +207,7 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
     EnumerateDimensionRowCounts();
   } else {
     for (Integer i = 1; i <= parent_records; ++i) {
-      if (std::fread(s.parent_counts.data(), 1, kPartialRecordBytes, records.f) !=
-          static_cast<std::size_t>(kPartialRecordBytes))
-        RunTimeError(kReadBeyondEnd, "Read beyond end of file", records.name);
+      ReadBytesOrFail(records.f, s.parent_counts.data(), kPartialRecordBytes, records.name);
       SetCaps(true);
       EnumerateDimensionRowCounts();
     }
@@ -241,8 +239,7 @@ void ExtendDimensionLevel() {
     dim_file f;
     if (f.TryOpen(Decimal(L) + "bulf", "rb")) {
       f.Unbuffered();
-      if (std::fread(alive_table.data(), 1, kAliveRecordBytes, f.f) != static_cast<std::size_t>(kAliveRecordBytes))
-        RunTimeError(kReadBeyondEnd, "Read beyond end of file", f.name);
+      ReadBytesOrFail(f.f, alive_table.data(), kAliveRecordBytes, f.name);
       f.Close();
     }
   }
@@ -348,10 +345,11 @@ void DeleteDimensionWorkFiles(bool with_alive_files) {
   work_files.alive_in_memory = 0;  // a new input code starts with a fresh table
   if (!work_files.known) {
     // The first deletion of the run: whatever an earlier run left.
-    for (Integer j = 1; j <= out_k && with_alive_files; ++j) DeleteFileIfExists(Decimal(j) + "bulf");
+    for (Integer j = 1; j <= out_k && with_alive_files; ++j) DeleteFileIfExists(NumberedFileName(j, kAliveTableSuffix));
     DeletePartialSolutionFiles(weight_count, out_k);
     ForgetPartialSolutions();
-    for (const char* name : {"b", "b.pap", "b.res", "bb.pap"}) DeleteFileIfExists(name);
+    for (const char* name : kOldCandidateFileNames) DeleteFileIfExists(name);
+    DeleteFileIfExists(kCandidateFileName);
     // Only a deletion that took the alive tables leaves every work file known.
     work_files.known = with_alive_files;
     return;
@@ -360,7 +358,7 @@ void DeleteDimensionWorkFiles(bool with_alive_files) {
   ForgetPartialSolutions();
   // "b.res" is made by the last step of every input code and by the merge at the end of a
   // run; "b", "b.pap" and "bb.pap" are never made.
-  DeleteOwnFile("b.res");
+  DeleteOwnFile(kCandidateFileName);
 }
 
 }  // namespace morvane

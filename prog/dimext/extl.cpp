@@ -55,15 +55,17 @@ std::string CodeFileName(Integer n, Integer k, Integer d) {
   return Decimal(n) + "_" + Decimal(k) + "_" + Decimal(d) + "." + Decimal(build.q);
 }
 
-std::string TempFileName() { return std::string("temp.") + lib.work_extension; }
+std::string TempFileName() { return WorkFileName(WorkFile::kTemporary, lib.work_extension); }
 
 void CheckRunWorkFiles(bool keep_previous) {
   const std::string ext = lib.work_extension;
   const std::string summary = SummaryFileName(), temp = TempFileName();
   CheckWorkDirectory([&](std::string_view name) {
-    return name == "oneff." + ext || name == "onefres." + ext || name == "b.res" || name == summary ||
-           (keep_previous && name == temp) || IsNumberedFileName(name, "b", 1, out_k) ||
-           IsNumberedFileName(name, "bulf", 2, out_k) || IsPartialSolutionFileName(name, ".PAP", weight_count, 1, out_k);
+    return name == WorkFileName(WorkFile::kLastStore, ext) || name == WorkFileName(WorkFile::kInnerStore, ext) ||
+           name == kCandidateFileName || name == summary || (keep_previous && name == temp) ||
+           IsNumberedFileName(name, kLevelFileSuffix, 1, out_k) ||
+           IsNumberedFileName(name, kAliveTableSuffix, 2, out_k) ||
+           IsPartialSolutionFileName(name, kPartialSolutionExtension, weight_count, 1, out_k);
   });
 }
 
@@ -170,8 +172,7 @@ bool ExtendInputCode(Integer count, Integer i) {
   for (Integer r = 1; r <= kAliveWeights; ++r)
     for (Integer c = 1; c <= build.kmax - 1; ++c) alive_table[r][c] = 1;
   for (Integer j = 1; j <= k1 && !foreign_names_deleted; ++j) {
-    DeleteFileIfExists(Decimal(n1) + "_" + Decimal(j) + ".mat");
-    DeleteFileIfExists(Decimal(n1) + "_" + Decimal(j) + ".w");
+    for (const char* extension : kOldMatrixExtensions) DeleteFileIfExists(OldMatrixFileName(n1, j, extension));
   }
   foreign_names_deleted = true;
   // Start matrix: zero rows with their labels, the identity block, the added columns of row k'.
@@ -244,10 +245,10 @@ void OpenStores() {
   const std::string ext = lib.work_extension;
   ClearStoreTables(last_store);
   CloseStoreFile(last_store_file);
-  CreateStoreFile(last_store_file, "oneff." + ext);
+  CreateStoreFile(last_store_file, WorkFileName(WorkFile::kLastStore, ext));
   ClearStoreTables(inner_store);
   CloseStoreFile(inner_store_file);
-  CreateStoreFile(inner_store_file, "onefres." + ext);
+  CreateStoreFile(inner_store_file, WorkFileName(WorkFile::kInnerStore, ext));
 }
 
 // One run over the input codes. False when the input file has gone (the program ends).

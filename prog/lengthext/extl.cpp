@@ -50,24 +50,24 @@ store_file_rec last_store_file, inner_store_file;
 store_tables last_store, inner_store;
 
 std::string Dec(long long v) { return std::to_string(v); }
-std::string LevelFileName(Integer level_number) { return Dec(level_number) + "b"; }
-std::string AliveFileName(Integer level_number) { return Dec(level_number) + "bulf"; }
+std::string LevelFileName(Integer level_number) { return NumberedFileName(level_number, kLevelFileSuffix); }
+std::string AliveFileName(Integer level_number) { return NumberedFileName(level_number, kAliveTableSuffix); }
 std::string SolutionFileName(Integer weight_index, Integer rows, Integer label) {
-  return Dec(weight_index) + "sol" + Dec(rows) + "_" + Dec(label) + ".PAP";
+  return PartialSolutionFileName(weight_index, rows, label, kPartialSolutionExtension);
 }
 std::string SolutionHeaderName(Integer weight_index, Integer rows, Integer label) {
-  return Dec(weight_index) + "sol" + Dec(rows) + "_" + Dec(label) + ".PAH";
+  return PartialSolutionFileName(weight_index, rows, label, kPartialHeaderExtension);
 }
 
 void CheckRunWorkFiles(bool keep_previous) {
   const std::string summary = SummaryFileName();
   CheckWorkDirectory([&](std::string_view name) {
     return name == kLastStoreName || name == kInnerStoreName || name == kCandidateFileName || name == summary ||
-           (keep_previous && name == kTempFileName) || IsNumberedFileName(name, "b", 1, out_k) ||
-           IsNumberedFileName(name, "bulf", 1, out_k) ||
-           IsPartialSolutionFileName(name, ".PAP", weight_count, 1, out_k) ||
+           (keep_previous && name == kTempFileName) || IsNumberedFileName(name, kLevelFileSuffix, 1, out_k) ||
+           IsNumberedFileName(name, kAliveTableSuffix, 1, out_k) ||
+           IsPartialSolutionFileName(name, kPartialSolutionExtension, weight_count, 1, out_k) ||
            // The first row's step looks for the headers of row 0, which it never makes.
-           IsPartialSolutionFileName(name, ".PAH", weight_count, 0, out_k);
+           IsPartialSolutionFileName(name, kPartialHeaderExtension, weight_count, 0, out_k);
   });
 }
 
@@ -98,7 +98,7 @@ void SetDefaults() {
 }
 
 // Both stores emptied and their files created anew (start of a run).
-void ClearStore(store_file_rec& file, store_tables& tables, const char* name) {
+void ClearStore(store_file_rec& file, store_tables& tables, const std::string& name) {
   ClearStoreTables(tables);
   CloseStoreFile(file);
   CreateStoreFile(file, name);
@@ -107,10 +107,8 @@ void ClearStore(store_file_rec& file, store_tables& tables, const char* name) {
 void DeleteSolutionFiles() { DeletePartialSolutionFiles(weight_count, out_k); }
 
 void DeleteCandidateFiles() {
-  DeleteFileIfExists("b");
-  DeleteFileIfExists("b.pap");
+  for (const char* name : kOldCandidateFileNames) DeleteFileIfExists(name);
   DeleteFileIfExists(kCandidateFileName);
-  DeleteFileIfExists("bb.pap");
 }
 
 // Start matrix of modes 1 and 2 (and the frame of mode 3): zero rows with their labels.
@@ -212,10 +210,8 @@ bool RunInputCodes(Integer count) {
   for (Integer t = 1; t <= count; ++t) {
     for (Integer w = 1; w <= kAliveWeights; ++w)
       for (Integer i = 1; i <= kAliveRows; ++i) alive_table[w][i] = 1;
-    for (Integer j = 1; j <= out_k; ++j) {
-      DeleteFileIfExists(Dec(out_n) + "_" + Dec(j) + ".mat");
-      DeleteFileIfExists(Dec(out_n) + "_" + Dec(j) + ".w");
-    }
+    for (Integer j = 1; j <= out_k; ++j)
+      for (const char* extension : kOldMatrixExtensions) DeleteFileIfExists(OldMatrixFileName(out_n, j, extension));
     fixed_rows = 1;
     record_columns = out_n + 1;
     if (extension_mode == 3) {
@@ -231,7 +227,9 @@ bool RunInputCodes(Integer count) {
     } else {
       // The level steps overwrite the work matrix: every input code starts afresh.
       BuildStartMatrix();
-      code_tag = "E";
+      // The tag "E" (assigned as a literal, the compiler's restrict check takes it for an
+      // overlapping copy).
+      code_tag.assign(1, 'E');
     }
     ClearStore(inner_store_file, inner_store, kInnerStoreName);
     level = 1;

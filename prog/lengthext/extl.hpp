@@ -65,11 +65,11 @@ extern Array<Array<Byte, 1, kAliveRows>, 1, kAliveWeights> alive_table;
 // weight_allowed[w] = 1 when w is a permitted weight (rebuilt by every level step).
 extern Array<Integer, 1, build.nmax> weight_allowed;
 
-// Canonical-form stores of the last level and of the inner levels.
-inline constexpr const char* kLastStoreName = "oneff.TTT";
-inline constexpr const char* kInnerStoreName = "onefres.TTT";
-inline constexpr const char* kTempFileName = "temp.TTT";
-inline constexpr const char* kCandidateFileName = "b.res";
+// Canonical-form stores of the last level and of the inner levels; the previous results of a
+// keep-run. The candidate file is kCandidateFileName.
+inline const std::string kLastStoreName = WorkFileName(WorkFile::kLastStore, lib.work_extension);
+inline const std::string kInnerStoreName = WorkFileName(WorkFile::kInnerStore, lib.work_extension);
+inline const std::string kTempFileName = WorkFileName(WorkFile::kTemporary, lib.work_extension);
 extern store_file_rec last_store_file, inner_store_file;
 extern store_tables last_store, inner_store;
 

@@ -44,8 +44,9 @@ void ReadAliveTable(const std::string& name) {
   if (f == nullptr) return;
   Byte buffer[kAliveRecordBytes];
   const bool complete = std::fread(buffer, 1, kAliveRecordBytes, f) == static_cast<std::size_t>(kAliveRecordBytes);
+  const bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (!complete) RunTimeError(kReadBeyondEnd, "Read beyond end of file", name);
+  if (!complete) RaiseReadFailure(failed, name);
   for (Integer w = 1; w <= kAliveWeights; ++w)
     for (Integer i = 1; i <= kAliveRows; ++i) alive_table[w][i] = buffer[kAliveRows * (w - 1) + (i - 1)];
 }
@@ -62,7 +63,10 @@ void WriteAliveTable(const std::string& name) {
 
 Integer ReadRecordInteger(std::istream& f, const std::string& name) {
   Integer v = 0;
-  if (!(f >> v)) RunTimeError(kInvalidNumericFormat, "Invalid numeric format", name);
+  if (!(f >> v)) {
+    if (f.bad()) RaiseReadFailure(true, name);
+    RunTimeError(kInvalidNumericFormat, "Invalid numeric format", name);
+  }
   return v;
 }
 
@@ -73,7 +77,7 @@ void TakeLevelRecord(const std::string& name, Integer record_number) {
   for (Integer i = 1; i <= record_number; ++i) {
     int ch = f.get();
     while (ch != EOF && ch != code_marker) ch = f.get();
-    if (ch == EOF) RunTimeError(kReadBeyondEnd, "Read beyond end of file", name);
+    if (ch == EOF) RaiseReadFailure(f.bad(), name);
     const Integer k = ReadRecordInteger(f, name);
     const Integer rows = ReadRecordInteger(f, name);
     const Integer columns = ReadRecordInteger(f, name);
@@ -87,7 +91,7 @@ void TakeLevelRecord(const std::string& name, Integer record_number) {
     if (!code_tag.empty() && code_tag.back() == '\r') code_tag.pop_back();
     for (Integer r = 1; r <= k; ++r) {
       std::string line;
-      if (!std::getline(f, line)) RunTimeError(kReadBeyondEnd, "Read beyond end of file", name);
+      if (!std::getline(f, line)) RaiseReadFailure(f.bad(), name);
       if (static_cast<Integer>(line.size()) < columns)
         RunTimeError(kInputRefused, "Error in input file", name + ": short row line");
       for (Integer c = 1; c <= columns; ++c) {
@@ -183,8 +187,9 @@ Integer ReadPreviousHeader(const std::string& name) {
   if (f == nullptr) return -1;
   Byte buffer[kSolutionHeaderBytes];
   const bool complete = std::fread(buffer, 1, kSolutionHeaderBytes, f) == static_cast<std::size_t>(kSolutionHeaderBytes);
+  const bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (!complete) RunTimeError(kReadBeyondEnd, "Read beyond end of file", name);
+  if (!complete) RaiseReadFailure(failed, name);
   Integer count = 0;
   std::memcpy(&count, buffer, sizeof count);
   return count;
@@ -253,8 +258,9 @@ void SearchRowAndWeight(Integer dim, Integer w) {
   } else {
     for (Integer i = 1; i <= previous_records; ++i) {
       if (std::fread(S.parent_counts.data(), kSolutionRecordBytes, 1, previous) != 1) {
+        const bool failed = std::ferror(previous) != 0;
         std::fclose(previous);
-        RunTimeError(kReadBeyondEnd, "Read beyond end of file", previous_file);
+        RaiseReadFailure(failed, previous_file);
       }
       SetCaps();
       EnumerateLengthRowCounts();

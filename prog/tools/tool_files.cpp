@@ -104,11 +104,13 @@ char AskOutputModeWithAccess(bool reads_output) {
   return mode;
 }
 
-// True, with the console line saying why, when `name` may not be the output: the input file,
-// or a lock file (IsLockFile): this directory's or that of the output's own directory, by any
-// name that leads to it, or a file called morvane.lock. Emptied, a lock would be a new file,
+// True, with the console line saying why, when `name` may not be the output: the input file;
+// a lock file (IsLockFile): this directory's or that of the output's own directory, by any
+// name that leads to it, or a file called morvane.lock (emptied, a lock would be a new file,
 // and the lock that a run holds on it would no longer keep a second program out of its
-// directory.
+// directory); or any other of the programs' own files (ProgramFileOf), by its name or by a
+// name that leads to it: written over, the bit-count table, a configuration file, a store or
+// a working file would give later runs wrong counts, or be replaced by the next run.
 bool RefusedAsOutput(const std::string& name) {
   if (SameFile(name, in_file_name)) {
     WriteConsole("\nERROR:THE OUTPUT FILE IS THE INPUT FILE\n");
@@ -116,6 +118,11 @@ bool RefusedAsOutput(const std::string& name) {
   }
   if (IsLockFile(name)) {
     WriteConsole(std::string("\nERROR:THE OUTPUT FILE IS THE LOCK FILE ") + kDirectoryLockName + "\n");
+    return true;
+  }
+  const std::string program_file = ProgramFileOf(name);
+  if (!program_file.empty()) {
+    WriteConsole("\nERROR:THE OUTPUT FILE IS THE PROGRAMS' FILE " + program_file + "\n");
     return true;
   }
   return false;
@@ -187,20 +194,32 @@ void ChangeInFileName() {
     WriteConsole(IsSpecialFile(in_file_name) ? "\nThe file " + in_file_name + " cannot be read\n"
                                                               : std::string("\nERROR:FILE NOT FOUND\n"));
   }
-  out_file_name = CutFileName(in_file_name + "_m");
   // A name of 30 characters leaves no room for the "_m": the derived name would be the input.
-  if (RefusedAsOutput(out_file_name)) ChangeOutFileName();
+  // A derived name that is refused is not taken: the previous name stays until one is given.
+  const std::string derived = CutFileName(in_file_name + "_m");
+  if (RefusedAsOutput(derived)) {
+    ChangeOutFileName();
+    return;
+  }
+  out_file_name = derived;
 }
 
 void ChangeOutFileName() {
+  // A refused name is never taken: out_file_name keeps the previous name until one is given.
   for (;;) {
     WriteConsole("\n\nEnter output file name  :");
-    out_file_name = CutFileName(ReadInputLine("output file name"));
-    if (RefusedAsOutput(out_file_name)) continue;
-    if (!FileExists(out_file_name)) return;
+    const std::string name = CutFileName(ReadInputLine("output file name"));
+    if (RefusedAsOutput(name)) continue;
+    if (!FileExists(name)) {
+      out_file_name = name;
+      return;
+    }
     WriteConsole("\nFILE with this name already exists\nDo you want to continue (y/n)");
     const char answer = ReadCharLine();
-    if (answer == 'y' || answer == 'Y') return;
+    if (answer == 'y' || answer == 'Y') {
+      out_file_name = name;
+      return;
+    }
   }
 }
 

@@ -36,11 +36,14 @@ void LoadConfig(char suffix);
 // Writes conf1.TTT: the input name, the output name and the code marker, through a new file
 // "conf1.TTT.new" renamed over it, so that conf1.TTT is never left half written.
 void SaveConfig();
-// The name prompts. The output name is never allowed to name the input file.
+// The name prompts. The output name is never allowed to name the input file, a lock file or
+// any other of the programs' own files (ProgramFileOf): such a name is refused with a console
+// line, the output name stays as it was, and the prompt asks again.
 void ChangeInFileName();
 void ChangeOutFileName();
-// Before a tool opens its files: an output name that names the input file is refused with a
-// message and asked again (conf1.TTT is rewritten with the new name).
+// Before a tool opens its files: an output name that names the input file, a lock file or
+// another of the programs' own files is refused with a message and asked again (conf1.TTT is
+// rewritten with the new name).
 void EnsureDistinctOutFileName();
 
 // Opens in_file_name for reading; on failure writes "ERROR", waits for Enter and returns

@@ -3,6 +3,9 @@
 // forms through a real file against an independent set and an independent chain walk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <iostream>
 #include <random>
@@ -257,6 +260,32 @@ TEST_F(StoreTest, ReadingPastTheEndIsAnError) {
   Load(canonical_form, SmallForm());
   Integer next = 0;
   EXPECT_THROW(CompareStoreRecord(file_, canonical_form, canonical_buffer, 1, next), RunTimeFailure);
+}
+
+// A record that runs past the end of the file is read beyond its end; a read that fails (an
+// I/O error, as a damaged disk gives: the store's descriptor set to /proc/self/mem, whose
+// first pages read as EIO) is a disk read error.
+TEST_F(StoreTest, AFailedReadIsADiskReadErrorAndAShortStoreReadsBeyondItsEnd) {
+  const Form f = SmallForm();
+  EXPECT_FALSE(Lookup(f, 7));
+  const auto failure = [this](Integer pos) {
+    Load(canonical_form, SmallForm());
+    Integer next = 0;
+    try {
+      CompareStoreRecord(file_, canonical_form, canonical_buffer, pos, next);
+    } catch (const RunTimeFailure& e) {
+      EXPECT_EQ(e.where(), "canonical store " + path_.string());
+      return e.name();
+    }
+    return std::string("none");
+  };
+  EXPECT_EQ(failure(1), "none");
+  EXPECT_EQ(failure(file_.size_words), "Read beyond end of file");  // no word left to read
+  const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(mem, 0);
+  ASSERT_EQ(::dup2(mem, file_.fd), file_.fd);
+  ::close(mem);
+  EXPECT_EQ(failure(1), "Disk read error");
 }
 
 // Records larger than one read chunk are compared to their last word.

@@ -3,6 +3,10 @@
 // the input code.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iostream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -13,6 +17,7 @@
 #include "dimext/dim_level.hpp"
 #include "dimext/extl.hpp"
 #include "field/u111p.hpp"
+#include "programs/console_capture.hpp"
 #include "support/test_support.hpp"
 
 namespace morvane {
@@ -128,6 +133,101 @@ TEST(DimensionInputCode, AReadErrorInsideARecordIsADiskReadError) {
   EXPECT_EQ(outcomes.cut_short, "Error in input file");
   EXPECT_EQ(outcomes.whole, "none");
   EXPECT_EQ(input_matrix[2][3], 1);
+}
+
+// The first steps of the run [4,2] -> [5,3] of the input code 1011, 0110, in the current
+// directory: the start record in "1b", every weight and every cap allowed, nothing known of
+// the work files (alive tables are read back).
+void SetStartOfRun() {
+  SetFieldTables(q);
+  code_marker = '?';
+  record_marker = '?';
+  in_n = 4;
+  in_k = 2;
+  in_d = 1;
+  out_n = 5;
+  out_k = 3;
+  out_d = 1;
+  dual_distance = 0;
+  self_orthogonal = 0;
+  extension_mode = 3;
+  first_added_column = in_n - out_k + 2;
+  weight_count = 0;
+  for (Integer w = 1; w <= out_n; ++w) weight_list[++weight_count] = w;
+  for (Integer d = 1; d <= out_k; ++d) max_multiplicity[d] = out_n;
+  for (Integer w = 1; w <= kAliveWeights; ++w)
+    for (Integer i = 1; i <= build.kmax - 1; ++i) alive_table[w][i] = 1;
+  test::WriteFile("1b", "?1 3 6 1\n111001\n100102\n000013\n");
+  BeginDimensionWorkFiles();
+  level = 1;
+  level_count[1] = 1;
+}
+
+// A work file whose read fails (an I/O error, as a damaged disk gives) is a disk read error
+// that names it; a file cut short is still read beyond its end. The failing reads: a link to
+// /proc/self/mem, whose first page reads as EIO, and, for the records of a partial-solution
+// file, a directory.
+TEST(DimensionStepFiles, AFailedReadOfAWorkFileIsADiskReadError) {
+  namespace fs = std::filesystem;
+  const struct {
+    std::string file;
+    bool io_error;  // else the file is cut short
+  } cases[] = {{"1b", true},    {"1b", false},    {"1bulf", true}, {"1bulf", false},       {"2b", true},
+               {"2b", false},   {"2bulf", true},  {"2bulf", false}, {"Wsol1_3.PAP", true}};
+  test::TempDir dir;
+  test::ScopedWorkingDirectory cwd(dir.path());
+  // The console: the waits after "Eroor read" get their Enter.
+  std::istringstream enters(std::string(100, '\n'));
+  std::ostringstream console;
+  std::streambuf* old_in = std::cin.rdbuf(enters.rdbuf());
+  std::streambuf* old_out = std::cout.rdbuf(console.rdbuf());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + (c.io_error ? ", read error" : ", cut short"));
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    SetStartOfRun();
+    if (c.file == "1bulf") test::WriteFile("1bulf", std::string(static_cast<std::size_t>(kAliveRecordBytes), '\1'));
+    if (c.file[0] != '1') {
+      // The pass-through step on level 1; the step on level 2 reads what it made.
+      ExtendDimensionLevel();
+      level_count[level] = 1;
+    }
+    std::string file = c.file;
+    for (Integer w = 1; file[0] == 'W'; ++w) {
+      ASSERT_LE(w, weight_count);
+      if (fs::exists(Decimal(w) + file.substr(1))) file = Decimal(w) + file.substr(1);
+    }
+    ASSERT_TRUE(fs::exists(file));
+    if (file.ends_with(".PAP")) {
+      fs::remove(file);
+      fs::create_directory(file);
+      // Entries until the directory's size counts for a record: the records are counted by
+      // the size, then read.
+      struct stat st {};
+      for (int i = 0; i < 4000 && stat(file.c_str(), &st) == 0 && st.st_size < kPartialRecordBytes; ++i)
+        test::WriteFile(fs::path(file) / ("entry_with_a_long_name_" + std::to_string(i)), "");
+    } else if (c.io_error) {
+      fs::remove(file);
+      fs::create_symlink("/proc/self/mem", file);
+    } else {
+      const std::string text = test::ReadFile(file);
+      test::WriteFile(file, text.substr(0, file.ends_with("b") ? text.rfind('\n', text.size() - 2) : text.size() / 2));
+    }
+    std::string failure = "none", where;
+    try {
+      ExtendDimensionLevel();
+    } catch (const RunTimeFailure& e) {
+      failure = e.name();
+      where = e.where();
+      EXPECT_EQ(e.code(), kReadBeyondEnd);
+    }
+    EXPECT_EQ(failure, c.io_error ? "Disk read error" : "Read beyond end of file");
+    EXPECT_EQ(where, file);
+    step.parent_file.Close();
+    step.partial_file.Close();
+    step.candidate_file.Close();
+  }
+  std::cout.rdbuf(old_out);
+  std::cin.rdbuf(old_in);
 }
 
 }  // namespace

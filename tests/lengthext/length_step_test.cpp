@@ -2,6 +2,7 @@
 // the codeword table, the table and walk forms of the full test against brute force, and
 // the work files of one step.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -324,6 +325,87 @@ TEST_F(LengthStepFiles, HeaderCountDifferingFromTheRecords) {
   // are in b.res. It is the natural row: its own partial solutions are counted, not stored.
   EXPECT_FALSE(std::filesystem::exists("1sol2_3.PAH"));
   EXPECT_FALSE(test::ReadFile("b.res").empty());
+}
+
+// Replaces a work file by a directory that the counting of records takes for at least one
+// record (its size), and whose reads fail: the records of a partial-solution file are counted
+// by the file's size and then read. Returns the count of records that its size gives.
+std::uintmax_t ReplaceByDirectory(const std::string& name, std::uintmax_t record_bytes) {
+  std::filesystem::remove(name);
+  std::filesystem::create_directory(name);
+  struct stat st {};
+  for (int i = 0; i < 4000 && stat(name.c_str(), &st) == 0 && static_cast<std::uintmax_t>(st.st_size) < record_bytes;
+       ++i)
+    test::WriteFile(std::filesystem::path(name) / ("entry_with_a_long_name_" + std::to_string(i)), "");
+  EXPECT_EQ(stat(name.c_str(), &st), 0);
+  return static_cast<std::uintmax_t>(st.st_size) / record_bytes;
+}
+
+// A work file whose read fails (an I/O error, as a damaged disk gives) is a disk read error
+// that names it; a file cut short is still read beyond its end. The failing reads: a link to
+// /proc/self/mem, whose first page reads as EIO, and, for the records of a partial-solution
+// file, a directory.
+TEST_F(LengthStepFiles, AFailedReadOfAWorkFileIsADiskReadError) {
+  namespace fs = std::filesystem;
+  const struct {
+    std::string file;
+    bool io_error;  // else the file is cut short
+  } cases[] = {{"1b", true},          {"1b", false},          {"1bulf", true}, {"1bulf", false},
+               {"2b", true},          {"2b", false},          {"2bulf", true}, {"2bulf", false},
+               {"Wsol1_3.PAH", true}, {"Wsol1_3.PAH", false}, {"Wsol1_3.PAP", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + (c.io_error ? ", read error" : ", cut short"));
+    for (const auto& entry : fs::directory_iterator("."))
+      if (entry.path().filename() != "tabbin.pas") fs::remove_all(entry.path());
+    SetDefaultRun();
+    if (c.file == "1bulf")
+      test::WriteFile("1bulf", std::string(static_cast<std::size_t>(constants::AliveTableRecordBytes(build)), '\1'));
+    if (c.file[0] != '1') {
+      // The first step, then its first candidate as the one code of level 2.
+      ExtendLengthLevel();
+      const std::string candidates = test::ReadFile("b.res");
+      test::WriteFile("2b", candidates.substr(0, candidates.find('?', 1)));
+      level = 2;
+      level_count[2] = 1;
+    }
+    // The partial solutions of row 3 for the first weight that row 3 may take: the step on
+    // level 2 reads them.
+    std::string file = c.file;
+    if (file.find("sol") != std::string::npos) {
+      for (int w = 1; file[0] == 'W'; ++w) {
+        ASSERT_LE(w, weight_count);
+        Integer count = 0;
+        std::memcpy(&count, test::ReadFile(std::to_string(w) + "sol1_3.PAH").data(), 4);
+        if (count > 0) file = std::to_string(w) + file.substr(1);
+      }
+    }
+    ASSERT_TRUE(fs::exists(file));
+    if (file.ends_with(".PAP")) {
+      const auto record = static_cast<std::uintmax_t>(constants::PartialSolutionRecordBytes(build));
+      const Integer count = static_cast<Integer>(ReplaceByDirectory(file, record));
+      ASSERT_GT(count, 0);
+      const std::string header_name = file.substr(0, file.size() - 4) + ".PAH";
+      std::string header = test::ReadFile(header_name);
+      std::memcpy(header.data(), &count, 4);  // as many records as the size gives: no message
+      test::WriteFile(header_name, header);
+    } else if (c.io_error) {
+      fs::remove(file);
+      fs::create_symlink("/proc/self/mem", file);
+    } else {
+      const std::string text = test::ReadFile(file);
+      test::WriteFile(file, text.substr(0, file.ends_with("b") ? text.rfind('\n', text.size() - 2) : text.size() / 2));
+    }
+    std::string failure = "none", where;
+    try {
+      ExtendLengthLevel();
+    } catch (const RunTimeFailure& e) {
+      failure = e.name();
+      where = e.where();
+      EXPECT_EQ(e.code(), kReadBeyondEnd);
+    }
+    EXPECT_EQ(failure, c.io_error ? "Disk read error" : "Read beyond end of file");
+    EXPECT_EQ(where, file);
+  }
 }
 
 // GF(2): one block of length 4 over row 1 and the cap 3 for two rows: the ones of row 2 take

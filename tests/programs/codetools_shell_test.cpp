@@ -207,6 +207,100 @@ TEST_F(CodetoolsShell, TheReadyWorkingDirectoryStartsAtOnce) {
   EXPECT_NE(r.out.find("?3 6 4 hexacode [6,3,4]\n100122\n"), std::string::npos);
 }
 
+// The programs' own files are refused as the output, by their names and through links, when
+// typed at the prompt and when conf1.TTT names them: written over, the bit-count table would
+// give later runs wrong counts, a configuration file or a working file would be rewritten by
+// the next menu action or run. The codes then go to the name given instead; every program file
+// keeps its bytes, except what the run itself writes (conf1.TTT, its ".new" and ADD_INF.TTT).
+TEST_F(CodetoolsShell, TheProgramsOwnFilesAreRefusedAsTheOutput) {
+  namespace fs = std::filesystem;
+  const struct {
+    std::string name;  // the output name given
+    std::string file;  // the program file it is, or leads to
+  } cases[] = {{"tabbin.pas", "tabbin.pas"},
+               {"conf0.TTT", "conf0.TTT"},
+               {"conf1.TTT", "conf1.TTT"},
+               {"conf1.TTT.new", "conf1.TTT.new"},
+               {"ADD_INF.TTT", "ADD_INF.TTT"},
+               {"ADD_INF.\xD2\xD2\xD2", "ADD_INF.\xD2\xD2\xD2"},
+               {"onefres.TTT", "onefres.TTT"},
+               {"oneff.TTT", "oneff.TTT"},
+               {"onefres.\xD2\xD2\xD2", "onefres.\xD2\xD2\xD2"},
+               {"temp.TTT", "temp.TTT"},
+               {"temp.\xD2\xD2\xD2", "temp.\xD2\xD2\xD2"},
+               {"2b", "2b"},
+               {"12b", "12b"},
+               {"3bulf", "3bulf"},
+               {"1sol2_3.PAP", "1sol2_3.PAP"},
+               {"14sol0_1.PAH", "14sol0_1.PAH"},
+               {"b", "b"},
+               {"b.res", "b.res"},
+               {"b.pap", "b.pap"},
+               {"bb.pap", "bb.pap"},
+               {"table2.TTT", "table2.TTT"},
+               {"table5.\xD2\xD2\xD2", "table5.\xD2\xD2\xD2"},
+               {"Examples.hlp", "Examples.hlp"},
+               {"13_2.mat", "13_2.mat"},
+               {"13_2.w", "13_2.w"},
+               {"morvane.lock", "morvane.lock"},
+               {"./tabbin.pas", "tabbin.pas"},
+               {"table_link", "tabbin.pas"},          // a symbolic link to the table
+               {"link_to_link", "oneff.TTT"},         // a link to a link to a store
+               {"level_copy", "2b"},                  // a second name of a level file
+               {"sub/temp.TTT", "temp.TTT"},          // another directory's working file
+               {"dangling", "3b"}};                   // a link to a level file not yet made
+  const std::string conf1_after = "codes.txt\nout.txt\n?\n";
+  for (const auto& c : cases) {
+    for (const bool configured : {false, true}) {
+      SCOPED_TRACE(c.name + (configured ? ", named in conf1.TTT" : ", typed"));
+      TempDir dir;
+      CopyBitCountTable(dir.path());
+      WriteFile(dir / "codes.txt", TextbookCodeNamed("hamming_7_4_3").record);
+      WriteFile(dir / "conf0.TTT", "codes.txt\nignored.txt\n?\n");
+      WriteFile(dir / "conf1.TTT", "codes.txt\n" + (configured ? c.name : std::string("codes.txt_m")) + "\n?\n");
+      fs::create_directory(dir / "sub");
+      for (const char* name : {"ADD_INF.TTT", "oneff.TTT", "temp.TTT", "2b", "b.res", "Examples.hlp", "morvane.lock"})
+        WriteFile(dir / name, std::string("the programs' file ") + name + "\n");
+      if (c.file != "tabbin.pas" && c.file != "conf0.TTT" && c.file != "conf1.TTT" && c.file != "3b" &&
+          !fs::exists(dir / c.file))
+        WriteFile(dir / c.file, "the programs' file " + c.file + "\n");
+      WriteFile(dir / "sub" / "temp.TTT", "the programs' file temp.TTT of sub\n");
+      fs::create_symlink("tabbin.pas", dir / "table_link");
+      fs::create_symlink("oneff.TTT", dir / "link_in_between");
+      fs::create_symlink("link_in_between", dir / "link_to_link");
+      fs::create_hard_link(dir / "2b", dir / "level_copy");
+      fs::create_symlink("3b", dir / "dangling");
+      const auto before = DirectoryFiles(dir.path());
+      const std::string input = configured ? "2\n4\nout.txt\n5 4 2 3\n9\n11\n"
+                                           : "6\n" + c.name + "\nout.txt\n2\n4\n5 4 2 3\n9\n11\n";
+      const ProcessResult r = RunDeliverable("codetools", dir.path(), input, kTimeoutSeconds);
+      EXPECT_EQ(r.status, 0) << r.err;
+      const std::string message = c.file == "morvane.lock"
+                                      ? "\nERROR:THE OUTPUT FILE IS THE LOCK FILE morvane.lock\n"
+                                      : "\nERROR:THE OUTPUT FILE IS THE PROGRAMS' FILE " + c.file + "\n";
+      EXPECT_EQ(CountOccurrences(r.out, message), 1);
+      // The codes went to the name given instead: three records and the summary.
+      const std::string out = ReadFile(dir / "out.txt");
+      EXPECT_EQ(CountOccurrences(out, "\n?"), 3);
+      EXPECT_NE(out.find("   ALL CODES: 3\n"), std::string::npos);
+      EXPECT_EQ(ReadFile(dir / "conf1.TTT"), conf1_after);
+      EXPECT_FALSE(fs::exists(dir / "conf1.TTT.new"));
+      EXPECT_FALSE(fs::exists(dir / "3b"));
+      EXPECT_EQ(ReadFile(dir / "sub" / "temp.TTT"), "the programs' file temp.TTT of sub\n");
+      for (const auto& [name, bytes] : before) {
+        if (name == "conf1.TTT" || name == "conf1.TTT.new" || name == "out.txt") continue;
+        SCOPED_TRACE(name);
+        if (name == "ADD_INF.TTT") {
+          EXPECT_EQ(out.substr(out.size() - ReadFile(dir / name).size()), ReadFile(dir / name));
+          continue;
+        }
+        ASSERT_TRUE(fs::exists(dir / name));
+        EXPECT_EQ(ReadFile(dir / name), bytes);
+      }
+    }
+  }
+}
+
 // At the end of standard input every prompt ends the program with a message on standard
 // error and status 1.
 struct EndOfInputCase {

@@ -227,6 +227,43 @@ TEST_F(ToolFilesTest, ChangeOutFileNameRefusesAnotherDirectorysLockFile) {
   EXPECT_EQ(CountOccurrences(console.Output(), "\nERROR:THE OUTPUT FILE IS THE LOCK FILE morvane.lock\n"), 3);
 }
 
+// The programs' own files by name, and names that are the user's: a level, alive-table or
+// partial-solution name only with its numbers written as the programs write them.
+TEST_F(ToolFilesTest, ProgramFileNamesAreTheProgramsOwnAndNoOthers) {
+  const struct {
+    const char* name;
+    bool programs;
+  } cases[] = {{"tabbin.pas", true},        {"conf0.TTT", true},         {"conf1.TTT", true},
+               {"conf1.TTT.new", true},     {"ADD_INF.TTT", true},       {"ADD_INF.\xD2\xD2\xD2", true},
+               {"onefres.TTT", true},       {"oneff.\xD2\xD2\xD2", true}, {"temp.TTT", true},
+               {"1b", true},                {"30b", true},               {"21bulf", true},
+               {"1sol0_1.PAH", true},       {"12sol3_4.PAP", true},      {"b", true},
+               {"b.res", true},             {"b.pap", true},             {"bb.pap", true},
+               {"table2.TTT", true},        {"table3.\xD2\xD2\xD2", true}, {"Examples.hlp", true},
+               {"morvane.lock", true},      {"out.txt", false},          {"results", false},
+               {"0b", false},               {"01b", false},              {"b1", false},
+               {"bulk", false},             {"b.txt", false},            {"0bulf", false},
+               {"1sol1_0.PAP", false},      {"0sol1_1.PAP", false},      {"1sol1_1.PAPX", false},
+               {"1sol1.PAP", false},        {"temp.txt", false},         {"ADD_INF.ttt", false},
+               {"table6.TTT", false},       {"table1.TTT", false},       {"tabbin.pas.bak", false},
+               {"conf2.TTT", false},        {"conf1.TTT.old", false},    {"13_2.mat", true},
+               {"9_1.w", true},             {"13_0.mat", false},         {"13_2.matrix", false},
+               {"x_2.mat", false},          {"13.mat", false},           {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsProgramFileName(c.name), c.programs) << c.name;
+}
+
+// A refused output name is never taken: when the prompt gets no other name, the output name
+// is still the previous one.
+TEST_F(ToolFilesTest, ARefusedOutputNameLeavesThePreviousName) {
+  test::CopyBitCountTable(dir_.path());
+  out_file_name = "old.txt";
+  ConsoleCapture console("tabbin.pas\n");
+  EXPECT_THROW(ChangeOutFileName(), RunTimeFailure);  // the end of the input at the second prompt
+  EXPECT_EQ(out_file_name, "old.txt");
+  EXPECT_EQ(CountOccurrences(console.Output(), "\nERROR:THE OUTPUT FILE IS THE PROGRAMS' FILE tabbin.pas\n"), 1);
+  EXPECT_EQ(CountOccurrences(console.Output(), "Enter output file name  :"), 2);
+}
+
 TEST_F(ToolFilesTest, EnsureDistinctOutFileNameAsksOnlyWhenTheNamesMeet) {
   WriteFile("in.txt", "");
   in_file_name = "in.txt";
