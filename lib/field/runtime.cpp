@@ -13,10 +13,6 @@ namespace morvane {
 RunTimeFailure::RunTimeFailure(int code, std::string name, std::string where)
     : code_(code), name_(std::move(name)), where_(std::move(where)) {}
 
-std::string RunTimeFailure::Report() const {
-  return "Runtime error " + std::to_string(code_) + ": " + name_ + "\n  at " + where_ + "\n";
-}
-
 void RunTimeError(int code, std::string name, std::string where) {
   throw RunTimeFailure(code, std::move(name), std::move(where));
 }

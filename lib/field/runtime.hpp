@@ -44,8 +44,6 @@ class RunTimeFailure : public std::exception {
   int code() const { return code_; }
   const std::string& name() const { return name_; }
   const std::string& where() const { return where_; }
-  // The two lines of the report, each ending with a line end.
-  std::string Report() const;
 
  private:
   int code_;
