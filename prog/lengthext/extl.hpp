@@ -9,6 +9,7 @@
 #include "build_config.hpp"
 #include "canon/store.hpp"
 #include "common/stapq_l.hpp"
+#include "common/work_files.hpp"
 #include "field/tables.hpp"
 
 namespace morvane {
@@ -72,6 +73,10 @@ inline constexpr const char* kTempFileName = "temp.TTT";
 inline constexpr const char* kCandidateFileName = "b.res";
 extern store_file_rec last_store_file, inner_store_file;
 extern store_tables last_store, inner_store;
+// The working files of the run (level files, alive tables, partial solutions, "b.res"), each
+// made once in the run, and its result file, open for the run.
+extern WorkFileSet run_files;
+extern HeldAppendFile run_result_file;
 
 // Decimal text of a number.
 std::string Dec(long long v);

@@ -192,7 +192,11 @@ class LengthStepFiles : public ::testing::Test {
     SetFieldTables(q);
     code_marker = '?';
   }
-  void TearDown() override { std::filesystem::current_path(old_); }
+  // Each test is a run of its own in its own directory: the working files it made go with it.
+  void TearDown() override {
+    run_files.ReleaseAll(true);
+    std::filesystem::current_path(old_);
+  }
   test::TempDir dir_;
   std::filesystem::path old_;
 };
