@@ -217,9 +217,11 @@ bool ExtendInputCode(Integer count, Integer i) {
     const std::string message = "Input code " + Decimal(i) + " skipped: " + fault;
     WriteConsole("\n" + message);
     dim_file f;
-    f.Open(RunResultName(), "ab");
+    f.f = dim_result_file.Stream();
+    f.name = RunResultName();
     f.Write("\n" + message + "\n");
-    f.Close();
+    f.f = nullptr;
+    dim_result_file.Flush();
     return true;
   }
   SortColumns(in_k, in_n, in_k + 1, input_matrix, in_n);
@@ -230,8 +232,7 @@ bool ExtendInputCode(Integer count, Integer i) {
   DeleteWorkFiles(true);
   {
     dim_file f;
-    f.Create("1b", false);
-    f.Unbuffered();
+    f.Use(dim_run_files["1b"], 'w');
     std::string text = std::string(1, record_marker) + Decimal(fixed_rows) + " " + Decimal(k1) + " " +
                        Decimal(record_columns) + " " + code_tag + "\n";
     for (Integer r = 1; r <= k1; ++r) text += MatrixRowText(work_matrix[r], record_columns) + "\n";
@@ -240,12 +241,14 @@ bool ExtendInputCode(Integer count, Integer i) {
   }
   {
     dim_file f;
-    f.Open(RunResultName(), "ab");
+    f.f = dim_result_file.Stream();
+    f.name = RunResultName();
     std::string text = std::string("\nStart matrix\n") + Decimal(fixed_rows) + " " + Decimal(k1) + " " + Decimal(n1) + " " +
                        code_tag + "\n";
     for (Integer r = 1; r <= k1; ++r) text += MatrixRowText(work_matrix[r], n1) + "\n";
     f.Write(text);
-    f.Close();
+    f.f = nullptr;
+    dim_result_file.Flush();
   }
   // "1bulf" went with the work files above; nothing makes it.
   while (level != 0) {
@@ -306,6 +309,7 @@ void DimensionExtensionMain() {
     in_code_file_name = CodeFileName(in_n, in_k, in_d);
     OpenStores();
     BeginDimensionWorkFiles();
+    dim_result_file.Open(RunResultName());
     foreign_names_deleted = false;
     for (Integer r = 1; r <= out_k; ++r) {
       for (Integer c = 1; c <= out_n; ++c) work_matrix[r][c] = 0;
@@ -319,9 +323,11 @@ void DimensionExtensionMain() {
     // Codes of the previous run not merged yet (no input code reached the last level).
     MergePreviousResultsAtEnd();
     WriteConsole("\nFINISH\n");
+    dim_result_file.Close();
     TallyEnumerators(RunResultName());
     EndRunResult();
     DeleteWorkFiles(false);
+    EndDimensionWorkFiles();
     CloseStoreFile(last_store_file);
     CloseStoreFile(inner_store_file);
   }
