@@ -247,9 +247,9 @@ bool WorkFile::NameIsTheFile() {
 std::FILE* WorkFile::Rewrite() {
   const bool there = made_ && (stream_ != nullptr ? NameIsTheFile() : Reopen());
   if (!there) Make();
-  if (std::fflush(stream_) != 0 || ftruncate(fileno(stream_), 0) != 0)
+  // The seek hands on what the stream still buffers; an error of an earlier write stays.
+  if (std::fseek(stream_, 0, SEEK_SET) != 0 || std::ferror(stream_) || ftruncate(fileno(stream_), 0) != 0)
     RunTimeError(kDiskWriteError, "Disk write error", name_);
-  std::rewind(stream_);
   written_ = true;
   busy_ = true;
   return stream_;
@@ -264,8 +264,8 @@ std::FILE* WorkFile::Extend() {
 
 std::FILE* WorkFile::Reread() {
   if (!written_ || !(stream_ != nullptr ? NameIsTheFile() : Reopen())) return nullptr;
-  if (std::fflush(stream_) != 0) RunTimeError(kDiskWriteError, "Disk write error", name_);
-  std::rewind(stream_);
+  if (std::fseek(stream_, 0, SEEK_SET) != 0 || std::ferror(stream_))
+    RunTimeError(kDiskWriteError, "Disk write error", name_);
   busy_ = true;
   return stream_;
 }
