@@ -20,6 +20,16 @@
 #   OTHER_BIN_DIR  a second build to compare with: the runs alternate and the ratio of the
 #                  median CPU times (other / this) is printed
 #   REPEATS        timed runs of each (default 5)
+# Environment:
+#   RUNS="a b"         the runs to time (default all)
+#   BUSY_DISK=1        another process writes to the disk of the work directory meanwhile: a
+#                      writer loop (64 MiB with fsync, again and again) started in the work
+#                      directory and stopped at the end (at most an hour)
+#   WORK_DIR=DIR       the work directory is made inside DIR (default: mktemp's), e.g. a
+#                      memory directory such as /dev/shm
+#   KEEP_RESULTS=DIR   the result file of each run (the last of its repeats) is kept in
+#                      DIR/this and DIR/other; the column "results" says whether both builds
+#                      wrote the same one
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/bin}" && pwd)
@@ -48,8 +58,21 @@ runs=(
 # RUNS: names of the runs to time (default all), e.g. RUNS="tied3n9 tied3n10"
 selected=" ${RUNS:-} "
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d ${WORK_DIR:+-p "$WORK_DIR"})
+busy_pid=
+stop() {
+  [ -n "$busy_pid" ] && kill "$busy_pid" 2>/dev/null && wait "$busy_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap stop EXIT
+if [ "${BUSY_DISK:-0}" = 1 ]; then
+  mkdir -p "$work/busy"
+  timeout 3600 bash -c 'while :; do dd if=/dev/zero of="$1/load" bs=1M count=64 conv=fsync status=none; rm -f "$1/load"; done' \
+    busy "$work/busy" &
+  busy_pid=$!
+fi
+keep=${KEEP_RESULTS:-}
+[ -n "$keep" ] && mkdir -p "$keep/this" "$keep/other"
 
 # Prints the user+sys seconds of one run of program $1 in directory $2 on input $3.
 cpu_of_run() {
@@ -58,11 +81,13 @@ cpu_of_run() {
 }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
-printf '%-10s %10s %10s %8s\n' run cpu_s other_s ratio
+printf '%-10s %10s %10s %8s %8s\n' run cpu_s other_s ratio results
 for entry in "${runs[@]}"; do
   IFS='|' read -r name q input file code <<<"$entry"
+  result=$(printf "$input" | sed -n 3p | awk -v q="$q" '{print $1 "_" $2 "_" $3 "." q}')
   [ "$selected" != "  " ] && [[ "$selected" != *" $name "* ]] && continue
   for side in this other; do
+    rm -rf "${work:?}/$side"
     mkdir -p "$work/$side"
     cp "$bin/../run/tabbin.pas" "$work/$side/"
     [ -n "$file" ] && printf "$code" >"$work/$side/$file"
@@ -78,5 +103,14 @@ for entry in "${runs[@]}"; do
     b=$(printf '%s\n' "${that[@]}" | median)
     r=$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.2f", (a > 0 ? b / a : 0)}')
   fi
-  printf '%-10s %10s %10s %8s\n' "$name" "$a" "$b" "$r"
+  same=-
+  if [ -n "$other" ]; then
+    same=differ
+    cmp -s "$work/this/$result" "$work/other/$result" && same=same
+  fi
+  if [ -n "$keep" ]; then
+    cp "$work/this/$result" "$keep/this/$name.$result"
+    [ -n "$other" ] && cp "$work/other/$result" "$keep/other/$name.$result"
+  fi
+  printf '%-10s %10s %10s %8s %8s\n' "$name" "$a" "$b" "$r" "$same"
 done

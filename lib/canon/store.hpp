@@ -63,7 +63,7 @@ void LookupOrInsertCanonical(store_file_rec& F, store_tables& T, bool& found, In
 
 #if MORVANE_PROGRAM_TOOLS
 // The tools program's store: the file "onefres.TTT" and its tables.
-inline const std::string kToolsStoreName = WorkFileName(WorkFile::kInnerStore, "TTT");
+inline const std::string kToolsStoreName = WorkFileName(StemFile::kInnerStore, "TTT");
 extern store_file_rec store_file;
 extern store_tables store_index;
 // The tools program's form: the store above.

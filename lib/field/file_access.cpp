@@ -64,14 +64,14 @@ std::string ProgramFileInDirectory(const std::string& directory, const struct st
 
 }  // namespace
 
-const char* WorkFileStem(WorkFile file) {
-  return file == WorkFile::kSummary      ? "ADD_INF."
-         : file == WorkFile::kInnerStore ? "onefres."
-         : file == WorkFile::kLastStore  ? "oneff."
+const char* WorkFileStem(StemFile file) {
+  return file == StemFile::kSummary      ? "ADD_INF."
+         : file == StemFile::kInnerStore ? "onefres."
+         : file == StemFile::kLastStore  ? "oneff."
                                          : "temp.";
 }
 
-std::string WorkFileName(WorkFile file, std::string_view extension) {
+std::string WorkFileName(StemFile file, std::string_view extension) {
   return WorkFileStem(file) + std::string(extension);
 }
 
@@ -121,7 +121,7 @@ bool IsProgramFileName(std::string_view name) {
       return true;
   }
   for (const char* extension : kWorkExtensions) {
-    for (WorkFile file : {WorkFile::kSummary, WorkFile::kInnerStore, WorkFile::kLastStore, WorkFile::kTemporary})
+    for (StemFile file : {StemFile::kSummary, StemFile::kInnerStore, StemFile::kLastStore, StemFile::kTemporary})
       if (name == WorkFileName(file, extension)) return true;
     for (long q = 2; q <= 5; ++q)
       if (name == HelpFileName(q, extension)) return true;

@@ -45,15 +45,15 @@ inline constexpr const char* kPartialSolutionExtension = ".PAP";
 inline constexpr const char* kPartialHeaderExtension = ".PAH";
 
 // The files named by a fixed stem and the work-file extension of the program.
-enum class WorkFile {
+enum class StemFile {
   kSummary,     // "ADD_INF.": the summary block of the last run
   kInnerStore,  // "onefres.": canonical-form store (the tools program's, or an inner level's)
   kLastStore,   // "oneff.": canonical-form store of the last level
   kTemporary,   // "temp.": the previous results of a keep-run
 };
 // The stem alone, for callers that may not use the heap.
-const char* WorkFileStem(WorkFile file);
-std::string WorkFileName(WorkFile file, std::string_view extension);
+const char* WorkFileStem(StemFile file);
+std::string WorkFileName(StemFile file, std::string_view extension);
 // The help file of an extension build over GF(q): "table" q "." extension.
 std::string HelpFileName(long q, std::string_view extension);
 // j followed by suffix: the level file j "b", the alive table j "bulf".

@@ -287,7 +287,7 @@ void WriteTallyBlocks(const std::string& file_name, const st_string_type& tally,
   summary.Close();
 }
 
-std::string SummaryFileName() { return WorkFileName(WorkFile::kSummary, lib.work_extension); }
+std::string SummaryFileName() { return WorkFileName(StemFile::kSummary, lib.work_extension); }
 
 #if !MORVANE_PROGRAM_TOOLS
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ios>
 
 #include "field/tables.hpp"
 
@@ -107,10 +108,12 @@ void DeletePartialSolutionFiles(Integer weights, Integer rows) {
   close(dir);
 }
 
-void DeleteRunWorkFiles(Integer weights, Integer rows, const char* extension) {
+void DeleteRunWorkFiles(Integer weights, Integer rows, const char* extension, const WorkFileSet& held) {
   DeletePartialSolutionFiles(weights, rows);
   char name[64];
-  const auto remove = [&name] { (void)DeleteWorkFileAt(AT_FDCWD, name); };
+  const auto remove = [&name, &held] {
+    if (!held.Holds(name)) (void)DeleteWorkFileAt(AT_FDCWD, name);
+  };
   for (Integer j = 1; j <= rows; ++j) {
     std::snprintf(name, sizeof name, "%d%s", static_cast<int>(j), kLevelFileSuffix);
     remove();
@@ -123,10 +126,234 @@ void DeleteRunWorkFiles(Integer weights, Integer rows, const char* extension) {
     std::snprintf(name, sizeof name, "%s", candidate);
     remove();
   }
-  for (WorkFile file : {WorkFile::kTemporary, WorkFile::kLastStore, WorkFile::kInnerStore}) {
+  for (StemFile file : {StemFile::kTemporary, StemFile::kLastStore, StemFile::kInnerStore}) {
     std::snprintf(name, sizeof name, "%s%s", WorkFileStem(file), extension);
     remove();
   }
+}
+
+// The descriptors of the working files held, at most kHeld at once: past that the next one in
+// turn whose stream is not in use is closed (its file stays made and is opened again by name
+// when next used).
+class WorkFileDescriptors {
+ public:
+  static constexpr int kHeld = 256;
+  static void Take(WorkFile& file) {
+    for (int tried = 0; held_[next_] != nullptr && held_[next_]->busy_ && tried < kHeld; ++tried)
+      next_ = (next_ + 1) % kHeld;
+    if (held_[next_] != nullptr) {
+      if (held_[next_]->busy_) RunTimeError(kFileAccessDenied, "File access denied", file.name_ + ": too many files");
+      held_[next_]->Close();
+    }
+    held_[next_] = &file;
+    file.slot_ = next_;
+    next_ = (next_ + 1) % kHeld;
+  }
+  static void Give(WorkFile& file) {
+    if (file.slot_ >= 0 && held_[file.slot_] == &file) held_[file.slot_] = nullptr;
+    file.slot_ = -1;
+  }
+
+ private:
+  static inline WorkFile* held_[kHeld] = {};
+  static inline int next_ = 0;
+};
+
+namespace {
+
+[[noreturn]] void RefuseChangedName(const std::string& name, const struct stat& st) {
+  const char* why = S_ISLNK(st.st_mode)  ? " has become a symbolic link during the run"
+                    : !S_ISREG(st.st_mode) ? " is not a regular file"
+                                           : " has been replaced by another file during the run";
+  RunTimeError(kFileAccessDenied, "File access denied", name + why);
+}
+
+}  // namespace
+
+WorkFile::~WorkFile() {
+  // At the end of the program: everything the run needed was written out before.
+  if (stream_ == nullptr) return;
+  WorkFileDescriptors::Give(*this);
+  std::fclose(stream_);
+}
+
+void WorkFile::Close() {
+  busy_ = false;
+  if (stream_ == nullptr) return;
+  WorkFileDescriptors::Give(*this);
+  std::FILE* f = stream_;
+  stream_ = nullptr;
+  if (std::fclose(f) != 0) RunTimeError(kDiskWriteError, "Disk write error", name_);
+}
+
+void WorkFile::Hold(int fd) {
+  stream_ = fdopen(fd, "w+b");
+  if (stream_ == nullptr) {
+    close(fd);
+    RunTimeError(kFileAccessDenied, "File access denied", name_);
+  }
+  WorkFileDescriptors::Take(*this);
+}
+
+void WorkFile::Make() {
+  Close();
+  made_ = false;
+  constexpr int kCreate = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(name_.c_str(), kCreate, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    RemoveBeforeCreate(name_);
+    fd = open(name_.c_str(), kCreate, 0666);
+  }
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) close(fd);
+    RunTimeError(kFileAccessDenied, "File access denied", name_);
+  }
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  made_ = true;
+  Hold(fd);
+}
+
+bool WorkFile::Reopen() {
+  const int fd = open(name_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    struct stat st {};
+    if (lstat(name_.c_str(), &st) != 0) return false;
+    RefuseChangedName(name_, st);
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != device_ || st.st_ino != inode_) {
+    close(fd);
+    RefuseChangedName(name_, st);
+  }
+  Hold(fd);
+  return true;
+}
+
+bool WorkFile::NameIsTheFile() {
+  struct stat st {};
+  if (lstat(name_.c_str(), &st) != 0) {
+    if (errno != ENOENT) RunTimeError(kFileAccessDenied, "File access denied", name_);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_dev != device_ || st.st_ino != inode_) RefuseChangedName(name_, st);
+  return true;
+}
+
+std::FILE* WorkFile::Rewrite() {
+  const bool there = made_ && (stream_ != nullptr ? NameIsTheFile() : Reopen());
+  if (!there) Make();
+  // The seek hands on what the stream still buffers; an error of an earlier write stays.
+  if (std::fseek(stream_, 0, SEEK_SET) != 0 || std::ferror(stream_) || ftruncate(fileno(stream_), 0) != 0)
+    RunTimeError(kDiskWriteError, "Disk write error", name_);
+  written_ = true;
+  busy_ = true;
+  return stream_;
+}
+
+std::FILE* WorkFile::Extend() {
+  if (!written_ || !(stream_ != nullptr ? NameIsTheFile() : Reopen())) return Rewrite();
+  if (std::fseek(stream_, 0, SEEK_END) != 0) RunTimeError(kDiskWriteError, "Disk write error", name_);
+  busy_ = true;
+  return stream_;
+}
+
+std::FILE* WorkFile::Reread() {
+  if (!written_ || !(stream_ != nullptr ? NameIsTheFile() : Reopen())) return nullptr;
+  if (std::fseek(stream_, 0, SEEK_SET) != 0 || std::ferror(stream_))
+    RunTimeError(kDiskWriteError, "Disk write error", name_);
+  busy_ = true;
+  return stream_;
+}
+
+void WorkFile::Flush() {
+  busy_ = false;
+  if (stream_ != nullptr && std::fflush(stream_) != 0) RunTimeError(kDiskWriteError, "Disk write error", name_);
+}
+
+void WorkFile::DeleteIfMade() {
+  if (!made_) return;
+  struct stat st {};
+  if (lstat(name_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device_ && st.st_ino == inode_ &&
+      unlink(name_.c_str()) != 0 && errno != ENOENT)
+    RunTimeError(kFileAccessDenied, "File access denied", name_);
+}
+
+void WorkFile::Release(bool delete_file) {
+  Close();
+  if (delete_file) DeleteIfMade();
+  made_ = false;
+  written_ = false;
+}
+
+WorkFile& WorkFileSet::operator[](const std::string& name) {
+  auto it = files_.find(name);
+  if (it == files_.end()) it = files_.emplace(name, std::make_unique<WorkFile>(name)).first;
+  return *it->second;
+}
+
+WorkFile* WorkFileSet::Find(const std::string& name) {
+  const auto it = files_.find(name);
+  return it == files_.end() ? nullptr : it->second.get();
+}
+
+std::FILE* WorkFileSet::OpenToRead(const std::string& name, WorkFile*& own) {
+  own = Find(name);
+  if (own != nullptr) return own->Reread();
+  return std::fopen(name.c_str(), "rb");
+}
+
+void WorkFileSet::DoneReading(std::FILE* f, WorkFile* own) {
+  if (own == nullptr)
+    std::fclose(f);
+  else
+    own->Idle();
+}
+
+void WorkFileSet::ReleaseAll(bool delete_all) {
+  for (auto& [name, file] : files_) file->Release(delete_all || !file->Written());
+  files_.clear();
+}
+
+HeldAppendFile::~HeldAppendFile() {
+  if (stream_ != nullptr) std::fclose(stream_);
+}
+
+void HeldAppendFile::Open(const std::string& name) {
+  Close();
+  name_ = name;
+  stream_ = std::fopen(name.c_str(), "ab");
+  if (stream_ == nullptr) RunTimeError(kFileAccessDenied, "File access denied", name);
+}
+
+void HeldAppendFile::Flush() {
+  if (stream_ != nullptr && std::fflush(stream_) != 0) RunTimeError(kDiskWriteError, "Disk write error", name_);
+}
+
+void HeldAppendFile::Close() {
+  std::FILE* f = stream_;
+  stream_ = nullptr;
+  if (f != nullptr && std::fclose(f) != 0) RunTimeError(kDiskWriteError, "Disk write error", name_);
+}
+
+StreamReader::int_type StreamReader::underflow() {
+  const std::size_t got = std::fread(buffer_, 1, sizeof buffer_, f_);
+  if (got == 0) {
+    if (std::ferror(f_)) throw std::ios_base::failure("read");
+    return traits_type::eof();
+  }
+  setg(buffer_, buffer_, buffer_ + got);
+  return traits_type::to_int_type(buffer_[0]);
+}
+
+StreamWriter::int_type StreamWriter::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  return std::fputc(traits_type::to_char_type(c), f_) == EOF ? traits_type::eof() : c;
+}
+
+std::streamsize StreamWriter::xsputn(const char* s, std::streamsize n) {
+  return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<std::size_t>(n), f_));
 }
 
 }  // namespace morvane

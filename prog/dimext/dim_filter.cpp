@@ -1,7 +1,7 @@
 #include "dimext/dim_filter.hpp"
 
 #include <cstdio>
-#include <fstream>
+#include <istream>
 #include <span>
 
 #include "build_config.hpp"
@@ -9,6 +9,7 @@
 #include "common/console_helpers.hpp"
 #include "common/run_result.hpp"
 #include "dimext/dim_files.hpp"
+#include "dimext/dim_level.hpp"
 #include "dimext/extl.hpp"
 #include "field/u111p.hpp"
 #include "weights/dual_code.hpp"
@@ -34,7 +35,7 @@ void AppendFile(const std::string& source, const std::string& destination) {
   dim_file in;
   in.Open(source, "rb");
   dim_file out;
-  out.Open(destination, "ab");
+  out.Use(dim_run_files[destination], 'a');
   char buffer[1 << 16];
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, in.f);
@@ -123,12 +124,26 @@ void ClassifyDimensionCandidates(store_file_rec& store_file, store_tables& table
                                  const std::string& result_name, Integer& reps, Integer& found_count,
                                  Integer dd, Integer input_columns) {
   reps = 0;
+  // The result file of the run stays open for the run; any other is opened for this call.
   dim_file result;
-  result.Open(result_name, "ab");
+  const bool held_result = dim_result_file.Holds(result_name);
+  if (held_result) {
+    result.Borrow(dim_result_file.Stream(), result_name);
+  } else {
+    result.Open(result_name, "ab");
+  }
   dim_file next_level;
-  next_level.Open(next_level_name, "wb");
-  std::ifstream candidates(candidate_name, std::ios::binary);
-  if (!candidates) RunTimeError(kFileNotFound, "File not found", candidate_name);
+  next_level.Use(dim_run_files[next_level_name], 'w');
+  WorkFile* own = nullptr;
+  std::FILE* candidate_stream = dim_run_files.OpenToRead(candidate_name, own);
+  if (candidate_stream == nullptr) RunTimeError(kFileNotFound, "File not found", candidate_name);
+  struct Closer {
+    std::FILE* file;
+    WorkFile* own;
+    ~Closer() { WorkFileSet::DoneReading(file, own); }
+  } closer{candidate_stream, own};
+  StreamReader reader(candidate_stream);
+  std::istream candidates(&reader);
   while (NextMarker(candidates)) {
     ReadCodeFoldColumns(candidates, folded_code, full_code, input_columns, build.q);
     if (full_code.k != completed_rows) {
@@ -170,10 +185,16 @@ void ClassifyDimensionCandidates(store_file_rec& store_file, store_tables& table
       for (Integer w = 0; w <= full_code.n; ++w) weight_distribution[w] = 0;
     WriteText(result.f, EnumeratorText(full_code.n, reported));
   }
+  if (candidates.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", candidate_name);
   Fail(next_level);
   next_level.Close();
   Fail(result);
-  result.Close();
+  if (held_result) {
+    result.GiveBack();
+    dim_result_file.Flush();
+  } else {
+    result.Close();
+  }
 }
 
 void HandOffDimensionLevel() {
@@ -197,7 +218,7 @@ void MergePreviousResultsAtEnd() {
   if (temp_merged) return;
   temp_merged = true;
   dim_file empty;
-  empty.Open(kCandidateName, "wb");
+  empty.Use(dim_run_files[kCandidateName], 'w');
   empty.Close();
   AppendFile(TempFileName(), kCandidateName);
   Integer reps = 0;

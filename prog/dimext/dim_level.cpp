@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,8 @@
 namespace morvane {
 
 dimension_step_state step;
+WorkFileSet dim_run_files;
+HeldAppendFile dim_result_file;
 
 namespace {
 
@@ -86,8 +88,16 @@ void ReadLevelHeader(const std::string& line, const std::string& file_name, Inte
 
 // Takes the code: records 1..count of the level file, the last one read staying.
 void TakeLevelCode(const std::string& file_name, Integer count, char& separator) {
-  std::ifstream in(file_name, std::ios::binary);
-  if (!in) RunTimeError(kFileNotFound, "File not found", file_name);
+  WorkFile* own = nullptr;
+  std::FILE* file = dim_run_files.OpenToRead(file_name, own);
+  if (file == nullptr) RunTimeError(kFileNotFound, "File not found", file_name);
+  struct Closer {
+    std::FILE* file;
+    WorkFile* own;
+    ~Closer() { WorkFileSet::DoneReading(file, own); }
+  } closer{file, own};
+  StreamReader reader(file);
+  std::istream in(&reader);
   std::string line;
   for (Integer i = 1; i <= count; ++i) {
     if (!std::getline(in, line)) RaiseReadFailure(in.bad(), file_name);
@@ -184,8 +194,11 @@ void SearchRowWeight(Integer w, Integer h, Integer row, Integer label) {
   if (h > 1 && PartialMade(w, h - 1, label)) {
     s.has_parent_record = true;
     const Integer header_count = work_files.header_count[w][h - 1][label];
-    records.Open(SolutionName(w, h - 1, label, ".PAP"), "rb");
-    records.UseLargeBuffer();
+    const std::string parent_name = SolutionName(w, h - 1, label, ".PAP");
+    // A file the run did not make (a test's) is opened by name, as the alive table is.
+    WorkFile* own = dim_run_files.Find(parent_name);
+    if (!(own != nullptr ? records.Use(*own, 'r') : records.TryOpen(parent_name, "rb")))
+      RunTimeError(kFileNotFound, "File not found", parent_name);
     parent_records = FileSize(records.f, records.name) / kPartialRecordBytes;
     if (header_count != parent_records) {
       PrintLine("Eroor read " + Decimal(header_count) + " <> " + Decimal(parent_records));
@@ -237,7 +250,9 @@ void ExtendDimensionLevel() {
       work_files.known && (work_files.alive_in_memory == L || L < 1 || L > build.kmax || !work_files.alive_made[L]);
   if (!alive_known) {
     dim_file f;
-    if (f.TryOpen(Decimal(L) + "bulf", "rb")) {
+    const std::string alive_name = Decimal(L) + "bulf";
+    WorkFile* own = dim_run_files.Find(alive_name);
+    if (own != nullptr ? f.Use(*own, 'r') : f.TryOpen(alive_name, "rb")) {
       f.Unbuffered();
       ReadBytesOrFail(f.f, alive_table.data(), kAliveRecordBytes, f.name);
       f.Close();
@@ -260,8 +275,7 @@ void ExtendDimensionLevel() {
   s.last_step = fixed_rows >= in_k;
   if (!s.last_step) {
     dim_file f;
-    f.Create(Decimal(L + 1) + "b", false);
-    f.Unbuffered();
+    f.Use(dim_run_files[Decimal(L + 1) + "b"], 'w');
     std::string text = std::string(1, record_marker) + Decimal(fixed_rows + 1) + " " + Decimal(out_k) + " " +
                        Decimal(record_columns) + " " + separator + code_tag + "\n";
     for (Integer r = 1; r <= out_k; ++r) {
@@ -294,8 +308,7 @@ void ExtendDimensionLevel() {
   for (Integer p = 0; p <= kPositions; ++p) s.row_counts[p] = 0;
   // 10. Candidate file of the last step.
   if (s.last_step) {
-    s.candidate_file.Create("b.res", work_files.known);
-    s.candidate_file.UseLargeBuffer();
+    s.candidate_file.Use(dim_run_files["b.res"], 'w');
   }
   for (Integer r = 1; r <= out_k; ++r) backup_matrix[r] = work_matrix[r];
   s.natural_written = 0;
@@ -317,8 +330,7 @@ void ExtendDimensionLevel() {
   if (s.last_step) s.candidate_file.Close();
   dim_file f;
   const bool alive_level = L + 1 >= 1 && L + 1 <= build.kmax;
-  f.Create(Decimal(L + 1) + "bulf", work_files.known && alive_level && !work_files.alive_made[L + 1]);
-  f.Unbuffered();
+  f.Use(dim_run_files[Decimal(L + 1) + "bulf"], 'w');
   f.WriteBytes(alive_table.data(), kAliveRecordBytes);
   f.Close();
   if (work_files.known && alive_level) {
@@ -330,8 +342,7 @@ void ExtendDimensionLevel() {
 void OpenPartialFile() {
   dimension_step_state& s = step;
   const Integer w = s.weight_index, h = s.partial_rows, label = s.partial_label;
-  s.partial_file.Create(SolutionName(w, h, label, ".PAP"), work_files.known && !PartialMade(w, h, label));
-  s.partial_file.UseLargeBuffer();
+  s.partial_file.Use(dim_run_files[SolutionName(w, h, label, ".PAP")], 'w');
 }
 
 void BeginDimensionWorkFiles() {
@@ -354,11 +365,14 @@ void DeleteDimensionWorkFiles(bool with_alive_files) {
     work_files.known = with_alive_files;
     return;
   }
-  for (const auto& [w, h, label] : work_files.made_list) DeleteOwnFile(SolutionName(w, h, label, ".PAP"));
+  for (const auto& [w, h, label] : work_files.made_list)
+    if (WorkFile* file = dim_run_files.Find(SolutionName(w, h, label, ".PAP"))) file->Forget();
   ForgetPartialSolutions();
   // "b.res" is made by the last step of every input code and by the merge at the end of a
   // run; "b", "b.pap" and "bb.pap" are never made.
-  DeleteOwnFile(kCandidateFileName);
+  if (WorkFile* file = dim_run_files.Find(kCandidateFileName)) file->Forget();
 }
+
+void EndDimensionWorkFiles() { dim_run_files.ReleaseAll(false); }
 
 }  // namespace morvane

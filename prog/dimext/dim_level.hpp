@@ -10,6 +10,7 @@
 #include "build_config.hpp"
 #include "dimext/dim_files.hpp"
 #include "common/stapq_l.hpp"
+#include "common/work_files.hpp"
 
 namespace morvane {
 
@@ -84,8 +85,16 @@ void ExtendDimensionLevel();
 // deletes every name that an earlier run may have left; from then on the program knows which
 // of them exist: it deletes only those it made, creates the others without deleting the name
 // first, and does not read back an alive table that holds what is in memory.
+// Every file the run makes is made once in the run and then emptied in place (dim_run_files);
+// "deleting" one that the run made forgets what it holds, and the end of the run
+// (EndDimensionWorkFiles) deletes those that hold nothing the run still needs.
 // BeginDimensionWorkFiles: start of a run, nothing known yet.
 void BeginDimensionWorkFiles();
+// After the run's last deletion of work files: the files the run made are given up, the
+// level files and alive tables it wrote stay, the rest goes.
+void EndDimensionWorkFiles();
+extern WorkFileSet dim_run_files;
+extern HeldAppendFile dim_result_file;
 // The work files of an input code: the alive tables (with_alive_files), the partial-solution
 // files, "b", "b.pap", "b.res" and "bb.pap". Alive tables made in the run are not deleted:
 // every input code that gets here makes them anew, and its steps take the table in memory.

@@ -55,13 +55,13 @@ std::string CodeFileName(Integer n, Integer k, Integer d) {
   return Decimal(n) + "_" + Decimal(k) + "_" + Decimal(d) + "." + Decimal(build.q);
 }
 
-std::string TempFileName() { return WorkFileName(WorkFile::kTemporary, lib.work_extension); }
+std::string TempFileName() { return WorkFileName(StemFile::kTemporary, lib.work_extension); }
 
 void CheckRunWorkFiles(bool keep_previous) {
   const std::string ext = lib.work_extension;
   const std::string summary = SummaryFileName(), temp = TempFileName();
   CheckWorkDirectory([&](std::string_view name) {
-    return name == WorkFileName(WorkFile::kLastStore, ext) || name == WorkFileName(WorkFile::kInnerStore, ext) ||
+    return name == WorkFileName(StemFile::kLastStore, ext) || name == WorkFileName(StemFile::kInnerStore, ext) ||
            name == kCandidateFileName || name == summary || (keep_previous && name == temp) ||
            IsNumberedFileName(name, kLevelFileSuffix, 1, out_k) ||
            IsNumberedFileName(name, kAliveTableSuffix, 2, out_k) ||
@@ -196,9 +196,10 @@ bool ExtendInputCode(Integer count, Integer i) {
     const std::string message = "Input code " + Decimal(i) + " skipped: " + fault;
     WriteConsole("\n" + message);
     dim_file f;
-    f.Open(RunResultName(), "ab");
+    f.Borrow(dim_result_file.Stream(), RunResultName());
     f.Write("\n" + message + "\n");
-    f.Close();
+    f.GiveBack();
+    dim_result_file.Flush();
     return true;
   }
   SortColumns(in_k, in_n, in_k + 1, input_matrix, in_n);
@@ -209,8 +210,7 @@ bool ExtendInputCode(Integer count, Integer i) {
   DeleteWorkFiles(true);
   {
     dim_file f;
-    f.Create("1b", false);
-    f.Unbuffered();
+    f.Use(dim_run_files["1b"], 'w');
     std::string text = std::string(1, record_marker) + Decimal(fixed_rows) + " " + Decimal(k1) + " " +
                        Decimal(record_columns) + " " + code_tag + "\n";
     for (Integer r = 1; r <= k1; ++r) text += MatrixRowText(work_matrix[r], record_columns) + "\n";
@@ -219,12 +219,13 @@ bool ExtendInputCode(Integer count, Integer i) {
   }
   {
     dim_file f;
-    f.Open(RunResultName(), "ab");
+    f.Borrow(dim_result_file.Stream(), RunResultName());
     std::string text = std::string("\nStart matrix\n") + Decimal(fixed_rows) + " " + Decimal(k1) + " " + Decimal(n1) + " " +
                        code_tag + "\n";
     for (Integer r = 1; r <= k1; ++r) text += MatrixRowText(work_matrix[r], n1) + "\n";
     f.Write(text);
-    f.Close();
+    f.GiveBack();
+    dim_result_file.Flush();
   }
   // "1bulf" went with the work files above; nothing makes it.
   while (level != 0) {
@@ -245,16 +246,17 @@ void OpenStores() {
   const std::string ext = lib.work_extension;
   ClearStoreTables(last_store);
   CloseStoreFile(last_store_file);
-  CreateStoreFile(last_store_file, WorkFileName(WorkFile::kLastStore, ext));
+  CreateStoreFile(last_store_file, WorkFileName(StemFile::kLastStore, ext));
   ClearStoreTables(inner_store);
   CloseStoreFile(inner_store_file);
-  CreateStoreFile(inner_store_file, WorkFileName(WorkFile::kInnerStore, ext));
+  CreateStoreFile(inner_store_file, WorkFileName(StemFile::kInnerStore, ext));
 }
 
 // One run over the input codes. False when the input file has gone (the program ends).
 bool RunInputCodes(Integer count) {
   OpenStores();
   BeginDimensionWorkFiles();
+  dim_result_file.Open(RunResultName());
   foreign_names_deleted = false;
   for (Integer r = 1; r <= out_k; ++r) {
     for (Integer c = 1; c <= out_n; ++c) work_matrix[r][c] = 0;
@@ -268,9 +270,11 @@ bool RunInputCodes(Integer count) {
   // Codes of the previous run not merged yet (no input code reached the last level).
   MergePreviousResultsAtEnd();
   WriteConsole("\nFINISH\n");
+  dim_result_file.Close();
   TallyEnumerators(RunResultName());
   EndRunResult();
   DeleteWorkFiles(false);
+  EndDimensionWorkFiles();
   CloseStoreFile(last_store_file);
   CloseStoreFile(inner_store_file);
   return true;
@@ -284,7 +288,8 @@ bool RunExtension(Integer count) {
     return RunInputCodes(count);
   } catch (...) {
     FailRunResult();
-    DeleteRunWorkFiles(weight_count, out_k, lib.work_extension);
+    DeleteRunWorkFiles(weight_count, out_k, lib.work_extension, dim_run_files);
+    dim_run_files.DeleteMade();
     throw;
   }
 }

@@ -48,6 +48,8 @@ Array<Array<Byte, 1, kAliveRows>, 1, kAliveWeights> alive_table;
 Array<Integer, 1, build.nmax> weight_allowed;
 store_file_rec last_store_file, inner_store_file;
 store_tables last_store, inner_store;
+WorkFileSet run_files;
+HeldAppendFile run_result_file;
 
 std::string Dec(long long v) { return std::to_string(v); }
 std::string LevelFileName(Integer level_number) { return NumberedFileName(level_number, kLevelFileSuffix); }
@@ -109,6 +111,15 @@ void DeleteSolutionFiles() { DeletePartialSolutionFiles(weight_count, out_k); }
 void DeleteCandidateFiles() {
   for (const char* name : kOldCandidateFileNames) DeleteFileIfExists(name);
   DeleteFileIfExists(kCandidateFileName);
+}
+
+// A working file that a new input code must not find: one the run made is forgotten (it
+// stays, to be emptied at its next use), any other deleted.
+void ForgetOrDelete(const std::string& name) {
+  if (WorkFile* file = run_files.Find(name))
+    file->Forget();
+  else
+    DeleteFileIfExists(name);
 }
 
 // Start matrix of modes 1 and 2 (and the frame of mode 3): zero rows with their labels.
@@ -178,22 +189,22 @@ void WriteMatrixRows(std::ostream& f, bool in_result_file) {
 
 void WriteFirstLevelFile() {
   const std::string name = LevelFileName(1);
-  RemoveBeforeCreate(name);
-  std::ofstream f(name, std::ios::binary | std::ios::trunc);
-  if (!f) RunTimeError(kFileAccessDenied, "File access denied", name);
+  WorkFile& file = run_files[name];
+  StreamWriter writer(file.Rewrite());
+  std::ostream f(&writer);
   f << code_marker << out_k << ' ' << fixed_rows << ' ' << record_columns << ' ' << code_tag << '\n';
   WriteMatrixRows(f, false);
-  f.close();
   CheckWritten(f, name);
+  file.Flush();
 }
 
 void AppendStartMatrixRecord() {
-  std::ofstream f(RunResultName(), std::ios::binary | std::ios::app);
-  if (!f) RunTimeError(kFileAccessDenied, "File access denied", RunResultName());
+  StreamWriter writer(run_result_file.Stream());
+  std::ostream f(&writer);
   f << '\n' << "Start matrix" << '\n' << fixed_rows << ' ' << record_columns << ' ' << code_tag << '\n';
   WriteMatrixRows(f, true);
-  f.close();
   CheckWritten(f, RunResultName());
+  run_result_file.Flush();
 }
 
 void WriteProgressLine(Integer count, Integer t) {
@@ -207,6 +218,7 @@ void WriteProgressLine(Integer count, Integer t) {
 bool RunInputCodes(Integer count) {
   ClearStore(last_store_file, last_store, kLastStoreName);
   ClearStore(inner_store_file, inner_store, kInnerStoreName);
+  run_result_file.Open(RunResultName());
   for (Integer t = 1; t <= count; ++t) {
     for (Integer w = 1; w <= kAliveWeights; ++w)
       for (Integer i = 1; i <= kAliveRows; ++i) alive_table[w][i] = 1;
@@ -236,12 +248,18 @@ bool RunInputCodes(Integer count) {
     level_count[1] = 1;
     if (same_dimension)
       for (Integer c = 1; c <= ones_in_first_row; ++c) work_matrix[1][c] = 1;
-    for (Integer j = 1; j <= out_k; ++j) DeleteFileIfExists(AliveFileName(j));
-    DeleteSolutionFiles();
-    DeleteCandidateFiles();
+    // The working files of the input code before: those the run made are forgotten, anything
+    // else of their names deleted (the partial solutions, by a look through the directory,
+    // only before the first code: later ones the run has made itself or none).
+    for (Integer j = 1; j <= out_k; ++j) ForgetOrDelete(AliveFileName(j));
+    if (t == 1)
+      DeleteSolutionFiles();
+    else
+      run_files.ForgetIf([](const std::string& name) { return name.ends_with(".PAP") || name.ends_with(".PAH"); });
+    for (const char* name : {"b", "b.pap", kCandidateFileName, "bb.pap"}) ForgetOrDelete(name);
     WriteFirstLevelFile();
     AppendStartMatrixRecord();
-    DeleteFileIfExists(AliveFileName(1));
+    ForgetOrDelete(AliveFileName(1));
     if (fixed_rows == out_k) {
       // k' = 1: the start matrix is the code; the last level's filter takes it at once.
       WriteProgressLine(count, t);
@@ -261,8 +279,12 @@ bool RunInputCodes(Integer count) {
   }
   ClassifyPreviousResultsLeft();
   WriteConsole("\nFINISH\n");
+  run_result_file.Close();
   TallyEnumerators(RunResultName());
   EndRunResult();
+  // The files the run made are given up: the level files and the alive tables it wrote stay,
+  // the rest goes.
+  run_files.ReleaseAll(false);
   DeleteSolutionFiles();
   DeleteCandidateFiles();
   CloseStoreFile(last_store_file);
@@ -278,7 +300,8 @@ bool RunExtension(Integer count) {
     return RunInputCodes(count);
   } catch (...) {
     FailRunResult();
-    DeleteRunWorkFiles(weight_count, out_k, lib.work_extension);
+    DeleteRunWorkFiles(weight_count, out_k, lib.work_extension, run_files);
+    run_files.DeleteMade();
     throw;
   }
 }

@@ -9,6 +9,7 @@
 #include "build_config.hpp"
 #include "canon/store.hpp"
 #include "common/stapq_l.hpp"
+#include "common/work_files.hpp"
 #include "field/tables.hpp"
 
 namespace morvane {
@@ -67,11 +68,15 @@ extern Array<Integer, 1, build.nmax> weight_allowed;
 
 // Canonical-form stores of the last level and of the inner levels; the previous results of a
 // keep-run. The candidate file is kCandidateFileName.
-inline const std::string kLastStoreName = WorkFileName(WorkFile::kLastStore, lib.work_extension);
-inline const std::string kInnerStoreName = WorkFileName(WorkFile::kInnerStore, lib.work_extension);
-inline const std::string kTempFileName = WorkFileName(WorkFile::kTemporary, lib.work_extension);
+inline const std::string kLastStoreName = WorkFileName(StemFile::kLastStore, lib.work_extension);
+inline const std::string kInnerStoreName = WorkFileName(StemFile::kInnerStore, lib.work_extension);
+inline const std::string kTempFileName = WorkFileName(StemFile::kTemporary, lib.work_extension);
 extern store_file_rec last_store_file, inner_store_file;
 extern store_tables last_store, inner_store;
+// The working files of the run (level files, alive tables, partial solutions, "b.res"), each
+// made once in the run, and its result file, open for the run.
+extern WorkFileSet run_files;
+extern HeldAppendFile run_result_file;
 
 // Decimal text of a number.
 std::string Dec(long long v);

@@ -120,18 +120,18 @@ void AppendPreviousResults() {
   temp_merged = true;
   std::ifstream temp(kTempFileName, std::ios::binary);
   if (!temp) RunTimeError(kFileNotFound, "File not found", kTempFileName);
-  std::ofstream candidates(kCandidateFileName, std::ios::binary | std::ios::app);
-  if (!candidates) RunTimeError(kFileAccessDenied, "File access denied", kCandidateFileName);
+  WorkFile& file = run_files[kCandidateFileName];
+  std::FILE* candidates = file.Extend();
   char buffer[4096];
   for (;;) {
     temp.read(buffer, sizeof buffer);
     const std::streamsize got = temp.gcount();
-    if (got > 0) candidates.write(buffer, got);
+    if (got > 0 && std::fwrite(buffer, 1, static_cast<std::size_t>(got), candidates) != static_cast<std::size_t>(got))
+      RunTimeError(kDiskWriteError, "Disk write error", kCandidateFileName);
     if (!temp) break;
   }
   if (temp.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", kTempFileName);
-  candidates.close();
-  CheckWritten(candidates, kCandidateFileName);
+  file.Flush();
 }
 
 // The last level's filter. The call that takes the previous run's codes in is where a carried
@@ -142,7 +142,10 @@ void ClassifyLastLevel(const std::string& next_level_name, Integer& reps, bool w
     ClassifyLengthCandidates(last_store_file, last_store, kCandidateFileName, next_level_name, RunResultName(), reps,
                              codes_found, dual_distance, 0);
   } catch (const RunTimeFailure&) {
-    if (with_carried_codes) AbandonRunResult();
+    if (with_carried_codes) {
+      run_result_file.Close();
+      AbandonRunResult();
+    }
     throw;
   }
 }
@@ -151,11 +154,8 @@ void ClassifyLastLevel(const std::string& next_level_name, Integer& reps, bool w
 
 void ClassifyPreviousResultsLeft() {
   if (temp_merged) return;
-  {
-    RemoveBeforeCreate(kCandidateFileName);
-    std::ofstream empty(kCandidateFileName, std::ios::binary | std::ios::trunc);
-    if (!empty) RunTimeError(kFileAccessDenied, "File access denied", kCandidateFileName);
-  }
+  run_files[kCandidateFileName].Rewrite();
+  run_files[kCandidateFileName].Flush();
   AppendPreviousResults();
   Integer reps = 0;
   ClassifyLastLevel(LevelFileName(out_k), reps, true);
@@ -187,13 +187,32 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
   static Array<Integer, 0, lib_nmax> enumerator;
   SetFilterSearchSettings();
   reps = 0;
-  std::ofstream result(result_name, std::ios::binary | std::ios::app);
-  if (!result) RunTimeError(kFileAccessDenied, "File access denied", result_name);
-  RemoveBeforeCreate(next_level_name);
-  std::ofstream next(next_level_name, std::ios::binary | std::ios::trunc);
-  if (!next) RunTimeError(kFileAccessDenied, "File access denied", next_level_name);
-  std::ifstream candidates(candidate_name, std::ios::binary);
-  if (!candidates) RunTimeError(kFileNotFound, "File not found", candidate_name);
+  // The result file of the run stays open for the run; any other is opened for this call.
+  const bool held_result = run_result_file.Holds(result_name);
+  std::FILE* result_stream = held_result ? run_result_file.Stream() : std::fopen(result_name.c_str(), "ab");
+  if (result_stream == nullptr) RunTimeError(kFileAccessDenied, "File access denied", result_name);
+  struct ResultCloser {
+    std::FILE* f;
+    bool held;
+    ~ResultCloser() {
+      if (!held && f != nullptr) std::fclose(f);
+    }
+  } result_closer{result_stream, held_result};
+  StreamWriter result_writer(result_stream);
+  std::ostream result(&result_writer);
+  WorkFile& next_file = run_files[next_level_name];
+  StreamWriter next_writer(next_file.Rewrite());
+  std::ostream next(&next_writer);
+  WorkFile* own_candidates = nullptr;
+  std::FILE* candidate_stream = run_files.OpenToRead(candidate_name, own_candidates);
+  if (candidate_stream == nullptr) RunTimeError(kFileNotFound, "File not found", candidate_name);
+  struct CandidateCloser {
+    std::FILE* f;
+    WorkFile* own;
+    ~CandidateCloser() { WorkFileSet::DoneReading(f, own); }
+  } candidate_closer{candidate_stream, own_candidates};
+  StreamReader candidate_reader(candidate_stream);
+  std::istream candidates(&candidate_reader);
   for (int ch = candidates.get(); ch != EOF; ch = candidates.get()) {
     if (ch != code_marker) continue;
     Integer marked = 0;
@@ -248,10 +267,15 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
     }
   }
   if (candidates.bad()) RunTimeError(kReadBeyondEnd, "Disk read error", candidate_name);
-  next.close();
   CheckWritten(next, next_level_name);
-  result.close();
+  next_file.Flush();
   CheckWritten(result, result_name);
+  if (held_result) {
+    run_result_file.Flush();
+  } else {
+    result_closer.f = nullptr;
+    if (std::fclose(result_stream) != 0) RunTimeError(kDiskWriteError, "Disk write error", result_name);
+  }
 }
 
 void ClassifyLengthLevel() {

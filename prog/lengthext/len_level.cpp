@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <istream>
 #include <string>
 
 #include "build_config.hpp"
@@ -25,27 +25,22 @@ constexpr int kAliveRecordBytes = constants::AliveTableRecordBytes(build);
 static_assert(sizeof(length_step_state::parent_counts) == kSolutionRecordBytes);
 static_assert(sizeof(alive_table) == kAliveRecordBytes);
 
-// A file opened for writing is made anew: deleted first, never truncated in place.
-std::FILE* OpenOrFail(const std::string& name, const char* mode) {
-  if (mode[0] == 'w') RemoveBeforeCreate(name);
-  std::FILE* f = std::fopen(name.c_str(), mode);
-  if (f == nullptr) RunTimeError(kFileAccessDenied, "File access denied", name);
-  return f;
-}
+// A working file emptied for writing: made once in the run, then emptied in place.
+std::FILE* Rewrite(const std::string& name) { return run_files[name].Rewrite(); }
 
-void CloseOrFail(std::FILE* f, const std::string& name) {
-  if (std::fclose(f) != 0) RunTimeError(kDiskWriteError, "Disk write error", name);
-}
+std::FILE* OpenToRead(const std::string& name, WorkFile*& own) { return run_files.OpenToRead(name, own); }
+void Done(std::FILE* f, WorkFile* own) { WorkFileSet::DoneReading(f, own); }
 
 // The alive table handed on by the step that made the code at hand; missing: the table in
 // memory stays.
 void ReadAliveTable(const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  WorkFile* own = nullptr;
+  std::FILE* f = OpenToRead(name, own);
   if (f == nullptr) return;
   Byte buffer[kAliveRecordBytes];
   const bool complete = std::fread(buffer, 1, kAliveRecordBytes, f) == static_cast<std::size_t>(kAliveRecordBytes);
   const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
+  Done(f, own);
   if (!complete) RaiseReadFailure(failed, name);
   for (Integer w = 1; w <= kAliveWeights; ++w)
     for (Integer i = 1; i <= kAliveRows; ++i) alive_table[w][i] = buffer[kAliveRows * (w - 1) + (i - 1)];
@@ -55,10 +50,10 @@ void WriteAliveTable(const std::string& name) {
   Byte buffer[kAliveRecordBytes];
   for (Integer w = 1; w <= kAliveWeights; ++w)
     for (Integer i = 1; i <= kAliveRows; ++i) buffer[kAliveRows * (w - 1) + (i - 1)] = alive_table[w][i];
-  std::FILE* f = OpenOrFail(name, "wb");
+  std::FILE* f = Rewrite(name);
   if (std::fwrite(buffer, 1, kAliveRecordBytes, f) != static_cast<std::size_t>(kAliveRecordBytes))
     RunTimeError(kDiskWriteError, "Disk write error", name);
-  CloseOrFail(f, name);
+  run_files[name].Flush();
 }
 
 Integer ReadRecordInteger(std::istream& f, const std::string& name) {
@@ -72,8 +67,16 @@ Integer ReadRecordInteger(std::istream& f, const std::string& name) {
 
 // Reads records 1..record_number of the level file; the last one stays in work_matrix.
 void TakeLevelRecord(const std::string& name, Integer record_number) {
-  std::ifstream f(name, std::ios::binary);
-  if (!f) RunTimeError(kFileNotFound, "File not found", name);
+  WorkFile* own = nullptr;
+  std::FILE* file = OpenToRead(name, own);
+  if (file == nullptr) RunTimeError(kFileNotFound, "File not found", name);
+  struct Closer {
+    std::FILE* file;
+    WorkFile* own;
+    ~Closer() { Done(file, own); }
+  } closer{file, own};
+  StreamReader reader(file);
+  std::istream f(&reader);
   for (Integer i = 1; i <= record_number; ++i) {
     int ch = f.get();
     while (ch != EOF && ch != code_marker) ch = f.get();
@@ -183,12 +186,13 @@ long FileSize(std::FILE* f) {
 // The partial-solution header of the previous level for (w, label): its record count, or -1
 // when there is none.
 Integer ReadPreviousHeader(const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  WorkFile* own = nullptr;
+  std::FILE* f = OpenToRead(name, own);
   if (f == nullptr) return -1;
   Byte buffer[kSolutionHeaderBytes];
   const bool complete = std::fread(buffer, 1, kSolutionHeaderBytes, f) == static_cast<std::size_t>(kSolutionHeaderBytes);
   const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
+  Done(f, own);
   if (!complete) RaiseReadFailure(failed, name);
   Integer count = 0;
   std::memcpy(&count, buffer, sizeof count);
@@ -208,10 +212,10 @@ void WriteSolutionHeader(const std::string& name) {
     put(i <= step_blocks.count ? step_blocks.runs[i].first : 0);
     put(i <= step_blocks.count ? step_blocks.runs[i].last : 0);
   }
-  std::FILE* f = OpenOrFail(name, "wb");
+  std::FILE* f = Rewrite(name);
   if (std::fwrite(buffer, 1, kSolutionHeaderBytes, f) != static_cast<std::size_t>(kSolutionHeaderBytes))
     RunTimeError(kDiskWriteError, "Disk write error", name);
-  CloseOrFail(f, name);
+  run_files[name].Flush();
 }
 
 // Searches row dim + 1 for weight index w.
@@ -235,8 +239,10 @@ void SearchRowAndWeight(Integer dim, Integer w) {
   Integer previous_records = 0;
   // The previous level's records are counted and read through one opening.
   std::FILE* previous = nullptr;
+  WorkFile* own_previous = nullptr;
   if (S.has_parent_record) {
-    previous = OpenOrFail(previous_file, "rb");
+    previous = OpenToRead(previous_file, own_previous);
+    if (previous == nullptr) RunTimeError(kFileAccessDenied, "File access denied", previous_file);
     previous_records = static_cast<Integer>(FileSize(previous) / kSolutionRecordBytes);
     if (previous_records != header_count) {
       WriteConsole("Eroor read " + Dec(header_count) + " <> " + Dec(previous_records) + "\n");
@@ -251,7 +257,7 @@ void SearchRowAndWeight(Integer dim, Integer w) {
   // alive table, but not stored.
   const bool store = !S.natural;
   const std::string new_file = SolutionFileName(w, r, label);
-  S.solution_file = store ? OpenOrFail(new_file, "wb") : nullptr;
+  S.solution_file = store ? Rewrite(new_file) : nullptr;
   if (!S.has_parent_record) {
     SetCaps();
     EnumerateLengthRowCounts();
@@ -259,15 +265,15 @@ void SearchRowAndWeight(Integer dim, Integer w) {
     for (Integer i = 1; i <= previous_records; ++i) {
       if (std::fread(S.parent_counts.data(), kSolutionRecordBytes, 1, previous) != 1) {
         const bool failed = std::ferror(previous) != 0;
-        std::fclose(previous);
+        Done(previous, own_previous);
         RaiseReadFailure(failed, previous_file);
       }
       SetCaps();
       EnumerateLengthRowCounts();
     }
-    std::fclose(previous);
+    Done(previous, own_previous);
   }
-  if (S.solution_file != nullptr) CloseOrFail(S.solution_file, new_file);
+  if (S.solution_file != nullptr) run_files[new_file].Flush();
   S.solution_file = nullptr;
   if (records_written == 0 && w <= kAliveWeights) alive_table[w][dim + 1] = 0;
   if (store) WriteSolutionHeader(SolutionHeaderName(w, r, label));
@@ -296,10 +302,10 @@ void PassCompleteStartCode() {
     for (Integer c = 1; c <= record_columns; ++c) text.push_back(EntryChar(work_matrix[1][c]));
     text.push_back('\n');
   }
-  std::FILE* f = OpenOrFail(kCandidateFileName, "wb");
+  std::FILE* f = Rewrite(kCandidateFileName);
   if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
     RunTimeError(kDiskWriteError, "Disk write error", kCandidateFileName);
-  CloseOrFail(f, kCandidateFileName);
+  run_files[kCandidateFileName].Flush();
 }
 
 void ExtendLengthLevel() {
@@ -326,7 +332,7 @@ void ExtendLengthLevel() {
   SetBlockRecords();
   SetPositions();
 
-  S.candidate_file = OpenOrFail(kCandidateFileName, "wb");
+  S.candidate_file = Rewrite(kCandidateFileName);
   for (Integer i = 1; i <= out_k; ++i) backup_matrix[i] = work_matrix[i];
   natural_written = 0;
   bool stop = false;
@@ -340,7 +346,7 @@ void ExtendLengthLevel() {
       SearchRowAndWeight(dim, w);
     }
   }
-  CloseOrFail(S.candidate_file, kCandidateFileName);
+  run_files[kCandidateFileName].Flush();
   S.candidate_file = nullptr;
   WriteAliveTable(AliveFileName(L + 1));
 }

@@ -190,6 +190,9 @@ TEST(DimensionStepFiles, AFailedReadOfAWorkFileIsADiskReadError) {
       // The pass-through step on level 1; the step on level 2 reads what it made.
       ExtendDimensionLevel();
       level_count[level] = 1;
+      // The run lets go of the files it made and holds (they stay), so that the test can put
+      // a failing file under their names: a name the run holds that changes is refused.
+      dim_run_files.ReleaseAll(false);
     }
     std::string file = c.file;
     for (Integer w = 1; file[0] == 'W'; ++w) {

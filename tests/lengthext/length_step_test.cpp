@@ -193,7 +193,11 @@ class LengthStepFiles : public ::testing::Test {
     SetFieldTables(q);
     code_marker = '?';
   }
-  void TearDown() override { std::filesystem::current_path(old_); }
+  // Each test is a run of its own in its own directory: the working files it made go with it.
+  void TearDown() override {
+    run_files.ReleaseAll(true);
+    std::filesystem::current_path(old_);
+  }
   test::TempDir dir_;
   std::filesystem::path old_;
 };
@@ -367,6 +371,9 @@ TEST_F(LengthStepFiles, AFailedReadOfAWorkFileIsADiskReadError) {
       test::WriteFile("2b", candidates.substr(0, candidates.find('?', 1)));
       level = 2;
       level_count[2] = 1;
+      // The run lets go of the files it made and holds (they stay), so that the test can put
+      // a failing file under their names: a name the run holds that changes is refused.
+      run_files.ReleaseAll(false);
     }
     // The partial solutions of row 3 for the first weight that row 3 may take: the step on
     // level 2 reads them.

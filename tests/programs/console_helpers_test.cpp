@@ -303,6 +303,72 @@ TEST(WorkFiles, AFileKnownAbsentIsMadeAndAnOldOneOfThatNameLeftUntouched) {
   EXPECT_TRUE(FileExists("old"));
 }
 
+// A working file of a run is made once (anew: a hard link to an old file of its name keeps
+// what it held) and emptied in place at every later use. More files than the descriptors held
+// are opened again by name, never through a link that has taken the name meanwhile. The end of
+// the run deletes the files it forgot and keeps the others.
+TEST(WorkFiles, ARunsFileIsMadeOnceEmptiedInPlaceAndOpenedAgainPastTheDescriptorsHeld) {
+  TempDir dir;
+  ScopedWorkingDirectory cwd(dir.path());
+  WriteFile("old", "old text\n");
+  std::filesystem::create_hard_link("old", "w0");
+  const int count = 300;  // more than the descriptors held
+  // Built by appending (a sum of strings draws a false overlap warning from the compiler).
+  const auto name = [](int i) {
+    std::string n = "w";
+    n += std::to_string(i);
+    return n;
+  };
+  const auto text = [&name](int round, int i) {
+    std::string t = std::to_string(round);
+    t += ' ';
+    t += name(i);
+    t += '\n';
+    return t;
+  };
+  const auto inode = [](const std::string& n) {
+    struct stat st {};
+    return stat(n.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  WorkFileSet files;
+  std::vector<ino_t> inodes;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < count; ++i) {
+      WorkFile& file = files[name(i)];
+      std::FILE* f = file.Rewrite();
+      std::fputs(text(round, i).c_str(), f);
+      file.Flush();
+      if (round == 0) inodes.push_back(inode(name(i)));
+    }
+    for (int i = 0; i < count; ++i) {
+      SCOPED_TRACE(name(i));
+      WorkFile* own = nullptr;
+      std::FILE* f = files.OpenToRead(name(i), own);
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(own, files.Find(name(i)));
+      char line[64] = {};
+      ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+      WorkFileSet::DoneReading(f, own);
+      EXPECT_EQ(std::string(line), text(round, i));
+      EXPECT_EQ(inode(name(i)), inodes[static_cast<std::size_t>(i)]);  // the same file all along
+    }
+  }
+  EXPECT_EQ(ReadFile("old"), "old text\n");
+  // A name the run made, closed to free its descriptor, that has become a link meanwhile.
+  std::filesystem::remove("w0");
+  std::filesystem::create_symlink("old", "w0");
+  EXPECT_THROW(files["w0"].Reread(), RunTimeFailure);
+  EXPECT_THROW(files["w0"].Rewrite(), RunTimeFailure);
+  EXPECT_EQ(ReadFile("old"), "old text\n");
+  std::filesystem::remove("w0");
+  // A file forgotten goes at the end of the run, one written stays.
+  files["w1"].Forget();
+  EXPECT_EQ(files["w1"].Reread(), nullptr);
+  files.ReleaseAll(false);
+  EXPECT_FALSE(std::filesystem::exists("w1"));
+  EXPECT_EQ(ReadFile("w2"), "1 w2\n");
+}
+
 TEST(WorkFiles, PartialSolutionFilesInRangeAreDeletedOthersStay) {
   TempDir dir;
   ScopedWorkingDirectory cwd(dir.path());

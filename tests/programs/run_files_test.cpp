@@ -925,6 +925,79 @@ TEST(WorkFiles, ThatIsAFifoIsRefusedBeforeTheResultFileIsBegun) {
   }
 }
 
+// A run makes each working file once and uses it again through the descriptor it holds. A
+// name that becomes something else while the run goes on (a symbolic link to a file, a FIFO,
+// another file) is refused at its next use: the report names it, status 1, and nothing is
+// written through the name. The run is stopped after its sixth step, where every one of
+// these files is used again by the steps that follow (in the dimension run, by the next
+// input codes).
+TEST(WorkFiles, ANameThatBecomesALinkAFifoOrAnotherFileDuringTheRunIsRefused) {
+  enum class Change { kLink, kFifo, kOtherFile };
+  const struct {
+    const char* what;
+    Change change;
+    const char* why;
+  } changes[] = {{"link", Change::kLink, " has become a symbolic link during the run"},
+                 {"FIFO", Change::kFifo, " is not a regular file"},
+                 {"other file", Change::kOtherFile, " has been replaced by another file during the run"}};
+  // The dimension run extends the 206 codes that the length run finds, one after the other.
+  TempDir seed;
+  test::CopyBitCountTable(seed.path());
+  ASSERT_EQ(RunDeliverable("lengthext2", seed.path(), "4\n4 4 1\n12 4 4\n1\ny\ny\n16\n").status, 0);
+  const std::string codes = ReadFile(seed / "12_4_4.2");
+  const struct {
+    const char* program;
+    std::string input;
+    std::vector<std::string> names;
+  } runs[] = {{"lengthext2", "4\n4 4 1\n12 4 4\n1\ny\ny\n16\n", {"b.res", "2b", "3bulf"}},
+              {"dimext2", "4\n12 4 4\n13 5 4\n1\ny\ny\n13\n", {"b.res", "2b", "3bulf"}}};
+  for (const auto& run : runs) {
+    for (const std::string& name : run.names) {
+      for (const auto& change : changes) {
+        SCOPED_TRACE(std::string(run.program) + ", " + name + " becomes a " + change.what);
+        TempDir dir;
+        test::CopyBitCountTable(dir.path());
+        WriteFile(dir / "sentinel", "sentinel\n");
+        WriteFile(dir / "12_4_4.2", codes);
+        ChildProcess child(run.program, dir.path(), run.input, test::ChildOutput::kKeptApart);
+        ASSERT_TRUE(child.WaitFor([&] { return CountOf(child.Output(), "-s ") >= 6 && fs::exists(dir / name); }));
+        child.Signal(SIGSTOP);
+        fs::remove(dir / name);
+        switch (change.change) {
+          case Change::kLink:
+            fs::create_symlink("sentinel", dir / name);
+            break;
+          case Change::kFifo:
+            ASSERT_EQ(mkfifo((dir / name).c_str(), 0644), 0);
+            break;
+          case Change::kOtherFile:
+            WriteFile(dir / name, "another\n");
+            break;
+        }
+        child.Signal(SIGCONT);
+        child.StopWhen([] { return false; }, 0);
+        EXPECT_EQ(child.ExitStatus(), 1);
+        EXPECT_NE(child.Output().find("Runtime error 5: File access denied\n  at " + name + change.why),
+                  std::string::npos)
+            << child.Output();
+        EXPECT_EQ(ReadFile(dir / "sentinel"), "sentinel\n");
+        const fs::file_status status = fs::symlink_status(dir / name);
+        switch (change.change) {
+          case Change::kLink:
+            EXPECT_TRUE(fs::is_symlink(status));
+            break;
+          case Change::kFifo:
+            EXPECT_TRUE(fs::is_fifo(status));
+            break;
+          case Change::kOtherFile:
+            EXPECT_EQ(ReadFile(dir / name), "another\n");
+            break;
+        }
+      }
+    }
+  }
+}
+
 // A directory in which the user may not make files ends a run that deletes the previous
 // results before the result file (which the user may write) is emptied.
 // Partial-solution files of row count 0, which no run writes, left in the directory: the
