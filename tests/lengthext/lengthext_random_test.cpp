@@ -465,16 +465,22 @@ TEST(LengthRandomRuns, BinaryCappedRunsKeepRowsThatAddNothing) {
   }
 }
 
-// Several hundred drawn runs: each one's codes are pairwise inequivalent, are exactly the
-// classes of the fillings of its start matrices, and the tally counts them.
-TEST(LengthRandomRuns, ClassesMatchTheFillingsOracle) {
-  constexpr unsigned kCases = 300;
+// Several hundred drawn runs, in ranges of seeds that ctest runs side by side: each one's codes
+// are pairwise inequivalent, are exactly the classes of the fillings of its start matrices,
+// and the tally counts them.
+constexpr unsigned kSeeds = 300;
+constexpr unsigned kSeedsPerRange = 25;
+
+class LengthRandomSeeds : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(LengthRandomSeeds, ClassesMatchTheFillingsOracle) {
+  const unsigned first = GetParam(), last = std::min(kSeeds, first + kSeedsPerRange - 1);
   const auto begin = std::chrono::steady_clock::now();
   std::map<std::string, int> failed_fields;
   int failed = 0;
   std::size_t classes = 0, capped = 0;
   double oracle_seconds = 0, run_seconds = 0;
-  for (unsigned seed = 1; seed <= kCases; ++seed) {
+  for (unsigned seed = first; seed <= last; ++seed) {
     Classes expected;
     const auto draw_begin = std::chrono::steady_clock::now();
     const RunCase c = DrawCase(seed, expected);
@@ -498,12 +504,19 @@ TEST(LengthRandomRuns, ClassesMatchTheFillingsOracle) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   std::ostringstream summary;
-  summary << kCases << " runs (" << capped << " capped, " << classes << " classes expected in all) in " << seconds
-          << " s (oracle " << oracle_seconds << " s, runs " << run_seconds << " s); " << failed << " differ";
+  summary << "seeds " << first << ".." << last << ": " << last - first + 1 << " runs (" << capped << " capped, "
+          << classes << " classes expected in all) in " << seconds << " s (oracle " << oracle_seconds << " s, runs "
+          << run_seconds << " s); " << failed << " differ";
   for (const auto& [field, count] : failed_fields) summary << "; " << field << ": " << count;
   std::cout << summary.str() << "\n";
   EXPECT_EQ(failed, 0) << summary.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(LengthRandomRuns, LengthRandomSeeds, ::testing::Range(1u, kSeeds + 1, kSeedsPerRange),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                           return "Seeds" + std::to_string(info.param) + "To" +
+                                  std::to_string(std::min(kSeeds, info.param + kSeedsPerRange - 1));
+                         });
 
 }  // namespace
 }  // namespace morvane
