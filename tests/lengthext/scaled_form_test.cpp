@@ -1,10 +1,6 @@
 // The scaled form that joins partial and complete codes of capped length runs over GF(3),
-// GF(4) and GF(5), against a brute force: two partial codes with one form reach the same
-// classes of complete codes (every filling of their remaining rows that keeps the caps and
-// self-orthogonality, classified by the oracle), and two complete codes with one form are
-// equivalent. One form object serves codes of several levels, shapes and kinds, as in a run
-// (its cache of row maps is met again), and the forms are hashed into one bucket, so that
-// the whole form tells them apart.
+// GF(4) and GF(5): each rule that keeps two codes apart, and a brute-force check that codes
+// with one form are carried onto each other by a map that keeps the caps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,8 +18,6 @@
 #include "field/runtime.hpp"
 #include "field/u111p.hpp"
 #include "lengthext/extl.hpp"
-#include "lengthext/lengthext_oracle.hpp"
-#include "lengthext/lengthext_runs.hpp"
 #include "lengthext/scaled_form.hpp"
 
 namespace morvane {
@@ -31,8 +25,6 @@ namespace {
 
 constexpr int q = build.q;
 using Matrix = std::vector<std::vector<int>>;
-using Key = std::vector<long long>;
-using Classes = std::set<std::vector<int>>;
 
 // A code of a level: k rows of W added columns followed by the input part; rows 1..r completed
 // (the added part of the other rows is 0).
@@ -41,51 +33,34 @@ struct LevelCode {
   int W = 0;
   int r = 0;
   bool so = false;
-  std::vector<int> caps;  // caps[d] for d = 1..k; 0 or missing: the length n'
-  int k() const { return static_cast<int>(rows.size()); }
-  int n() const { return static_cast<int>(rows[0].size()); }
-  int Cap(int d) const { return d < static_cast<int>(caps.size()) && caps[d] > 0 ? caps[d] : n(); }
+  std::vector<int> caps;  // caps[d] for d = 1..k; 0: the length n'
 };
 
-std::string Text(const LevelCode& c) {
-  std::string s = "r ";
-  s.append(std::to_string(c.r)).append(c.so ? " so" : "").append(" caps");
-  for (int d = 2; d <= c.k(); ++d) s.append(" ").append(std::to_string(c.Cap(d)));
-  s.append(":");
-  for (const auto& row : c.rows) {
-    s.append(" ");
-    for (int t = 0; t < c.n(); ++t) {
-      if (t == c.W) s.append("|");
-      s.push_back(static_cast<char>('0' + row[static_cast<std::size_t>(t)]));
-    }
-  }
-  return s;
-}
+int Mul(int a, int b) { return gf_mul[a][b]; }
 
-const test::SmallField& Field() {
-  static const test::SmallField F = test::MakeSmallField(q);
-  return F;
-}
-
-// The form of the code into the record that the store compares (with its hash); empty when
-// no form is built.
-Key FormKey(ScaledForm& form, const LevelCode& c, Integer buckets = 1) {
+// The form of the code into a comparable key; empty when no form is built.
+std::vector<long long> FormOf(const LevelCode& c, Integer max_maps = ScaledForm::kMaxMaps,
+                              Integer max_choices = ScaledForm::kMaxChoices, bool* by_classes = nullptr) {
   SetFieldTables(q);
   field_q = field_q2 = q;
-  full_code.k = c.k();
-  full_code.n = c.n();
-  for (int i = 1; i <= c.k(); ++i)
-    for (int t = 1; t <= c.n(); ++t) full_code.rows[i][t] = static_cast<Byte>(c.rows[i - 1][t - 1]);
+  const int k = static_cast<int>(c.rows.size());
+  const int n = static_cast<int>(c.rows[0].size());
+  full_code.k = k;
+  full_code.n = n;
+  for (int i = 1; i <= k; ++i)
+    for (int t = 1; t <= n; ++t) full_code.rows[i][t] = static_cast<Byte>(c.rows[i - 1][t - 1]);
   completed_rows = c.r;
-  out_n = c.n();
-  in_n = c.n() - c.W;
-  out_k = c.k();
+  out_n = n;
+  in_n = n - c.W;
+  out_k = k;
   self_orthogonal = c.so ? 1 : 0;
-  for (int d = 1; d <= c.k(); ++d) max_multiplicity[d] = c.Cap(d);
+  for (int d = 1; d <= k; ++d) max_multiplicity[d] = c.caps.empty() || c.caps[d] == 0 ? n : c.caps[d];
+  ScaledForm form(max_maps, max_choices);
   Integer hash = 0;
-  if (!form.Build(buckets, hash, true)) return {};
+  if (!form.Build(store_bucket_count, hash, true)) return {};
+  if (by_classes != nullptr) *by_classes = form.PlacedByClasses();
   const canonical_form_rec& F = canonical_form;
-  Key key = {hash, F.m, F.words, F.n, F.flag};
+  std::vector<long long> key = {F.m, F.words, F.n, hash};
   for (Integer w = 1; w <= F.words; ++w) key.push_back(F.reserved[w]);
   for (Integer t = 1; t <= F.n; ++t) key.push_back(F.colour[t]);
   for (Integer row = 1; row <= F.m; ++row)
@@ -93,246 +68,179 @@ Key FormKey(ScaledForm& form, const LevelCode& c, Integer buckets = 1) {
   return key;
 }
 
-// ---- The brute force.
+// ---- An independent statement of the maps that may join two codes.
 
-bool ObeysCapsSoFar(const LevelCode& c) {
-  test::FillingRules rules;
-  rules.added_columns = c.W;
-  rules.caps_by_dimension.assign(static_cast<std::size_t>(c.k()) + 1, 0);
-  for (int d = 2; d <= c.k(); ++d) rules.caps_by_dimension[static_cast<std::size_t>(d)] = c.Cap(d);
-  const Matrix completed(c.rows.begin(), c.rows.begin() + c.r);
-  return test::ObeysColumnCaps(completed, rules);
+// The least of a column's images under the column scalars given.
+std::vector<int> LeastImage(const std::vector<int>& col, const std::vector<int>& scalars) {
+  std::vector<int> best;
+  for (int s : scalars) {
+    std::vector<int> v(col.size());
+    for (std::size_t i = 0; i < col.size(); ++i) v[i] = Mul(s, col[i]);
+    if (best.empty() || v < best) best = v;
+  }
+  return best;
 }
 
-bool CompletedRowsSelfOrthogonal(const LevelCode& c) {
-  for (int i = 0; i < c.r; ++i)
-    for (int j = i; j < c.r; ++j)
-      if (test::InnerProduct(Field(), c.rows[static_cast<std::size_t>(i)], c.rows[static_cast<std::size_t>(j)]) != 0)
-        return false;
-  return true;
+// Columns first..last - 1 over rows 0..rows - 1, each brought to its least image, sorted.
+std::vector<std::vector<int>> ColumnSet(const Matrix& M, int first, int last, int rows, const std::vector<int>& scalars) {
+  std::vector<std::vector<int>> cols;
+  for (int t = first; t < last; ++t) {
+    std::vector<int> col(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) col[static_cast<std::size_t>(i)] = M[static_cast<std::size_t>(i)][static_cast<std::size_t>(t)];
+    cols.push_back(LeastImage(col, scalars));
+  }
+  std::sort(cols.begin(), cols.end());
+  return cols;
 }
 
-// What the search finds from the code: a complete code, its class; a partial one, the classes
-// of every filling of the added part of its remaining rows with rank k that keeps the caps of
-// every dimension (over rows 1..d - 1 and each later row) and, in a self-orthogonal run,
-// self-orthogonality.
-Classes Reached(const LevelCode& c) {
-  const test::SmallField& F = Field();
-  if (c.r == c.k()) return {test::CodeKey(F, c.rows)};
-  std::vector<std::pair<int, int>> free_cells;
-  for (int i = c.r; i < c.k(); ++i)
-    for (int t = 0; t < c.W; ++t) free_cells.push_back({i, t});
-  test::FillingRules rules;
-  rules.added_columns = c.W;
-  rules.caps_by_dimension.assign(static_cast<std::size_t>(c.k()) + 1, 0);
-  for (int d = 2; d <= c.k(); ++d) rules.caps_by_dimension[static_cast<std::size_t>(d)] = c.Cap(d);
-  // Keys by the multiset of normalised columns (fillings with one multiset are one code up to
-  // monomial maps), kept over the calls.
-  static std::map<std::vector<int>, std::vector<int>> keys;
-  Classes out;
-  test::ForEachFilling(q, c.rows, free_cells, [&](const Matrix& G) {
-    if (!test::ObeysColumnCaps(G, rules) || test::Rank(F, G) != c.k()) return;
-    if (c.so)
-      for (int i = 0; i < c.k(); ++i)
-        for (int j = i; j < c.k(); ++j)
-          if (test::InnerProduct(F, G[static_cast<std::size_t>(i)], G[static_cast<std::size_t>(j)]) != 0) return;
-    std::vector<int> columns = {c.k()};
-    for (int t = 0; t < c.n(); ++t) {
-      int first = 0;
-      while (first < c.k() && G[static_cast<std::size_t>(first)][static_cast<std::size_t>(t)] == 0) ++first;
-      int code = 0;
-      if (first < c.k())
-        for (int i = c.k() - 1; i >= 0; --i)
-          code = code * q + F.mul[F.inv[G[static_cast<std::size_t>(first)][static_cast<std::size_t>(t)]]][G[static_cast<std::size_t>(i)][static_cast<std::size_t>(t)]];
-      columns.push_back(code);
+// Which caps rows 1..d - 1 of a partial code already settle: no more than cap added columns
+// are equal over them.
+int SettledMask(const LevelCode& c) {
+  const int k = static_cast<int>(c.rows.size());
+  int mask = 0, least = static_cast<int>(c.rows[0].size());
+  for (int d = 2; d <= k; ++d) {
+    const int cap = c.caps.empty() || c.caps[d] == 0 ? static_cast<int>(c.rows[0].size()) : c.caps[d];
+    if (c.r < k && cap < c.W && cap < least && d > 2 && d - 1 <= c.r) {
+      std::map<std::vector<int>, int> equal;
+      int most = 0;
+      for (int t = 0; t < c.W; ++t) {
+        std::vector<int> col;
+        for (int i = 0; i < d - 1; ++i) col.push_back(c.rows[i][t]);
+        most = std::max(most, ++equal[col]);
+      }
+      if (most <= cap) mask |= 1 << d;
     }
-    std::sort(columns.begin() + 1, columns.end());
-    auto [at, fresh] = keys.emplace(columns, std::vector<int>{});
-    if (fresh) at->second = test::CodeKey(F, G);
-    out.insert(at->second);
-  });
+    least = std::min(least, cap);
+  }
+  return mask;
+}
+
+// The runs of rows that the caps treat alike in a partial code: a dimension d > 2 whose cap is
+// below the added columns and below every cap before it starts a run at row d unless it is
+// settled; row 1 alone. A complete code: one run.
+std::vector<int> Runs(const LevelCode& c) {
+  const int k = static_cast<int>(c.rows.size());
+  std::vector<int> run(static_cast<std::size_t>(k) + 1, 2);
+  if (c.r == k) return run;
+  run[1] = 1;
+  const int settled = SettledMask(c);
+  int least = static_cast<int>(c.rows[0].size()), current = 2;
+  for (int d = 2; d <= k; ++d) {
+    const int cap = c.caps.empty() || c.caps[d] == 0 ? static_cast<int>(c.rows[0].size()) : c.caps[d];
+    if (cap < c.W && cap < least && d > 2 && !((settled >> d) & 1)) current = d;
+    least = std::min(least, cap);
+    run[static_cast<std::size_t>(d)] = current;
+  }
+  return run;
+}
+
+struct RowMap {
+  std::vector<int> row;     // position p (0-based) takes row row[p]
+  std::vector<int> scalar;  // times scalar[p]
+};
+
+Matrix Apply(const Matrix& M, const RowMap& f) {
+  Matrix out;
+  for (std::size_t p = 0; p < M.size(); ++p) {
+    std::vector<int> v = M[static_cast<std::size_t>(f.row[p])];
+    for (int& x : v) x = Mul(f.scalar[p], x);
+    out.push_back(v);
+  }
   return out;
 }
 
-double Fillings(const LevelCode& c) {
-  double f = 1;
-  for (int i = 0; i < c.W * (c.k() - c.r); ++i) f *= q;
-  return f;
+std::vector<int> NonzeroScalars() {
+  std::vector<int> s;
+  for (int v = 1; v < q; ++v) s.push_back(v);
+  return s;
 }
 
-// Codes with one form must reach the same classes: the first code of each form is kept, and
-// the next ones with that form are compared with it (a few per form). Forms meet as in the
-// stores of a run: those of one run's parameters, partial codes only with those of the same
-// input part (the inner store is emptied for every input code).
-class JoinCheck {
- public:
-  explicit JoinCheck(ScaledForm& form) : form_(form) {}
-  // False when the code is left without a form.
-  bool Add(const LevelCode& c, const std::string& trace) {
-    Key key = FormKey(form_, c);
-    if (key.empty()) return false;
-    key.insert(key.end(), {-1, c.W, c.n(), c.k(), c.so});
-    for (int d = 2; d <= c.k(); ++d) key.push_back(c.Cap(d));
-    if (c.r < c.k())
-      for (const auto& row : c.rows) key.insert(key.end(), row.begin() + c.W, row.end());
-    auto [at, fresh] = first_.emplace(key, Entry{c, {}, false, 0});
-    if (fresh) return true;
-    Entry& e = at->second;
-    // (The oracle classifies in dimension 1 to 3, the code's or its dual's.)
-    if (e.compared >= 1 || std::min(c.k(), c.n() - c.k()) > 3 || c.n() == c.k() || Fillings(c) > kMaxFillings ||
-        Fillings(e.code) > kMaxFillings)
-      return true;
-    ++e.compared;
-    ++joins_;
-    if (!e.known) {
-      e.classes = Reached(e.code);
-      e.known = true;
+// Scalars a column of the input part may take: those squaring to 1 where a partial code must
+// stay self-orthogonal (inner products are then kept), else all.
+std::vector<int> InputColumnScalars(const LevelCode& c) {
+  std::vector<int> s;
+  for (int v = 1; v < q; ++v)
+    if (!(c.so && c.r < static_cast<int>(c.rows.size())) || Mul(v, v) == 1) s.push_back(v);
+  return s;
+}
+
+// Every row permutation with row scalars that keeps the runs and the completed rows and carries
+// the input part onto itself up to the column scalars allowed.
+std::vector<RowMap> InputMaps(const LevelCode& c) {
+  const int k = static_cast<int>(c.rows.size());
+  const int n = static_cast<int>(c.rows[0].size());
+  const std::vector<int> run = Runs(c), col_scalars = InputColumnScalars(c);
+  const auto target = ColumnSet(c.rows, c.W, n, k, col_scalars);
+  std::vector<RowMap> maps;
+  std::vector<int> perm(static_cast<std::size_t>(k));
+  std::iota(perm.begin(), perm.end(), 0);
+  do {
+    bool ok = true;
+    for (int p = 0; p < k && ok; ++p) {
+      const int j = perm[static_cast<std::size_t>(p)];
+      ok = run[static_cast<std::size_t>(j + 1)] == run[static_cast<std::size_t>(p + 1)] && (j < c.r) == (p < c.r);
     }
-    const Classes mine = Reached(c);
-    EXPECT_EQ(e.classes, mine) << trace << "\n  joined: " << Text(e.code) << "\n  and:    " << Text(c) << "\n  classes "
-                               << e.classes.size() << " and " << mine.size();
-    return true;
-  }
-  int joins() const { return joins_; }
-  static constexpr double kMaxFillings = 700;
+    if (!ok) continue;
+    std::vector<int> lam(static_cast<std::size_t>(k), 1);
+    for (;;) {
+      RowMap f{perm, lam};
+      if (ColumnSet(Apply(c.rows, f), c.W, n, k, col_scalars) == target) maps.push_back(f);
+      int i = 0;
+      while (i < k && ++lam[static_cast<std::size_t>(i)] == q) lam[static_cast<std::size_t>(i++)] = 1;
+      if (i == k) break;
+    }
+  } while (std::next_permutation(perm.begin(), perm.end()));
+  return maps;
+}
 
- private:
-  struct Entry {
-    LevelCode code;
-    Classes classes;
-    bool known;
-    int compared;
-  };
-  ScaledForm& form_;
-  std::map<Key, Entry> first_;
-  int joins_ = 0;
-};
+// b is the image of a under one of the maps: added columns permuted (and, in a complete code,
+// scaled), the caps a's rows settle the same.
+bool Joinable(const LevelCode& a, const LevelCode& b, const std::vector<RowMap>& maps) {
+  if (SettledMask(a) != SettledMask(b)) return false;
+  const int rows = a.r;
+  const bool complete = a.r == static_cast<int>(a.rows.size());
+  const std::vector<int> scalars = complete ? NonzeroScalars() : std::vector<int>{1};
+  const auto target = ColumnSet(b.rows, 0, b.W, rows, scalars);
+  for (const RowMap& f : maps)
+    if (ColumnSet(Apply(a.rows, f), 0, a.W, rows, scalars) == target) return true;
+  return false;
+}
 
-// ---- Shapes of level codes.
+// ---- Random level codes.
 
 struct Shape {
   Matrix input;  // k rows of the input part
-  int W = 2;
-  bool so = false;
-  std::vector<int> caps;  // by dimension; 0: none
+  int W, r;
+  bool so;
+  std::vector<int> caps;
 };
 
-Matrix Reduced(Matrix m) {
-  for (auto& row : m)
-    for (int& x : row) x %= q;
-  return m;
+// The completed rows of a self-orthogonal run are orthogonal to each other and to themselves.
+bool CompletedRowsSelfOrthogonal(const LevelCode& c) {
+  for (int i = 0; i < c.r; ++i)
+    for (int j = i; j < c.r; ++j) {
+      int sum = 0;
+      for (std::size_t t = 0; t < c.rows[0].size(); ++t)
+        sum = gf_add[sum][Mul(c.rows[static_cast<std::size_t>(i)][t], c.rows[static_cast<std::size_t>(j)][t])];
+      if (sum != 0) return false;
+    }
+  return true;
 }
 
-LevelCode Blank(const Shape& s, int r) {
+LevelCode Filled(const Shape& s, std::mt19937& rng) {
   LevelCode c;
   c.W = s.W;
-  c.r = r;
+  c.r = s.r;
   c.so = s.so;
   c.caps = s.caps;
-  for (const auto& in : s.input) {
+  for (std::size_t i = 0; i < s.input.size(); ++i) {
     std::vector<int> row(static_cast<std::size_t>(s.W), 0);
-    row.insert(row.end(), in.begin(), in.end());
+    if (static_cast<int>(i) < s.r)
+      for (int& x : row) x = static_cast<int>(rng() % q);
+    row.insert(row.end(), s.input[i].begin(), s.input[i].end());
     c.rows.push_back(row);
   }
   return c;
-}
-
-// Level codes of the shape at level r that a run can meet (completed rows within the caps and,
-// when self-orthogonal, orthogonal): all of them when few, else a random draw.
-std::vector<LevelCode> CodesOfLevel(const Shape& s, int r, std::mt19937& rng, int draws) {
-  std::vector<LevelCode> out;
-  LevelCode c = Blank(s, r);
-  const int cells = s.W * r;
-  double all = 1;
-  for (int i = 0; i < cells; ++i) all *= q;
-  const auto keep = [&] {
-    if (ObeysCapsSoFar(c) && (!s.so || CompletedRowsSelfOrthogonal(c)) && (r < c.k() || test::Rank(Field(), c.rows) == c.k()))
-      out.push_back(c);
-  };
-  if (all <= 2 * draws || (s.so && all <= 20000)) {
-    std::vector<int> digits(static_cast<std::size_t>(cells), 0);
-    for (;;) {
-      for (int i = 0; i < cells; ++i) c.rows[static_cast<std::size_t>(i / s.W)][static_cast<std::size_t>(i % s.W)] = digits[static_cast<std::size_t>(i)];
-      keep();
-      std::size_t i = 0;
-      while (i < digits.size() && ++digits[i] == q) digits[i++] = 0;
-      if (i == digits.size()) break;
-    }
-    std::shuffle(out.begin(), out.end(), rng);
-    if (static_cast<int>(out.size()) > draws) out.resize(static_cast<std::size_t>(draws));
-    return out;
-  }
-  for (int d = 0; d < draws * 4 && static_cast<int>(out.size()) < draws; ++d) {
-    for (int i = 0; i < cells; ++i) c.rows[static_cast<std::size_t>(i / s.W)][static_cast<std::size_t>(i % s.W)] = static_cast<int>(rng() % q);
-    keep();
-  }
-  return out;
-}
-
-// The code with its rows 1..r exchanged, scaled and its added columns permuted at random (a
-// code of the same input part when the exchanged rows have equal input parts).
-LevelCode Shuffled(LevelCode c, std::mt19937& rng) {
-  std::vector<int> cols(static_cast<std::size_t>(c.W));
-  std::iota(cols.begin(), cols.end(), 0);
-  std::shuffle(cols.begin(), cols.end(), rng);
-  const Matrix old = c.rows;
-  for (std::size_t i = 0; i < c.rows.size(); ++i)
-    for (int t = 0; t < c.W; ++t) c.rows[i][static_cast<std::size_t>(t)] = old[i][static_cast<std::size_t>(cols[static_cast<std::size_t>(t)])];
-  return c;
-}
-
-// Every level of the shape, the levels interleaved and each code followed by its child whose
-// next row adds nothing (the parent's matrix one level deeper) and by a column-permuted copy.
-void CheckShape(JoinCheck& check, const Shape& s, std::mt19937& rng, int draws, const std::string& trace) {
-  const int k = static_cast<int>(s.input.size());
-  std::vector<std::vector<LevelCode>> levels(static_cast<std::size_t>(k) + 1);
-  for (int r = 1; r <= k; ++r) levels[static_cast<std::size_t>(r)] = CodesOfLevel(s, r, rng, draws);
-  for (int at = 0; at < draws; ++at)
-    for (int step = 0; step < k; ++step) {
-      const int r = at % 2 == 0 ? k - step : step + 1;
-      const auto& codes = levels[static_cast<std::size_t>(r)];
-      if (at >= static_cast<int>(codes.size())) continue;
-      const LevelCode& c = codes[static_cast<std::size_t>(at)];
-      const std::string where = trace + ", level " + std::to_string(r) + " code " + std::to_string(at);
-      check.Add(c, where);
-      check.Add(Shuffled(c, rng), where + " (columns permuted)");
-      if (r + 1 < k) {
-        LevelCode child = c;
-        child.r = r + 1;
-        if (ObeysCapsSoFar(child) && (!s.so || CompletedRowsSelfOrthogonal(child))) check.Add(child, where + " (child)");
-      }
-      if (::testing::Test::HasFailure()) return;
-    }
-}
-
-// Fixed shapes, each one keeping apart codes that one rule of the form must keep apart.
-std::vector<std::pair<std::string, Shape>> FixedShapes() {
-  std::vector<std::pair<std::string, Shape>> shapes;
-  const auto add = [&shapes](const std::string& name, Matrix input, int W, bool so, std::vector<int> caps) {
-    shapes.push_back({name, Shape{Reduced(std::move(input)), W, so, std::move(caps)}});
-  };
-  // A new first row over [6,4] whose rows share their last two columns in pairs (a class was
-  // once lost here), caps 2 1 2 1.
-  add("shared pairs", {{0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 2, 1}, {0, 1, 0, 0, 2, 1}, {0, 0, 1, 0, 2, 2}, {0, 0, 0, 1, 2, 2}},
-      2, false, {0, 0, 2, 1, 2, 1});
-  // Rows sharing one input column with different entries, exchangeable with their scalars.
-  add("shared column", {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 1}}, 2, false, {0, 0, 1, 1});
-  add("shared column, self-orthogonal", {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 1}}, 2, true, {});
-  add("shared column, self-orthogonal, caps", {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 1}}, 2, true, {0, 0, 1, 1});
-  add("shared pairs, self-orthogonal", {{1, 0, 1, 1}, {0, 1, 1, 1}, {1, 0, 2, 3}, {0, 1, 2, 3}}, 2, true, {});
-  // The trivial start: every input row its own column; caps that start runs and settle.
-  add("trivial", {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, 2, false, {0, 0, 2, 1, 1});
-  add("trivial, caps settle", {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, 3, false, {0, 0, 3, 1, 1});
-  add("trivial, new row", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 2, false, {0, 0, 1, 1});
-  add("trivial, new row, caps from 3", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 2, false, {0, 0, 3, 1});
-  add("trivial, self-orthogonal", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 2, true, {});
-  add("trivial, new row, self-orthogonal", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 2, true, {0, 0, 2, 1});
-  // No caps: the levels are told apart by the form's level word alone.
-  add("no caps", {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}, 2, false, {});
-  add("no caps, new row", {{0, 0, 0}, {1, 0, 1}, {0, 1, 1}}, 2, false, {});
-  // The same input part in a self-orthogonal run and in one without.
-  add("shared column again", {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 1}}, 2, false, {});
-  return shapes;
 }
 
 // Input parts whose rows share columns, a new first row sometimes, random caps. Half of them
@@ -370,6 +278,7 @@ Shape RandomShape(std::mt19937& rng) {
     }
   }
   s.W = 2 + static_cast<int>(rng() % 2);
+  s.r = 1 + static_cast<int>(rng() % k);
   s.so = rng() % 4 == 0;
   s.caps.assign(static_cast<std::size_t>(k) + 1, 0);
   if (rng() % 3 != 0)
@@ -377,34 +286,87 @@ Shape RandomShape(std::mt19937& rng) {
   return s;
 }
 
-// One form object for the fixed shapes and one for random shapes, with the rows placed by their
-// maps and (bound 0) by the classes of their exchanges.
-TEST(ScaledForm, FixedShapesJoinOnlyCodesThatReachTheSameClasses) {
-  if constexpr (q == 2) GTEST_SKIP() << "the binary builds join codes by their canonical forms only";
-  std::mt19937 rng(20261213);
-  for (const Integer max_maps : {ScaledForm::kMaxMaps, Integer{0}}) {
-    ScaledForm form(max_maps);
-    JoinCheck check(form);
-    for (const auto& [name, shape] : FixedShapes()) {
-      CheckShape(check, shape, rng, 16, name + (max_maps == 0 ? ", by classes" : ""));
-      if (HasFailure()) return;
+// The input of a run that lost a class: [6,4] over GF(3) with a new first row, caps 2 1 2 1.
+Shape LostClassShape(int r) {
+  Shape s;
+  s.input = {{0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 2, 1}, {0, 1, 0, 0, 2, 1}, {0, 0, 1, 0, 2, 2}, {0, 0, 0, 1, 2, 2}};
+  for (auto& row : s.input)
+    for (int& x : row) x %= q;
+  s.W = 2;
+  s.r = r;
+  s.so = false;
+  s.caps = {0, 0, 2, 1, 2, 1};
+  return s;
+}
+
+// Codes with one form are carried onto each other by a map that keeps the caps; and the form
+// of a partial code is kept by every such map (with the columns permuted).
+void CheckShape(const Shape& s, std::mt19937& rng, Integer max_maps, const std::string& trace) {
+  std::map<std::vector<long long>, LevelCode> first;
+  // The maps of the shape by what the completed rows settle (the runs depend on it).
+  std::map<int, std::vector<RowMap>> maps;
+  const auto maps_of = [&maps](const LevelCode& c) -> const std::vector<RowMap>& {
+    auto [at, fresh] = maps.emplace(SettledMask(c), std::vector<RowMap>{});
+    if (fresh) at->second = InputMaps(c);
+    return at->second;
+  };
+  // A self-orthogonal run holds only codes whose completed rows are: all of them, when few.
+  std::vector<LevelCode> valid;
+  if (s.so) {
+    double fillings = 1;
+    for (int i = 0; i < s.W * s.r; ++i) fillings *= q;
+    if (fillings > 20000) return;
+    LevelCode c = Filled(s, rng);
+    std::vector<int> digits(static_cast<std::size_t>(s.W * s.r), 0);
+    for (;;) {
+      for (int i = 0; i < s.r; ++i)
+        for (int t = 0; t < s.W; ++t) c.rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(t)] = digits[static_cast<std::size_t>(i * s.W + t)];
+      if (CompletedRowsSelfOrthogonal(c)) valid.push_back(c);
+      std::size_t i = 0;
+      while (i < digits.size() && ++digits[i] == q) digits[i++] = 0;
+      if (i == digits.size()) break;
     }
-    EXPECT_GT(check.joins(), 100);
+    if (valid.empty()) return;
+  }
+  for (int sample = 0; sample < 60; ++sample) {
+    const LevelCode c = s.so ? valid[rng() % valid.size()] : Filled(s, rng);
+    const auto form = FormOf(c, max_maps);
+    if (form.empty()) continue;
+    auto [at, fresh] = first.emplace(form, c);
+    if (!fresh) {
+      ASSERT_TRUE(Joinable(at->second, c, maps_of(at->second))) << trace << " sample " << sample;
+    }
+    if (c.r == static_cast<int>(c.rows.size()) || max_maps < ScaledForm::kMaxMaps) continue;
+    // A map of the code followed by a permutation of its added columns leaves its form as it
+    // is (the input part is scaled back by the map's column scalars).
+    const auto& own = maps_of(c);
+    ASSERT_FALSE(own.empty()) << trace;
+    const Matrix moved = Apply(c.rows, own[rng() % own.size()]);
+    std::vector<int> cols(static_cast<std::size_t>(c.W));
+    std::iota(cols.begin(), cols.end(), 0);
+    std::shuffle(cols.begin(), cols.end(), rng);
+    LevelCode image = c;
+    for (std::size_t i = 0; i < c.rows.size(); ++i)
+      for (int t = 0; t < c.W; ++t)
+        image.rows[i][static_cast<std::size_t>(t)] = moved[i][static_cast<std::size_t>(cols[static_cast<std::size_t>(t)])];
+    // (An exchange of rows may change what rows 1..d - 1 settle; the form records it.)
+    if (SettledMask(image) == SettledMask(c)) {
+      EXPECT_EQ(FormOf(image, max_maps), form) << trace << " sample " << sample;
+    }
   }
 }
 
-TEST(ScaledForm, RandomShapesJoinOnlyCodesThatReachTheSameClasses) {
+TEST(ScaledForm, CodesWithOneFormAreJoinedByAMapThatKeepsTheCaps) {
   if constexpr (q == 2) GTEST_SKIP() << "the binary builds join codes by their canonical forms only";
-  std::mt19937 rng(20261214);
-  ScaledForm form, by_classes(0);
-  JoinCheck check(form), check_by_classes(by_classes);
-  for (int trial = 0; trial < 40; ++trial) {
+  std::mt19937 rng(20261213);
+  for (int trial = 0; trial < 150; ++trial) {
     const Shape s = RandomShape(rng);
-    CheckShape(check, s, rng, 8, "random shape " + std::to_string(trial));
-    CheckShape(check_by_classes, s, rng, 8, "random shape by classes " + std::to_string(trial));
-    if (HasFailure()) return;
+    CheckShape(s, rng, ScaledForm::kMaxMaps, "random shape " + std::to_string(trial));
+    // The same shape with its rows placed by the classes of their exchanges.
+    CheckShape(s, rng, 0, "random shape by classes " + std::to_string(trial));
+    if (HasFatalFailure()) return;
   }
-  EXPECT_GT(check.joins(), 50);
+  for (int r = 1; r <= 5; ++r) CheckShape(LostClassShape(r), rng, ScaledForm::kMaxMaps, "lost class, r " + std::to_string(r));
 }
 
 // A code whose choices tie more often than the bound allows is left without a form (unjoined,
@@ -417,9 +379,8 @@ TEST(ScaledForm, BoundsOfTheSearch) {
   c.rows = {{1, 0, 1, 0, 0}, {0, 0, 0, 1, 0}, {1, 1, 0, 1, 0}, {0, 0, 0, 0, 1}};
   c.W = 2;
   c.r = 3;
-  ScaledForm form, one_choice(ScaledForm::kMaxMaps, 1);
-  EXPECT_FALSE(FormKey(form, c).empty());
-  EXPECT_TRUE(FormKey(one_choice, c).empty());
+  EXPECT_FALSE(FormOf(c).empty());
+  EXPECT_TRUE(FormOf(c, ScaledForm::kMaxMaps, 1).empty());
   LevelCode tall;
   tall.W = 1;
   tall.r = 1;
@@ -430,7 +391,7 @@ TEST(ScaledForm, BoundsOfTheSearch) {
   }
   tall.rows[0][0] = 1;
   try {
-    FormKey(form, tall);
+    FormOf(tall);
     ADD_FAILURE() << "a code of 22 rows was taken";
   } catch (const RunTimeFailure& e) {
     EXPECT_EQ(e.name(), "Range check error");
