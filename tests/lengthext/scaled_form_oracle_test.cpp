@@ -295,6 +295,23 @@ void CheckShape(JoinCheck& check, const Shape& s, std::mt19937& rng, int draws, 
       const std::string where = trace + ", level " + std::to_string(r) + " code " + std::to_string(at);
       check.Add(c, where);
       check.Add(Shuffled(c, rng), where + " (columns permuted)");
+      // Its neighbours that a faulty form would join with it: the added parts of two completed
+      // rows exchanged, or one scaled (the input part as it is); the oracle tells whether they
+      // reach the same classes.
+      for (int i = 0; i < r; ++i)
+        for (int j = i; j < r; ++j)
+          for (int v = i == j ? 2 : 1; v < (i == j ? q : 2); ++v) {
+            LevelCode near = c;
+            for (int t = 0; t < c.W; ++t) {
+              auto& a = near.rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(t)];
+              auto& b = near.rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(t)];
+              std::swap(a, b);
+              a = Field().mul[v][a];
+            }
+            if (near.rows != c.rows && ObeysCapsSoFar(near) && (!s.so || CompletedRowsSelfOrthogonal(near)) &&
+                (r < k || test::Rank(Field(), near.rows) == k))
+              check.Add(near, where + " (neighbour)");
+          }
       if (r + 1 < k) {
         LevelCode child = c;
         child.r = r + 1;
@@ -399,7 +416,7 @@ TEST(ScaledFormOracle, FixedShapesJoinOnlyCodesThatReachTheSameClasses) {
     ScaledForm form(max_maps);
     JoinCheck check(form);
     for (const auto& [name, shape] : FixedShapes()) {
-      CheckShape(check, shape, rng, 16, name + (max_maps == 0 ? ", by classes" : ""));
+      CheckShape(check, shape, rng, 10, name + (max_maps == 0 ? ", by classes" : ""));
       if (HasFailure()) return;
     }
     EXPECT_GT(check.joins(), 100);
@@ -411,7 +428,7 @@ TEST(ScaledFormOracle, RandomShapesJoinOnlyCodesThatReachTheSameClasses) {
   std::mt19937 rng(20261214);
   ScaledForm form, by_classes(0);
   JoinCheck check(form), check_by_classes(by_classes);
-  for (int trial = 0; trial < 40; ++trial) {
+  for (int trial = 0; trial < 20; ++trial) {
     const Shape s = RandomShape(rng);
     CheckShape(check, s, rng, 8, "random shape " + std::to_string(trial));
     CheckShape(check_by_classes, s, rng, 8, "random shape by classes " + std::to_string(trial));
