@@ -389,7 +389,8 @@ bool ScaledForm::ExtendByPosition(Integer i, Integer r) {
       if (!TryRow(s, j, r, kept, 1, MapRange{})) return false;
     }
   }
-  if (kept == 0) return false;
+  // Every state has a row left for position i (see the header): no choice at all is a fault.
+  if (kept == 0) RunTimeError(kRangeCheckError, "Range check error", "scaled form choices");
   states_ = kept;
   range_.swap(next_range_);
   scale_.swap(next_scale_);

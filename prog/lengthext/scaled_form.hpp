@@ -20,8 +20,8 @@ namespace morvane {
 // - a permutation of the added columns;
 // - a nonzero scalar per row: rows that share a nonzero input column take one scalar (those
 //   columns are scaled back by its inverse), rows with no input entry take any; with
-//   self-orthogonality a scalar of rows with input entries squares to 1, so that inner
-//   products are kept;
+//   self-orthogonality a scalar of rows with input entries squares to 1, so that its input
+//   columns are scaled back by a scalar that squares to 1 as well;
 // - where no input row or column holds two nonzero entries (the trivial start), a permutation
 //   of the completed rows within the runs of rows that the caps treat alike, the input columns
 //   following their rows: a dimension d whose cap is below the number of added columns and
@@ -32,6 +32,19 @@ namespace morvane {
 //   within those runs with row scalars that the input part allows: the input part so mapped
 //   is the input part again up to a permutation and scaling of the input columns (scalars
 //   squaring to 1 with self-orthogonality). These maps are found once per input part.
+// Self-orthogonality is kept by every such map because the input columns are scaled only by
+// scalars squaring to 1: if the map puts row sigma(p) times a_p at position p, the input part
+// Y satisfies M Y P C = Y (M the rows so mapped, P the column permutation, C the column
+// scalars, C^2 = 1), so Y Y^T = M Y Y^T M^T, and the code [X | Y] goes to [M X Q | Y] with the
+// inner products M (X X^T + Y Y^T) M^T: the product of positions p and p' is a_p a_p' times
+// that of rows sigma(p) and sigma(p'), and products that are 0 stay 0. Rows that share an input
+// column but hold different entries in it may be exchanged only with scalars that differ: over
+// GF(5), rows with entries 1 and 2 in their one input column go to each other's position times
+// 2 and 3, the column times 4. Such scalars need not square to 1, but the diagonal of the
+// relation above gives a_i^2 (y_j . y_j) = y_i . y_i and a_j^2 (y_i . y_i) = y_j . y_j: the
+// squares of the two scalars are the ratios of the rows' own products (equal, 4 and 4, in the
+// example), which is what keeps each row's own product; the code requires of the row scalars
+// only what the input part allows, and of the column scalars that they square to 1.
 // Such a map carries every filling of the remaining rows of one code onto a filling of the
 // other with the same caps counts, an equivalent code and (the last added column kept in place
 // where it must hold 0) the same restrictions, so the one code finds every class the other
@@ -148,7 +161,13 @@ class ScaledForm {
   void FindRowRuns(Integer k, Integer r);
 
   // Every kept choice extended by a row at position i; only the least sorted columns survive,
-  // each distinct choice once. False past kMaxChoices choices.
+  // each distinct choice once. False past kMaxChoices choices. Every choice keeps at least one
+  // successor: a state's range of maps is never empty and each of its maps places a completed
+  // row at i; without maps, the rows that position i may take (row i itself, or the rows of its
+  // run and kind, or of its class) outnumber the positions before i that took such rows, and of
+  // rows alike the first unplaced one is tried; and every row has a scalar (1, or the one its
+  // group took). An empty step is therefore a fault (range-check error), never a code left
+  // without a form.
   bool ExtendByPosition(Integer i, Integer r);
 
   // Row j at the next position of choice s, with every scalar its group may take times base

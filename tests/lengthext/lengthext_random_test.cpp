@@ -465,16 +465,76 @@ TEST(LengthRandomRuns, BinaryCappedRunsKeepRowsThatAddNothing) {
   }
 }
 
-// Several hundred drawn runs: each one's codes are pairwise inequivalent, are exactly the
-// classes of the fillings of its start matrices, and the tally counts them.
-TEST(LengthRandomRuns, ClassesMatchTheFillingsOracle) {
-  constexpr unsigned kCases = 300;
+// Fixed capped runs of every field q > 2 whose joins of partial codes one rule of the scaled
+// form keeps sound: rows that share input columns (in pairs, or one column with different
+// entries), the trivial start with caps that start runs and caps that the first rows settle,
+// and two input codes in one run. Each against the fillings oracle.
+class CappedJoinRuns : public ::testing::TestWithParam<int> {};
+
+std::vector<RunCase> CappedJoinCases(int q) {
+  std::vector<RunCase> cases;
+  const auto add = [&](std::vector<CodeMatrix> inputs, int k, int n, int n2, int k2, int d2, std::vector<int> caps,
+                       bool so, int dual_distance) {
+    RunCase c;
+    c.q = q;
+    for (auto& G : inputs)
+      for (auto& row : G)
+        for (int& x : row) x %= q;
+    c.inputs = std::move(inputs);
+    const SmallField F = test::MakeSmallField(q);
+    c.d = c.inputs.empty() ? 1 : MinimumWeight(F, c.inputs[0]);
+    c.k = k, c.n = n, c.k2 = k2, c.n2 = n2, c.d2 = k2 == k ? std::max(d2, c.d) : d2;
+    c.caps = std::move(caps);
+    c.self_orthogonal = so;
+    c.dual_distance = dual_distance;
+    cases.push_back(c);
+  };
+  const CodeMatrix pairs = {{1, 0, 0, 0, 2, 1}, {0, 1, 0, 0, 2, 1}, {0, 0, 1, 0, 2, 2}, {0, 0, 0, 1, 2, 2}};
+  const CodeMatrix column = {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 1}};
+  const CodeMatrix other = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  add({pairs}, 4, 6, 8, 5, 2, {2, 1, 2, 1}, false, 1);
+  add({column}, 3, 4, 7, 3, 1, {1, 1}, false, 1);
+  add({column}, 3, 4, 7, 3, 1, {2, 1}, false, 1);
+  add({column, other}, 3, 4, 7, 3, 1, {1, 1}, false, 1);
+  add({column}, 3, 4, 7, 4, 2, {1, 1, 1}, false, 1);
+  add({}, 4, 4, 6, 4, 1, {2, 1, 1}, false, 1);
+  add({}, 3, 3, 6, 4, 1, {2, 1, 1}, false, 1);
+  add({}, 3, 3, 6, 4, 1, {3, 1, 1}, false, 1);
+  return cases;
+}
+
+TEST_P(CappedJoinRuns, KeepEveryClass) {
+  for (const RunCase& c : CappedJoinCases(GetParam())) {
+    SCOPED_TRACE(c.Describe());
+    const Classes expected = c.Expected();
+    const Comparison result = Compare(c, expected);
+    std::string fields;
+    for (const auto& field : result.fields) fields += field + " ";
+    EXPECT_TRUE(result.fields.empty()) << "differs in: " << fields << "; classes expected " << result.expected
+                                       << ", codes written " << result.found << "\n"
+                                       << result.detail;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LengthRandomRuns, CappedJoinRuns, ::testing::Values(3, 4, 5),
+                         [](const ::testing::TestParamInfo<int>& info) { return "GF" + std::to_string(info.param); });
+
+// Several hundred drawn runs, in ranges of seeds that ctest runs side by side: each one's codes
+// are pairwise inequivalent, are exactly the classes of the fillings of its start matrices,
+// and the tally counts them.
+constexpr unsigned kSeeds = 300;
+constexpr unsigned kSeedsPerRange = 25;
+
+class LengthRandomSeeds : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(LengthRandomSeeds, ClassesMatchTheFillingsOracle) {
+  const unsigned first = GetParam(), last = std::min(kSeeds, first + kSeedsPerRange - 1);
   const auto begin = std::chrono::steady_clock::now();
   std::map<std::string, int> failed_fields;
   int failed = 0;
   std::size_t classes = 0, capped = 0;
   double oracle_seconds = 0, run_seconds = 0;
-  for (unsigned seed = 1; seed <= kCases; ++seed) {
+  for (unsigned seed = first; seed <= last; ++seed) {
     Classes expected;
     const auto draw_begin = std::chrono::steady_clock::now();
     const RunCase c = DrawCase(seed, expected);
@@ -498,12 +558,19 @@ TEST(LengthRandomRuns, ClassesMatchTheFillingsOracle) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   std::ostringstream summary;
-  summary << kCases << " runs (" << capped << " capped, " << classes << " classes expected in all) in " << seconds
-          << " s (oracle " << oracle_seconds << " s, runs " << run_seconds << " s); " << failed << " differ";
+  summary << "seeds " << first << ".." << last << ": " << last - first + 1 << " runs (" << capped << " capped, "
+          << classes << " classes expected in all) in " << seconds << " s (oracle " << oracle_seconds << " s, runs "
+          << run_seconds << " s); " << failed << " differ";
   for (const auto& [field, count] : failed_fields) summary << "; " << field << ": " << count;
   std::cout << summary.str() << "\n";
   EXPECT_EQ(failed, 0) << summary.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(LengthRandomRuns, LengthRandomSeeds, ::testing::Range(1u, kSeeds + 1, kSeedsPerRange),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                           return "Seeds" + std::to_string(info.param) + "To" +
+                                  std::to_string(std::min(kSeeds, info.param + kSeedsPerRange - 1));
+                         });
 
 }  // namespace
 }  // namespace morvane
