@@ -132,6 +132,11 @@ void DeleteRunWorkFiles(Integer weights, Integer rows, const char* extension, co
   }
 }
 
+void DeleteWorkFilesOfFailedRun(Integer weights, Integer rows, const char* extension, WorkFileSet& held) {
+  DeleteRunWorkFiles(weights, rows, extension, held);
+  held.DeleteMade();
+}
+
 // The descriptors of the working files held, at most kHeld at once: past that the next one in
 // turn whose stream is not in use is closed (its file stays made and is opened again by name
 // when next used).

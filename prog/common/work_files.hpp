@@ -125,6 +125,12 @@ class WorkFileSet {
   // stream stays open), nullptr when the stream is the caller's to close: DoneReading does.
   std::FILE* OpenToRead(const std::string& name, WorkFile*& own);
   static void DoneReading(std::FILE* f, WorkFile* own);
+  // A stream from OpenToRead, handed to DoneReading when the holder goes.
+  struct Reading {
+    std::FILE* file;
+    WorkFile* own;
+    ~Reading() { DoneReading(file, own); }
+  };
   // The end of the run: every file given up; those that hold nothing the run wrote (it forgot
   // them, as a run deletes such files) are deleted, or all when delete_all.
   void ReleaseAll(bool delete_all);
@@ -148,6 +154,9 @@ class WorkFileSet {
 // which deletes it only while it still is the file the run made: a name that became a link
 // or another file during the run stays as it is.
 void DeleteRunWorkFiles(Integer weights, Integer rows, const char* extension, const WorkFileSet& held);
+// A run that ends by a failure: DeleteRunWorkFiles, then every file the run holds that still is
+// the file it made (WorkFileSet::DeleteMade).
+void DeleteWorkFilesOfFailedRun(Integer weights, Integer rows, const char* extension, WorkFileSet& held);
 
 // A file that a run appends to from many places (its result file), opened once for the run.
 class HeldAppendFile {

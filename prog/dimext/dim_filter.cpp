@@ -137,11 +137,7 @@ void ClassifyDimensionCandidates(store_file_rec& store_file, store_tables& table
   WorkFile* own = nullptr;
   std::FILE* candidate_stream = dim_run_files.OpenToRead(candidate_name, own);
   if (candidate_stream == nullptr) RunTimeError(kFileNotFound, "File not found", candidate_name);
-  struct Closer {
-    std::FILE* file;
-    WorkFile* own;
-    ~Closer() { WorkFileSet::DoneReading(file, own); }
-  } closer{candidate_stream, own};
+  const WorkFileSet::Reading reading{candidate_stream, own};
   StreamReader reader(candidate_stream);
   std::istream candidates(&reader);
   while (NextMarker(candidates)) {

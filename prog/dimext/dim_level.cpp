@@ -91,11 +91,7 @@ void TakeLevelCode(const std::string& file_name, Integer count, char& separator)
   WorkFile* own = nullptr;
   std::FILE* file = dim_run_files.OpenToRead(file_name, own);
   if (file == nullptr) RunTimeError(kFileNotFound, "File not found", file_name);
-  struct Closer {
-    std::FILE* file;
-    WorkFile* own;
-    ~Closer() { WorkFileSet::DoneReading(file, own); }
-  } closer{file, own};
+  const WorkFileSet::Reading reading{file, own};
   StreamReader reader(file);
   std::istream in(&reader);
   std::string line;

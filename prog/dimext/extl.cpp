@@ -288,8 +288,7 @@ bool RunExtension(Integer count) {
     return RunInputCodes(count);
   } catch (...) {
     FailRunResult();
-    DeleteRunWorkFiles(weight_count, out_k, lib.work_extension, dim_run_files);
-    dim_run_files.DeleteMade();
+    DeleteWorkFilesOfFailedRun(weight_count, out_k, lib.work_extension, dim_run_files);
     throw;
   }
 }

@@ -300,8 +300,7 @@ bool RunExtension(Integer count) {
     return RunInputCodes(count);
   } catch (...) {
     FailRunResult();
-    DeleteRunWorkFiles(weight_count, out_k, lib.work_extension, run_files);
-    run_files.DeleteMade();
+    DeleteWorkFilesOfFailedRun(weight_count, out_k, lib.work_extension, run_files);
     throw;
   }
 }

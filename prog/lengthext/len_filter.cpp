@@ -206,11 +206,7 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
   WorkFile* own_candidates = nullptr;
   std::FILE* candidate_stream = run_files.OpenToRead(candidate_name, own_candidates);
   if (candidate_stream == nullptr) RunTimeError(kFileNotFound, "File not found", candidate_name);
-  struct CandidateCloser {
-    std::FILE* f;
-    WorkFile* own;
-    ~CandidateCloser() { WorkFileSet::DoneReading(f, own); }
-  } candidate_closer{candidate_stream, own_candidates};
+  const WorkFileSet::Reading candidate_reading{candidate_stream, own_candidates};
   StreamReader candidate_reader(candidate_stream);
   std::istream candidates(&candidate_reader);
   for (int ch = candidates.get(); ch != EOF; ch = candidates.get()) {
