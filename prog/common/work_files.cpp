@@ -197,6 +197,10 @@ void WorkFile::Hold(int fd) {
     close(fd);
     RunTimeError(kFileAccessDenied, "File access denied", name_);
   }
+  if (large_buffer_) {
+    if (buffer_.empty()) buffer_.resize(std::size_t{1} << 16);
+    std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
+  }
   WorkFileDescriptors::Take(*this);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "field/file_access.hpp"
 #include "field/runtime.hpp"
@@ -75,6 +76,9 @@ class WorkFile {
   void Flush();
   // The reader is done with the stream for now.
   void Idle() { busy_ = false; }
+  // A buffer of 64 KiB for a file of many records, from the next time the file is opened
+  // (call it before the first use): fewer system calls than the default of one block.
+  void UseLargeBuffer() { large_buffer_ = true; }
   // True while the file holds what the run wrote (it has not forgotten it).
   bool Written() const { return written_; }
   // What the file holds is no longer needed: Reread finds nothing until the next Rewrite.
@@ -103,6 +107,8 @@ class WorkFile {
   bool written_ = false;  // it holds what the run wrote
   int slot_ = -1;         // its place among the descriptors held
   bool busy_ = false;     // its stream is in use
+  bool large_buffer_ = false;
+  std::vector<char> buffer_;  // the stream's buffer after UseLargeBuffer
 };
 
 // The working files of a run by name, each made at its first use.

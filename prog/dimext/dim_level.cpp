@@ -304,7 +304,9 @@ void ExtendDimensionLevel() {
   for (Integer p = 0; p <= kPositions; ++p) s.row_counts[p] = 0;
   // 10. Candidate file of the last step.
   if (s.last_step) {
-    s.candidate_file.Use(dim_run_files["b.res"], 'w');
+    WorkFile& candidates = dim_run_files["b.res"];
+    candidates.UseLargeBuffer();
+    s.candidate_file.Use(candidates, 'w');
   }
   for (Integer r = 1; r <= out_k; ++r) backup_matrix[r] = work_matrix[r];
   s.natural_written = 0;
@@ -338,7 +340,9 @@ void ExtendDimensionLevel() {
 void OpenPartialFile() {
   dimension_step_state& s = step;
   const Integer w = s.weight_index, h = s.partial_rows, label = s.partial_label;
-  s.partial_file.Use(dim_run_files[SolutionName(w, h, label, ".PAP")], 'w');
+  WorkFile& file = dim_run_files[SolutionName(w, h, label, ".PAP")];
+  file.UseLargeBuffer();
+  s.partial_file.Use(file, 'w');
 }
 
 void BeginDimensionWorkFiles() {
