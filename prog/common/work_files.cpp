@@ -346,6 +346,19 @@ void HeldAppendFile::Close() {
   if (f != nullptr && std::fclose(f) != 0) RunTimeError(kDiskWriteError, "Disk write error", name_);
 }
 
+namespace {
+
+std::FILE* OpenOrRaise(WorkFileSet& files, const std::string& name, WorkFile*& own) {
+  std::FILE* f = files.OpenToRead(name, own);
+  if (f == nullptr) RunTimeError(kFileNotFound, "File not found", name);
+  return f;
+}
+
+}  // namespace
+
+WorkFileInput::WorkFileInput(WorkFileSet& files, const std::string& name)
+    : file_(OpenOrRaise(files, name, own_)), reader_(file_), in_(&reader_) {}
+
 StreamReader::int_type StreamReader::underflow() {
   const std::size_t got = std::fread(buffer_, 1, sizeof buffer_, f_);
   if (got == 0) {

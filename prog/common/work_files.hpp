@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <istream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -131,12 +132,6 @@ class WorkFileSet {
   // stream stays open), nullptr when the stream is the caller's to close: DoneReading does.
   std::FILE* OpenToRead(const std::string& name, WorkFile*& own);
   static void DoneReading(std::FILE* f, WorkFile* own);
-  // A stream from OpenToRead, handed to DoneReading when the holder goes.
-  struct Reading {
-    std::FILE* file;
-    WorkFile* own;
-    ~Reading() { DoneReading(file, own); }
-  };
   // The end of the run: every file given up; those that hold nothing the run wrote (it forgot
   // them, as a run deletes such files) are deleted, or all when delete_all.
   void ReleaseAll(bool delete_all);
@@ -197,6 +192,23 @@ class StreamReader : public std::streambuf {
  private:
   std::FILE* f_;
   char buffer_[8192];
+};
+
+// A working file read as a std::istream (WorkFileSet::OpenToRead), handed back to the set when
+// it goes; a name with nothing to read is "File not found".
+class WorkFileInput {
+ public:
+  WorkFileInput(WorkFileSet& files, const std::string& name);
+  WorkFileInput(const WorkFileInput&) = delete;
+  WorkFileInput& operator=(const WorkFileInput&) = delete;
+  ~WorkFileInput() { WorkFileSet::DoneReading(file_, own_); }
+  std::istream& Stream() { return in_; }
+
+ private:
+  WorkFile* own_ = nullptr;
+  std::FILE* file_;
+  StreamReader reader_;
+  std::istream in_;
 };
 
 // Writes to a stream, for the writers that take a std::ostream: a failed write sets the bad

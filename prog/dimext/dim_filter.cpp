@@ -134,12 +134,8 @@ void ClassifyDimensionCandidates(store_file_rec& store_file, store_tables& table
   }
   dim_file next_level;
   next_level.Use(dim_run_files[next_level_name], 'w');
-  WorkFile* own = nullptr;
-  std::FILE* candidate_stream = dim_run_files.OpenToRead(candidate_name, own);
-  if (candidate_stream == nullptr) RunTimeError(kFileNotFound, "File not found", candidate_name);
-  const WorkFileSet::Reading reading{candidate_stream, own};
-  StreamReader reader(candidate_stream);
-  std::istream candidates(&reader);
+  WorkFileInput candidate_input(dim_run_files, candidate_name);
+  std::istream& candidates = candidate_input.Stream();
   while (NextMarker(candidates)) {
     ReadCodeFoldColumns(candidates, folded_code, full_code, input_columns, build.q);
     if (full_code.k != completed_rows) {

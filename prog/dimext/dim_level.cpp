@@ -88,12 +88,8 @@ void ReadLevelHeader(const std::string& line, const std::string& file_name, Inte
 
 // Takes the code: records 1..count of the level file, the last one read staying.
 void TakeLevelCode(const std::string& file_name, Integer count, char& separator) {
-  WorkFile* own = nullptr;
-  std::FILE* file = dim_run_files.OpenToRead(file_name, own);
-  if (file == nullptr) RunTimeError(kFileNotFound, "File not found", file_name);
-  const WorkFileSet::Reading reading{file, own};
-  StreamReader reader(file);
-  std::istream in(&reader);
+  WorkFileInput input(dim_run_files, file_name);
+  std::istream& in = input.Stream();
   std::string line;
   for (Integer i = 1; i <= count; ++i) {
     if (!std::getline(in, line)) RaiseReadFailure(in.bad(), file_name);

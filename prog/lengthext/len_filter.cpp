@@ -203,12 +203,8 @@ void ClassifyLengthCandidates(store_file_rec& store, store_tables& tables, const
   WorkFile& next_file = run_files[next_level_name];
   StreamWriter next_writer(next_file.Rewrite());
   std::ostream next(&next_writer);
-  WorkFile* own_candidates = nullptr;
-  std::FILE* candidate_stream = run_files.OpenToRead(candidate_name, own_candidates);
-  if (candidate_stream == nullptr) RunTimeError(kFileNotFound, "File not found", candidate_name);
-  const WorkFileSet::Reading candidate_reading{candidate_stream, own_candidates};
-  StreamReader candidate_reader(candidate_stream);
-  std::istream candidates(&candidate_reader);
+  WorkFileInput candidate_input(run_files, candidate_name);
+  std::istream& candidates = candidate_input.Stream();
   for (int ch = candidates.get(); ch != EOF; ch = candidates.get()) {
     if (ch != code_marker) continue;
     Integer marked = 0;
